@@ -1,0 +1,18 @@
+# SPDX-License-Identifier: MIT
+# Project-wide compile settings as INTERFACE targets.
+add_library(quarvex_warnings INTERFACE)
+add_library(quarvex::warnings ALIAS quarvex_warnings)
+target_compile_options(quarvex_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual)
+
+# Results are exact to the last bit: every float and double operation must round
+# as written, so no contraction into fused multiply-adds and no fast-math.
+add_library(quarvex_fp INTERFACE)
+add_library(quarvex::fp ALIAS quarvex_fp)
+target_compile_options(quarvex_fp INTERFACE -ffp-contract=off -fno-fast-math)
+
+if(QUARVEX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

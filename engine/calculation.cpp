@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: MIT
+#include "engine/calculation.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "engine/display.h"
+#include "engine/expansion.h"
+#include "engine/numbers.h"
+#include "engine/tables.h"
+
+namespace quarvex {
+
+namespace {
+
+constexpr const char* kFormulaError = "Formula Error";
+
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+CalculationState::CalculationState()
+    : m_nElements(kElementCount),
+      m_nIsotopes(kIsotopeCount),
+      m_nAbbreviations(kAbbreviationCount) {
+    Elements();  // links the element rows to their isotopes
+}
+
+bool CalculationState::FailFormula(CalculationDisplay& display, const char* message) {
+    m_bInvalidFormula = true;
+    display.ShowMessage(message, kFormulaError);
+    return false;
+}
+
+void CalculationState::AppendElementCount(int element, std::int32_t count,
+                                          CalculationDisplay& display) {
+    if (m_nCounts >= kMaxElementCounts) return;  // no room: not stored
+    m_counts[static_cast<size_t>(m_nCounts)] = ElementCount{element, count};
+    ++m_nCounts;
+    if (m_nCounts == kMaxElementCounts) display.ShowMessage("Formula too long", kFormulaError);
+}
+
+bool CalculationState::ParseElementCounts(CalculationDisplay& display) {
+    enum class State { Start, OneLetter, TwoLetters, Count };
+    State state = State::Start;
+    char symbol[3] = {};
+    int element = 0;
+    std::int64_t count = 0;
+    const auto find = [&] {
+        element = FindElement(symbol);
+        return element != 0;
+    };
+
+    for (const char* s = m_szWorking.data(); *s != '\0'; ++s) {
+        const char c = *s;
+        switch (state) {
+            case State::Start:
+                if (!IsUpper(c)) return FailFormula(display, "Bad Formula");
+                symbol[0] = c;
+                symbol[1] = '\0';
+                state = State::OneLetter;
+                break;
+            case State::OneLetter:
+                if (IsUpper(c)) {
+                    if (!find()) return FailFormula(display, "Bad Formula");
+                    AppendElementCount(element, 1, display);
+                    symbol[0] = c;
+                } else if (IsLower(c)) {
+                    symbol[1] = c;
+                    symbol[2] = '\0';
+                    if (!find()) return FailFormula(display, "Bad Formula");
+                    state = State::TwoLetters;
+                } else if (IsDigit(c)) {
+                    if (!find()) return FailFormula(display, "Bad Formula");
+                    count = c - '0';
+                    state = State::Count;
+                } else {
+                    return FailFormula(display, "Bad Formula");
+                }
+                break;
+            case State::TwoLetters:
+                if (IsUpper(c)) {
+                    if (!find()) return FailFormula(display, "Bad Formula");
+                    AppendElementCount(element, 1, display);
+                    symbol[0] = c;
+                    symbol[1] = '\0';
+                    state = State::OneLetter;
+                } else if (IsDigit(c)) {
+                    count = c - '0';
+                    state = State::Count;
+                } else {
+                    return FailFormula(display, "Bad Formula");
+                }
+                break;
+            case State::Count:
+                if (IsUpper(c)) {
+                    AppendElementCount(element, static_cast<std::int32_t>(count), display);
+                    symbol[0] = c;
+                    symbol[1] = '\0';
+                    state = State::OneLetter;
+                } else if (IsDigit(c)) {
+                    count = count * 10 + (c - '0');
+                    if (count > std::numeric_limits<std::int32_t>::max()) {
+                        return FailFormula(display, "Formula too large");
+                    }
+                } else {
+                    return FailFormula(display, "Bad Formula");
+                }
+                break;
+        }
+    }
+    if (state == State::Start) return FailFormula(display, "Bad Formula");
+    if (state != State::Count) count = 1;
+    if (!find()) return FailFormula(display, "Bad Formula");
+    AppendElementCount(element, static_cast<std::int32_t>(count), display);
+    return true;
+}
+
+void CalculationState::ComputeWeightSummary(CalculationDisplay& display) {
+    std::string title = "Isotope Pattern for : ";
+    title += m_szWorking.data();
+    if (m_nCharge == kNegative) title += " -";
+    if (m_nCharge == kPositive) title += " +";
+    display.ClearSummary();
+    display.AddSummaryLine(title);
+
+    double monoisotopic = 0;
+    for (const FormulaTerm& term : m_terms.Terms()) {
+        if (const int e = FindElement(term.symbol)) {
+            monoisotopic += static_cast<double>(term.count) * ElementAt(e).mostAbundantMass;
+        }
+    }
+    if (m_nCharge == kPositive) monoisotopic -= kElectronMass;
+    if (m_nCharge == kNegative) monoisotopic += kElectronMass;
+    const std::string monoLine = "Monoisotopic Mwt : " + FormatNumber(" %9.8f", monoisotopic);
+    display.SetLabelText(IDC_MONOISOTOPIC, monoLine);
+    display.AddSummaryLine(monoLine);
+
+    // Each product count x average mass is formed in single precision.
+    double average = 0;
+    for (const FormulaTerm& term : m_terms.Terms()) {
+        if (const int e = FindElement(term.symbol)) {
+            average += static_cast<float>(term.count) * ElementAt(e).averageMass;
+        }
+    }
+    const std::string averageLine = "Average Mwt        : " + FormatNumber(" %5.4f", average);
+    display.SetLabelText(IDC_AVERAGE, averageLine);
+    display.AddSummaryLine(averageLine);
+
+    display.AddSummaryLine("Mass Percent      : ");
+
+    std::string percents;
+    for (const FormulaTerm& term : m_terms.Terms()) {
+        const int e = FindElement(term.symbol);
+        if (e == 0) continue;
+        const float product = static_cast<float>(term.count) * ElementAt(e).averageMass;
+        // An all-zero formula such as (C0) has no average weight: its percentages read 0.00.
+        const double percent = average == 0 ? 0.0 : static_cast<double>(product) / average * 100;
+        percents += term.symbol;
+        percents += FormatNumber(" %5.2f", percent);
+        percents += "%,  ";
+    }
+    while (!percents.empty() && (percents.back() == ',' || percents.back() == ' ')) {
+        percents.pop_back();
+    }
+    display.SetLabelText(IDC_MASS_PERCENT, percents);
+    display.AddSummaryLine(percents);
+}
+
+void CalculationState::AddElectronMass() {
+    for (int i = 0; i < m_nPeaks; ++i) m_pPeaks[i].mass += kElectronMass;
+}
+
+void CalculationState::SubtractElectronMass() {
+    for (int i = 0; i < m_nPeaks; ++i) m_pPeaks[i].mass -= kElectronMass;
+}
+
+void CalculationState::ComputeIsotopePattern(CalculationDisplay& display) {
+    const float limit = ReadIntensityLimit(m_strIntensityLimit.c_str());
+    m_nPeaks = 0;
+
+    // At most 80 characters, then every space removed in place.
+    m_szWorking[kWorkingBufferLength] = '\0';
+    char* out = m_szWorking.data();
+    for (const char* in = m_szWorking.data(); *in != '\0'; ++in) {
+        if (*in != ' ') *out++ = *in;
+    }
+    *out = '\0';
+
+    display.DeleteAllRows();
+    m_nCounts = 0;
+    if (!ParseElementCounts(display)) {
+        display.InsertRow("Invalid Formula");
+        return;
+    }
+    long long totalAtoms = 0;
+    for (int i = 0; i < m_nCounts; ++i) totalAtoms += std::max(m_counts[static_cast<size_t>(i)].count, 0);
+    if (totalAtoms > kMaxTotalAtoms) {
+        FailFormula(display, "Formula too large");
+        display.InsertRow("Invalid Formula");
+        return;
+    }
+
+    if (!m_pPeaks) m_pPeaks.reset(new (std::nothrow) IsotopePeak[kPeakListCapacity]);
+    if (!m_pScratch) m_pScratch.reset(new (std::nothrow) IsotopePeak[kPeakListCapacity]);
+    if (!m_pPeaks || !m_pScratch) {
+        display.ShowMessage("Out of Memory!", "MEM Error");
+        return;
+    }
+
+    IsotopePeak* const lists[2] = {m_pScratch.get(), m_pPeaks.get()};
+    const ConvolutionResult result = ConvolveIsotopes(
+        std::span<const ElementCount>(m_counts.data(), static_cast<size_t>(m_nCounts)), limit,
+        lists, &display);
+    if (result.list == 0) std::swap(m_pPeaks, m_pScratch);  // the finished list is kept
+    if (result.outcome == ConvolutionOutcome::TooManyPeaks) {
+        display.ShowMessage("Too many peaks for this intensity limit", kFormulaError);
+        return;
+    }
+    if (result.outcome == ConvolutionOutcome::Cancelled) return;
+    m_nPeaks = result.nPeaks;
+
+    ScalePeaks(m_pPeaks.get(), m_nPeaks);
+    m_fMaxIntensity = kPercentScale;
+    if (m_nCharge == kNegative) AddElectronMass();
+    if (m_nCharge == kPositive) SubtractElectronMass();
+    display.FillPeakTable(m_pPeaks.get(), m_nPeaks, m_fMaxIntensity);
+}
+
+void CalculationState::OnCalculate(CalculationDisplay& display) {
+    display.GetEditTexts(m_strFormula, m_strIntensityLimit);
+    m_strTypedFormula = m_strFormula;
+    display.ClearPeakLines();
+    m_strWorking = m_strFormula;
+    ExpandFormula(m_strWorking, m_terms, m_strFormula);
+    display.SetLabelText(IDC_FORMULA_EXPANDED, m_strFormula);
+
+    const size_t n = std::min(m_strFormula.size(), static_cast<size_t>(kWorkingBufferLength));
+    std::memcpy(m_szWorking.data(), m_strFormula.data(), n);
+    m_szWorking[n] = '\0';
+
+    ComputeIsotopePattern(display);
+    if (m_bInvalidFormula) {
+        m_bInvalidFormula = false;
+        m_strFormula.clear();
+        return;
+    }
+    display.Repaint();
+    ComputeWeightSummary(display);
+    display.SortByNumber(0, true);
+}
+
+void CalculationState::SetCharge(ChargeState charge, CalculationDisplay& display) {
+    if (m_nCharge == charge) return;
+    if (charge == kNeutral) {
+        if (m_nCharge == kPositive) AddElectronMass();
+        if (m_nCharge == kNegative) SubtractElectronMass();
+    } else if (charge == kPositive) {
+        SubtractElectronMass();
+        if (m_nCharge == kNegative) SubtractElectronMass();
+    } else {
+        AddElectronMass();
+        if (m_nCharge == kPositive) AddElectronMass();
+    }
+    display.DeleteAllRows();
+    m_nCharge = charge;
+    display.FillPeakTable(m_pPeaks.get(), m_nPeaks, m_fMaxIntensity);
+    ComputeWeightSummary(display);
+    display.Repaint();
+}
+
+}  // namespace quarvex

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// The calculation state of the main window and the run that chains the engine's steps.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/isotope_pattern.h"
+#include "engine/terms.h"
+
+namespace quarvex {
+
+class CalculationDisplay;
+
+// 0 neutral, 1 positive ion, -1 negative ion.
+using ChargeState = int;
+inline constexpr ChargeState kNeutral = 0;
+inline constexpr ChargeState kPositive = 1;
+inline constexpr ChargeState kNegative = -1;
+
+inline constexpr int kWorkingBufferLength = 80;  // characters of the expanded formula parsed
+
+class CalculationState {
+public:
+    CalculationState();
+
+    // One whole calculation: edit texts in, expansion, pattern, table, weight summary, sort.
+    void OnCalculate(CalculationDisplay& display);
+    // Charge radio buttons: move the finished pattern and the weights without recalculating.
+    void OnNeutral(CalculationDisplay& display) { SetCharge(kNeutral, display); }
+    void OnPositive(CalculationDisplay& display) { SetCharge(kPositive, display); }
+    void OnNegative(CalculationDisplay& display) { SetCharge(kNegative, display); }
+
+    // The steps, usable on their own.
+    bool ParseElementCounts(CalculationDisplay& display);
+    void AppendElementCount(int element, std::int32_t count, CalculationDisplay& display);
+    void ComputeIsotopePattern(CalculationDisplay& display);
+    void ComputeWeightSummary(CalculationDisplay& display);
+    void AddElectronMass();
+    void SubtractElectronMass();
+
+    // Members as the main window holds them.
+    std::string m_strFormula = "C6H6";            // formula edit; the expanded formula after a run
+    std::string m_strTypedFormula;                // the formula as typed, taken at each run
+    std::string m_strIntensityLimit = "0.000001"; // intensity-limit edit
+    std::string m_strWorking;                     // consumed by the expansion passes
+    std::array<char, kWorkingBufferLength + 1> m_szWorking{};  // the formula as parsed
+    TermList m_terms;
+    std::array<ElementCount, kMaxElementCounts> m_counts{};
+    int m_nCounts = 0;
+    const int m_nElements;
+    const int m_nIsotopes;
+    const int m_nAbbreviations;
+    PeakList m_pPeaks;  // the finished pattern, kept from one run to the next
+    int m_nPeaks = 0;
+    float m_fMaxIntensity = 0;
+    ChargeState m_nCharge = kNeutral;
+    bool m_bInvalidFormula = false;
+
+private:
+    void SetCharge(ChargeState charge, CalculationDisplay& display);
+    // Fails the parse the way "Bad Formula" does, with the given text.
+    bool FailFormula(CalculationDisplay& display, const char* message);
+
+    PeakList m_pScratch;  // the second list of the convolution; kept to spare an allocation
+};
+
+}  // namespace quarvex

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// The isotope pattern: atom-by-atom convolution of isotope distributions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace quarvex {
+
+class CalculationDisplay;
+
+struct ElementCount {
+    std::int32_t element = 0;  // element number 1..95
+    std::int32_t count = 0;    // atoms, 0 or more
+};
+
+inline constexpr int kMaxElementCounts = 50;
+
+struct IsotopePeak {
+    double mass = 0;        // Da
+    float intensity = 1;    // probability while convolving; % of the tallest peak when finished
+    float mergeCount = 0;   // merges that moved the mass
+    double minMass = 0;     // lowest mass merged in the current step; = mass between steps
+    double maxMass = 0;     // highest mass merged in the current step; = mass between steps
+    float spread = 0;       // maxMass - minMass during a merge step; 0 between steps
+};
+
+inline constexpr int kPeakListCapacity = 5000;
+using PeakList = std::unique_ptr<IsotopePeak[]>;
+
+inline constexpr double kMergeWindow = 0.4;        // Da
+inline constexpr int kPruneAbove = 10;             // peaks in a step before trimming applies
+inline constexpr float kLimitDivisor = 1000.0f;
+inline constexpr float kPercentScale = 100.0f;
+inline constexpr double kElectronMass = 0.000548579909067;  // Da
+// More atoms than this (after expansion) are refused before any convolution.
+inline constexpr long long kMaxTotalAtoms = 1000000;
+// Atom steps between two progress reports.
+inline constexpr int kProgressInterval = 4096;
+
+// The intensity limit as a calculation uses it: the text's leading number in single
+// precision, divided by 1000 when positive. "0.000001" -> 1e-9 (an absolute probability).
+float ReadIntensityLimit(const char* text);
+
+enum class ConvolutionOutcome {
+    Done,
+    TooManyPeaks,  // an atom step would have created a peak beyond the list's capacity
+    Cancelled,     // the progress report asked to stop
+};
+
+struct ConvolutionResult {
+    ConvolutionOutcome outcome = ConvolutionOutcome::Done;
+    int list = 0;    // 0 or 1: which of the two lists holds the pattern
+    int nPeaks = 0;  // entries 0..nPeaks-1 of that list are the (unscaled) pattern
+};
+
+// Convolves the atoms of `counts` in order. lists[0] starts as the source holding the empty
+// molecule (its entry 0 is set here), lists[1] as the first target; each holds
+// kPeakListCapacity peaks and the two trade roles after every atom. Only the entries that a
+// step creates are written. `progress` (may be null) is asked every kProgressInterval atoms.
+ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float limit,
+                                   IsotopePeak* const lists[2], CalculationDisplay* progress);
+
+// Scales the peaks so that the tallest is 100: (intensity / largest) * 100 in single
+// precision.
+void ScalePeaks(IsotopePeak* peaks, int nPeaks);
+
+}  // namespace quarvex

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#include "engine/terms.h"
+
+#include "engine/numbers.h"
+#include "engine/tables.h"
+
+namespace quarvex {
+
+namespace {
+
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+template <typename Finish>
+void TermList::Build(std::string_view text, Finish finish) {
+    if (text.empty()) return;
+    FormulaTerm pending;
+    for (const char c : text) {
+        if (IsUpper(c)) {
+            if (pending.count == 0) {
+                pending.symbol += c;
+                pending.count = 1;
+            } else {
+                finish(std::move(pending));
+                pending = FormulaTerm{};
+                pending.symbol = c;
+                pending.count = 1;
+            }
+        } else if (IsLower(c)) {
+            pending.symbol += c;
+        } else if (IsDigit(c)) {
+            pending.countText += c;
+        }
+        // anything else (space, bracket, period, sign) is skipped
+    }
+    finish(std::move(pending));
+}
+
+void TermList::BuildTerms(std::string_view text) {
+    Build(text, [this](FormulaTerm term) {
+        term.text = term.symbol + term.countText;
+        term.count = DigitsToInt(term.countText);
+        if (term.count == 0) term.count = 1;
+        AddTerm(std::move(term));
+    });
+}
+
+void TermList::BuildScaledTerms(std::string_view text, std::int32_t multiplier) {
+    if (multiplier == 0) multiplier = 1;
+    Build(text, [this, multiplier](FormulaTerm term) {
+        if (!term.countText.empty()) {
+            term.count = SaturatingMultiply(term.count, DigitsToInt(term.countText));
+        }
+        term.count = SaturatingMultiply(term.count, multiplier);
+        if (term.count > 1) term.countText = std::to_string(term.count);
+        term.text = term.symbol + term.countText;
+        AddTerm(std::move(term));
+    });
+}
+
+void TermList::AddTerm(FormulaTerm pending) {
+    for (FormulaTerm& existing : m_terms) {
+        if (existing.symbol == pending.symbol) {
+            pending.count = SaturatingAdd(pending.count, existing.count);
+            pending.countText = std::to_string(pending.count);
+            pending.text = pending.symbol + pending.countText;
+            existing = std::move(pending);
+            return;
+        }
+    }
+    if (FindElement(pending.symbol) != 0) {
+        m_terms.push_back(std::move(pending));
+        return;
+    }
+    if (const char* formula = FindAbbreviation(pending.symbol)) {
+        BuildScaledTerms(formula, DigitsToInt(pending.countText));
+    }
+}
+
+std::string TermList::JoinedText() const {
+    std::string joined;
+    for (const FormulaTerm& term : m_terms) joined += term.text;
+    return joined;
+}
+
+}  // namespace quarvex

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// The lenient term builder: formula text -> merged list of element terms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarvex {
+
+struct FormulaTerm {
+    std::string text;       // symbol + countText, as written back into the expanded formula
+    std::string symbol;     // uppercase letter and the lowercase letters after it
+    std::string countText;  // digits as written, or the count written back after a merge
+    std::int32_t count = 0; // atoms; 0 while no uppercase letter has been seen
+};
+
+// Element terms, each symbol at most once, in order of first appearance.
+class TermList {
+public:
+    // Working formula: an absent or zero count counts as 1 ("H0" -> count 1, text "H0").
+    void BuildTerms(std::string_view text);
+    // Bracket group, period part or abbreviation formula: every count times `multiplier`
+    // (0 counts as 1); a count written as 0 stays 0.
+    void BuildScaledTerms(std::string_view text, std::int32_t multiplier);
+    // Merges the finished pending term into the list, appends it as a new element, expands it
+    // as an abbreviation, or drops it.
+    void AddTerm(FormulaTerm pending);
+    void ClearTerms() { m_terms.clear(); }
+
+    const std::vector<FormulaTerm>& Terms() const { return m_terms; }
+    bool Empty() const { return m_terms.empty(); }
+    // The terms' texts joined without separators: "C2H6O".
+    std::string JoinedText() const;
+
+private:
+    template <typename Finish>
+    void Build(std::string_view text, Finish finish);
+
+    std::vector<FormulaTerm> m_terms;
+};
+
+}  // namespace quarvex

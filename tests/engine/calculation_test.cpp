@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/calculation.h"
+#include "tests/support/recording_display.h"
+
+namespace quarvex {
+namespace {
+
+using testing::RecordingDisplay;
+
+TEST(Calculation, RunsItsStepsInOrder) {
+    RecordingDisplay display;
+    display.formulaEdit = "CH3CH2OH";
+    CalculationState state;
+    state.OnCalculate(display);
+    const std::vector<std::string> head(display.calls.begin(), display.calls.begin() + 6);
+    EXPECT_EQ(head, (std::vector<std::string>{"GetEditTexts", "ClearPeakLines",
+                                              "SetLabelText 1004 C2H6O", "DeleteAllRows",
+                                              "FillPeakTable 5 100.000000", "Repaint"}));
+    EXPECT_EQ(display.calls[6], "ClearSummary");
+    EXPECT_EQ(display.calls.back(), "SortByNumber 0 up");
+    EXPECT_EQ(state.m_strFormula, "C2H6O");
+    EXPECT_EQ(state.m_strTypedFormula, "CH3CH2OH");
+    EXPECT_STREQ(state.m_szWorking.data(), "C2H6O");
+    ASSERT_EQ(state.m_nCounts, 3);
+    EXPECT_EQ(state.m_counts[0].element, 7);
+    EXPECT_EQ(state.m_counts[1].count, 6);
+    EXPECT_EQ(state.m_fMaxIntensity, 100.0f);
+}
+
+TEST(Calculation, BadFormulaLeavesTheOldWeightsAndAnInvalidRow) {
+    RecordingDisplay display;
+    CalculationState state;
+    state.OnCalculate(display);  // C6H6 first, as at start-up
+    const auto summary = display.summary;
+    const auto labels = display.labels;
+
+    display.formulaEdit = "Xx";
+    display.calls.clear();
+    state.OnCalculate(display);
+    EXPECT_EQ(display.messages, std::vector<std::string>{"Formula Error: Bad Formula"});
+    EXPECT_EQ(display.rows, std::vector<std::string>{"Invalid Formula"});
+    EXPECT_EQ(state.m_strFormula, "");
+    EXPECT_FALSE(state.m_bInvalidFormula);
+    EXPECT_EQ(state.m_nPeaks, 0);
+    EXPECT_EQ(display.summary, summary);
+    EXPECT_EQ(display.labels[IDC_MONOISOTOPIC], labels.at(IDC_MONOISOTOPIC));
+    EXPECT_EQ(display.labels[IDC_FORMULA_EXPANDED], "Xx");
+    for (const std::string& call : display.calls) EXPECT_NE(call, "Repaint");
+
+    // A charge button afterwards fills no rows and writes the summary of what the run built.
+    display.calls.clear();
+    state.OnPositive(display);
+    EXPECT_TRUE(display.rows.empty());
+    EXPECT_EQ(display.summary[0], "Isotope Pattern for : Xx +");
+}
+
+TEST(Calculation, StrictParserCases) {
+    struct Case {
+        const char* buffer;
+        bool ok;
+        std::vector<std::pair<int, int>> counts;
+        const char* message;
+    } cases[] = {
+        {"C0", true, {{7, 0}}, nullptr},
+        {"C012", true, {{7, 12}}, nullptr},
+        {"ClNa", true, {{18, 1}, {12, 1}}, nullptr},
+        {"HeH2", true, {{3, 1}, {1, 2}}, nullptr},
+        {"HH", true, {{1, 1}, {1, 1}}, nullptr},
+        {"C2147483647", true, {{7, 2147483647}}, nullptr},
+        {"", false, {}, "Bad Formula"},
+        {"C6h", false, {}, "Bad Formula"},
+        {"CaH2h", false, {{21, 1}}, "Bad Formula"},
+        {"Abc", false, {}, "Bad Formula"},
+        {"6C", false, {}, "Bad Formula"},
+        {"Xx", false, {}, "Bad Formula"},
+        {"C-", false, {}, "Bad Formula"},
+        {"C2147483648", false, {}, "Formula too large"},
+        {"H99999999999999999999", false, {}, "Formula too large"},
+    };
+    for (const auto& c : cases) {
+        RecordingDisplay display;
+        CalculationState state;
+        std::snprintf(state.m_szWorking.data(), state.m_szWorking.size(), "%s", c.buffer);
+        state.m_nCounts = 0;
+        EXPECT_EQ(state.ParseElementCounts(display), c.ok) << c.buffer;
+        std::vector<std::pair<int, int>> counts;
+        for (int i = 0; i < state.m_nCounts; ++i) counts.emplace_back(state.m_counts[i].element, state.m_counts[i].count);
+        EXPECT_EQ(counts, c.counts) << c.buffer;
+        EXPECT_EQ(state.m_bInvalidFormula, !c.ok) << c.buffer;
+        if (c.message) {
+            EXPECT_EQ(display.messages, std::vector<std::string>{std::string("Formula Error: ") + c.message}) << c.buffer;
+        } else {
+            EXPECT_TRUE(display.messages.empty()) << c.buffer;
+        }
+    }
+}
+
+TEST(Calculation, FiftiethEntryWarnsAndLaterOnesAreNotStored) {
+    RecordingDisplay display;
+    CalculationState state;
+    const std::string sixty(60, 'H');
+    std::snprintf(state.m_szWorking.data(), state.m_szWorking.size(), "%s", sixty.c_str());
+    EXPECT_TRUE(state.ParseElementCounts(display));
+    EXPECT_EQ(state.m_nCounts, kMaxElementCounts);
+    EXPECT_EQ(display.messages, std::vector<std::string>{"Formula Error: Formula too long"});
+}
+
+TEST(Calculation, LowercaseFormulaFailsOnTheTypedText) {
+    RecordingDisplay display;
+    display.formulaEdit = "c6h6";
+    CalculationState state;
+    state.OnCalculate(display);
+    EXPECT_EQ(display.labels[IDC_FORMULA_EXPANDED], "c6h6");
+    EXPECT_EQ(display.messages, std::vector<std::string>{"Formula Error: Bad Formula"});
+}
+
+TEST(Calculation, OnlyTheFirst80CharactersAreParsedAndSpacesRemoved) {
+    RecordingDisplay display;
+    // 41 distinct two-character terms: the expanded formula is longer than 80 characters.
+    display.formulaEdit =
+        "HeLiBeNeNaMgAlSiClArCaScTiCrMnFeCoNiCuZnGaGeAsSeBrKrRbSrZrNbMoTcRuRhPdAgCdInSnSbTe";
+    CalculationState state;
+    state.OnCalculate(display);
+    EXPECT_EQ(std::string(state.m_szWorking.data()), display.formulaEdit.substr(0, 80));
+    EXPECT_EQ(state.m_nCounts, 40);
+
+    CalculationState spaced;
+    std::snprintf(spaced.m_szWorking.data(), spaced.m_szWorking.size(), "%s", "C 6 H 6");
+    spaced.m_strIntensityLimit = "0.000001";
+    RecordingDisplay d2;
+    spaced.ComputeIsotopePattern(d2);
+    EXPECT_STREQ(spaced.m_szWorking.data(), "C6H6");
+    EXPECT_EQ(spaced.m_nPeaks, 7);
+}
+
+TEST(Calculation, ChargeButtonsMoveThePatternWithoutRecalculating) {
+    RecordingDisplay display;
+    CalculationState state;
+    state.OnCalculate(display);
+    const std::vector<IsotopePeak> neutral = display.peaks;
+
+    state.OnPositive(display);
+    display.calls.clear();
+    state.OnNegative(display);
+    EXPECT_EQ(display.calls[0], "DeleteAllRows");
+    EXPECT_EQ(display.calls[1], "FillPeakTable 7 100.000000");
+    EXPECT_EQ(display.calls.back(), "Repaint");
+    for (const std::string& call : display.calls) {
+        EXPECT_EQ(call.find("SortByNumber"), std::string::npos) << "rows stay in list order";
+    }
+    ASSERT_EQ(display.peaks.size(), neutral.size());
+    for (size_t i = 0; i < neutral.size(); ++i) {
+        EXPECT_EQ(display.peaks[i].mass, neutral[i].mass - kElectronMass + kElectronMass + kElectronMass);
+    }
+    EXPECT_EQ(display.summary[0], "Isotope Pattern for : C6H6 -");
+    EXPECT_EQ(display.summary[1], "Monoisotopic Mwt :  78.04749877");
+    EXPECT_EQ(display.summary[2], "Average Mwt        :  78.1118");
+
+    display.calls.clear();
+    state.OnNegative(display);  // already selected: nothing at all
+    EXPECT_TRUE(display.calls.empty());
+
+    state.OnNeutral(display);
+    for (size_t i = 0; i < neutral.size(); ++i) {
+        EXPECT_NEAR(display.peaks[i].mass, neutral[i].mass, 1e-12);
+    }
+}
+
+TEST(Calculation, PatternSurvivesAFailedParseUnusedAndIsReusedByTheNextRun) {
+    RecordingDisplay display;
+    CalculationState state;
+    state.OnCalculate(display);
+    display.formulaEdit = "Q";
+    state.OnCalculate(display);
+    EXPECT_EQ(state.m_nPeaks, 0);
+    display.formulaEdit = "Cl2";
+    state.OnCalculate(display);
+    EXPECT_EQ(state.m_nPeaks, 3);
+}
+
+}  // namespace
+}  // namespace quarvex
