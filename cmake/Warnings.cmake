@@ -16,3 +16,10 @@ if(QUARVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Fuzzing: every library is instrumented for coverage and sanitizers; the fuzz targets add
+# libFuzzer's main (fuzz/CMakeLists.txt).
+if(QUARVEX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
