@@ -221,6 +221,10 @@ void CalculationState::ComputeIsotopePattern(CalculationDisplay& display) {
         display.ShowMessage("Too many peaks for this intensity limit", kFormulaError);
         return;
     }
+    if (result.outcome == ConvolutionOutcome::OutOfMemory) {
+        display.ShowMessage("Out of Memory!", "MEM Error");
+        return;
+    }
     if (result.outcome == ConvolutionOutcome::Cancelled) return;
     m_nPeaks = result.nPeaks;
 

@@ -47,6 +47,7 @@ enum class ConvolutionOutcome {
     Done,
     TooManyPeaks,  // an atom step would have created a peak beyond the list's capacity
     Cancelled,     // the progress report asked to stop
+    OutOfMemory,   // the convolution's working memory could not be had
 };
 
 struct ConvolutionResult {
@@ -57,8 +58,10 @@ struct ConvolutionResult {
 
 // Convolves the atoms of `counts` in order. lists[0] starts as the source holding the empty
 // molecule (its entry 0 is set here), lists[1] as the first target; each holds
-// kPeakListCapacity peaks and the two trade roles after every atom. Only the entries that a
-// step creates are written. `progress` (may be null) is asked every kProgressInterval atoms.
+// kPeakListCapacity peaks and the two trade roles after every atom. The steps run in a
+// per-thread working copy; only the finished pattern, entries 0..nPeaks-1 of the list that
+// `list` names, is written (with minMass = maxMass = mass and spread 0, as between steps).
+// `progress` (may be null) is asked every kProgressInterval atoms.
 ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float limit,
                                    IsotopePeak* const lists[2], CalculationDisplay* progress);
 
