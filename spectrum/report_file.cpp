@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+#include "spectrum/report_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string_view>
+
+namespace quarvex {
+
+namespace {
+
+// "dir/name.txt" -> {"dir/", "name.txt"}; "name.txt" -> {"", "name.txt"}.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N names, or -1.
+// Such a stream may be a regular file (a shell redirection): it is written through its own
+// descriptor, at its own offset, rather than replaced or reopened.
+int AliasedDescriptor(const std::string& path) {
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    std::string_view number;
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.starts_with(prefix)) number = std::string_view(path).substr(prefix.size());
+    }
+    if (number.empty() || number.size() > 6) return -1;
+    int fd = 0;
+    for (const char c : number) {
+        if (c < '0' || c > '9') return -1;
+        fd = fd * 10 + (c - '0');
+    }
+    return fd;
+}
+
+// Six characters for a temporary name, different on every call.
+std::string RandomSuffix() {
+    static std::mt19937_64 generator{std::random_device{}() ^
+                                     (static_cast<std::uint64_t>(getpid()) << 32)};
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(6, ' ');
+    for (char& c : suffix) c = kChars[generator() % (sizeof kChars - 1)];
+    return suffix;
+}
+
+}  // namespace
+
+bool ReportFile::Open(const std::string& path) {
+    Abandon();
+    m_bFailed = false;
+    m_bDirect = false;
+    m_strTarget = path;
+    if (path.empty()) return false;
+
+    if (const int stream = AliasedDescriptor(path); stream >= 0) {
+        m_fd = fcntl(stream, F_DUPFD_CLOEXEC, 0);
+        m_bDirect = m_fd >= 0;
+        return m_bDirect;
+    }
+    struct stat existing {};
+    bool keepMode = false;
+    if (stat(path.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) return false;
+        if (!S_ISREG(existing.st_mode)) {
+            m_fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            m_bDirect = m_fd >= 0;
+            return m_bDirect;
+        }
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr) m_strTarget = resolved;
+        keepMode = true;
+    }
+
+    const auto [directory, name] = SplitPath(m_strTarget);
+    if (name.empty()) return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = directory + "." + name + "." + RandomSuffix() + ".tmp";
+        // 0666 less the umask, as for any new file; an existing target's bits are copied.
+        m_fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (m_fd >= 0) {
+            m_strTemporary = std::move(temporary);
+            if (keepMode) (void)fchmod(m_fd, existing.st_mode & 07777);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool ReportFile::Write(std::string_view data) {
+    if (m_fd < 0 || m_bFailed) return false;
+    while (!data.empty()) {
+        const ssize_t n = write(m_fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            m_bFailed = true;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool ReportFile::Commit() {
+    if (m_fd < 0) return false;
+    if (m_bFailed) {
+        Abandon();
+        return false;
+    }
+    if (m_bDirect) {
+        const bool closed = close(m_fd) == 0;
+        m_fd = -1;
+        return closed;
+    }
+    // On disk before it takes the target's name, so that a crash cannot leave an empty file.
+    bool ok = fsync(m_fd) == 0;
+    ok = close(m_fd) == 0 && ok;
+    m_fd = -1;
+    if (ok) ok = rename(m_strTemporary.c_str(), m_strTarget.c_str()) == 0;
+    if (!ok) unlink(m_strTemporary.c_str());
+    m_strTemporary.clear();
+    return ok;
+}
+
+void ReportFile::Abandon() {
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_strTemporary.empty()) {
+        unlink(m_strTemporary.c_str());
+        m_strTemporary.clear();
+    }
+}
+
+bool SaveReportFile(const std::string& path, std::string_view text) {
+    ReportFile file;
+    return file.Open(path) && file.Write(text) && file.Commit();
+}
+
+}  // namespace quarvex

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// Writing a report file so that a failure loses nothing: the text goes into a temporary file
+// beside the target, which replaces the target only once everything is on disk. On any
+// failure the temporary file is removed and an existing target keeps its old content.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarvex {
+
+class ReportFile {
+public:
+    ReportFile() = default;
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+    ~ReportFile() { Abandon(); }
+
+    // Creates the temporary file for `path`. False when the directory cannot take it (or
+    // `path` names a directory). A symbolic link to a regular file is followed: the file it
+    // points to is replaced, with its permission bits kept. A target that exists and is not
+    // a regular file (/dev/null, a pipe) is written directly, without the temporary file;
+    // /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N through their open descriptor.
+    bool Open(const std::string& path);
+    // Appends `data`; false once any write has failed (a full disk, a file size limit).
+    bool Write(std::string_view data);
+    // Puts the file in place of the target. False, with nothing left behind, when any write,
+    // the flush or the rename failed.
+    bool Commit();
+    // Removes the temporary file; the target stays as it was.
+    void Abandon();
+
+private:
+    int m_fd = -1;
+    bool m_bDirect = false;  // writing straight into a device or pipe
+    bool m_bFailed = false;
+    std::string m_strTemporary;
+    std::string m_strTarget;
+};
+
+// Open, Write and Commit in one: the report writer of SaveAs and of quarvex-cli -o.
+bool SaveReportFile(const std::string& path, std::string_view text);
+
+}  // namespace quarvex
