@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// The main dialog without its window: the calculation state, the summary list box, the
+// results table with its sorting, the peak lines, the labels and the message boxes, all over
+// the platform interfaces. The Qt dialog puts widgets behind those interfaces; quarvex-cli
+// and the tests use the in-memory ones.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/my_list_ctrl.h"
+#include "engine/calculation.h"
+#include "engine/display.h"
+#include "platform/dialog_items.h"
+#include "platform/list_box_lines.h"
+#include "platform/list_rows.h"
+#include "platform/message_boxes.h"
+
+namespace quarvex {
+
+class QuarvexDlgCore final : public CalculationDisplay {
+public:
+    QuarvexDlgCore(platform::DialogItems& items, platform::ListBoxLines& summaryListBox,
+                   platform::ListRows& rows, platform::ListHeader& header,
+                   platform::MessageBoxes& messages);
+
+    // The results table's columns and numeric columns, as the dialog's initialisation sets
+    // them up before its first calculation.
+    void SetUpResultsTable();
+
+    // Button "Calculate" and the charge radios.
+    void OnCalculate() { m_calc.OnCalculate(*this); }
+    void OnNeutral() { m_calc.OnNeutral(*this); }
+    void OnPositive() { m_calc.OnPositive(*this); }
+    void OnNegative() { m_calc.OnNegative(*this); }
+    // A click on a header of the results table.
+    void OnHeaderItemClick(int column, long* pResult) { m_list.OnHeaderItemClick(column, pResult); }
+
+    // What SaveAs writes, from the summary lines and the rows in their current order.
+    void AppendReport(std::string& out) const;
+    std::string ReportText() const;
+    // What Copy table puts on the clipboard, without the terminating NUL.
+    void AppendCopyTable(std::string& out) const;
+    std::string CopyTableText() const;
+    // Writes the report to `path`; on failure nothing is left there and the message box
+    // "Invalid drive or directory" (caption "File error", question icon) is shown.
+    bool WriteReport(const std::string& path);
+
+    // CalculationDisplay
+    void GetEditTexts(std::string& formula, std::string& intensityLimit) override;
+    void SetLabelText(int controlId, std::string_view text) override;
+    void ClearSummary() override;
+    void AddSummaryLine(std::string_view line) override;
+    void DeleteAllRows() override;
+    void InsertRow(std::string_view firstColumn) override;
+    void FillPeakTable(const IsotopePeak* peaks, int count, float scale) override;
+    void SortByNumber(int column, bool ascending) override;
+    void ClearPeakLines() override;
+    void ShowMessage(std::string_view text, std::string_view caption) override;
+    void Repaint() override;
+
+    CalculationState m_calc;
+    MyListCtrl m_list;  // the results table
+    // One fixed-width line per peak of the last fill, in peak-list order (never re-sorted).
+    std::vector<std::string> PeakLines;
+    // Off in quarvex-cli, which never shows the peak lines: the fill then skips them.
+    bool m_bKeepPeakLines = true;
+
+private:
+    platform::DialogItems& m_items;
+    platform::ListBoxLines& m_summary;
+    platform::ListRows& m_rows;
+    platform::ListHeader& m_header;
+    platform::MessageBoxes& m_messages;
+};
+
+// The message of a report file that could not be written.
+void ShowFileError(platform::MessageBoxes& messages);
+inline constexpr std::string_view kFileErrorText = "Invalid drive or directory";
+inline constexpr std::string_view kFileErrorCaption = "File error";
+
+}  // namespace quarvex
