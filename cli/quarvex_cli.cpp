@@ -1,0 +1,460 @@
+// SPDX-License-Identifier: MIT
+#include "cli/quarvex_cli.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/dialog_ids.h"
+#include "app/quarvex_dlg_core.h"
+#include "app/weight_figures.h"
+#include "cli/text_formats.h"
+#include "engine/calculation.h"
+#include "engine/display.h"
+#include "platform/memory/memory_dialog_items.h"
+#include "platform/memory/memory_list.h"
+#include "platform/memory/memory_list_box.h"
+#include "spectrum/report_file.h"
+
+namespace quarvex::cli {
+
+int ExitCode(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Success:
+            return 0;
+        case Outcome::CalculationFailed:
+            return 1;
+        case Outcome::OutputFailed:
+            return 1;
+        case Outcome::UsageError:
+            return 2;
+    }
+    return 1;
+}
+
+namespace {
+
+constexpr const char* kProgram = "quarvex-cli";
+constexpr const char* kShortUsage =
+    "Usage: quarvex-cli [--limit TEXT] [--charge neutral|positive|negative]\n"
+    "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
+    "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
+    "Run 'quarvex-cli --help' for more.\n";
+
+constexpr const char* kHelpFooter = R"(
+Each FORMULA is calculated as the window calculates it after a fresh start: the charge
+radio chosen, the formula and the intensity limit typed, Calculate pressed (the rows sorted
+by mass). A FORMULA of "-" reads formulas from standard input, one a line; blank lines are
+skipped. Formulas longer than 1024 characters are refused, as the window's formula entry
+refuses them.
+
+Formats:
+  report  the text report that SaveAs writes, byte for byte (the default)
+  table   the text that Copy table puts on the clipboard, without its final NUL
+  csv     a header line "formula,mass,intensity", then one line per peak of each
+          formula, by mass; the formula as typed
+  json    one object per formula per line: "formula" (as typed), "expanded",
+          "charge", "monoisotopic" and "average" (Da), "mass_percent" (an array of
+          {"element","percent"} in the formula's term order) and "peaks" (an array of
+          {"mass","intensity"} by mass, intensity in % of the tallest peak)
+Several formulas give their outputs one after another, in order. Numbers in csv and json
+are the shortest texts that read back to the same value: double precision for masses,
+weights and percentages, single precision for intensities.
+
+Errors: a formula that fails prints "FORMULA: message" on standard error ("Bad Formula",
+"Formula too large", "Too many peaks for this intensity limit", ...) and produces no
+output of its own (json: {"formula":...,"error":...}); the other formulas go on. With -o
+the output is written to a temporary file that replaces FILE only when complete; a FILE
+that cannot be written gives "FILE: Invalid drive or directory" and leaves nothing behind.
+
+Exit status:
+  0  every formula calculated and the output written
+  1  a formula failed, or the output could not be written
+  2  usage error (unknown option, missing or bad value, no FORMULA)
+
+Examples:
+  quarvex-cli C6H6
+  quarvex-cli --charge positive --format table "CuSO4.5H2O"
+  quarvex-cli --format csv --limit 0.0001 - < formulas.txt > peaks.csv
+)";
+
+enum class Format { Report, Table, Csv, Json };
+
+struct Options {
+    std::string limit = "0.000001";
+    std::string charge = "neutral";
+    std::string format = "report";
+    std::string output;
+    std::vector<std::string> formulas;
+};
+
+// Message boxes of quarvex-cli: each one becomes "SUBJECT: text" on standard error, where
+// the subject is the formula (or the file) being worked on.
+class StderrMessageBoxes final : public platform::MessageBoxes {
+public:
+    explicit StderrMessageBoxes(std::ostream& err) : m_err(err) {}
+
+    void Begin(std::string_view subject) {
+        m_subject = subject;
+        m_nShown = 0;
+        m_strFirst.clear();
+    }
+    void Show(std::string_view text, std::string_view, platform::MessageIcon) override {
+        if (m_nShown++ == 0) m_strFirst = text;
+        m_err << m_subject << ": " << text << '\n';
+    }
+    int Shown() const { return m_nShown; }
+    const std::string& First() const { return m_strFirst; }
+
+private:
+    std::ostream& m_err;
+    std::string_view m_subject;
+    int m_nShown = 0;
+    std::string m_strFirst;
+};
+
+// The window for csv and json, which take the numbers from the calculation state: only the
+// messages are shown, nothing is formatted.
+class PeaksOnlyDisplay final : public CalculationDisplay {
+public:
+    explicit PeaksOnlyDisplay(platform::MessageBoxes& messages) : m_messages(messages) {}
+
+    std::string m_strFormula;
+    std::string m_strLimit;
+
+    void GetEditTexts(std::string& formula, std::string& intensityLimit) override {
+        formula = m_strFormula;
+        intensityLimit = m_strLimit;
+    }
+    void SetLabelText(int, std::string_view) override {}
+    void ClearSummary() override {}
+    void AddSummaryLine(std::string_view) override {}
+    void DeleteAllRows() override {}
+    void InsertRow(std::string_view) override {}
+    void FillPeakTable(const IsotopePeak*, int, float) override {}
+    void SortByNumber(int, bool) override {}
+    void ClearPeakLines() override {}
+    void ShowMessage(std::string_view text, std::string_view caption) override {
+        m_messages.Show(text, caption, platform::MessageIcon::None);
+    }
+    void Repaint() override {}
+
+private:
+    platform::MessageBoxes& m_messages;
+};
+
+// Where the output goes: standard output, or a report file put in place at the end.
+// Output is gathered in a buffer and written in large pieces.
+class OutputSink {
+public:
+    explicit OutputSink(std::ostream& out) : m_out(out) { m_buffer.reserve(2 * kFlushSize); }
+
+    bool OpenFile(const std::string& path) {
+        m_bFile = true;
+        return m_file.Open(path);
+    }
+    std::string& Buffer() { return m_buffer; }
+    void FlushIfFull() {
+        if (m_buffer.size() >= kFlushSize) Flush();
+    }
+    // False when anything could not be written; a file is then removed.
+    bool Finish() {
+        Flush();
+        if (m_bFile) return m_file.Commit() && m_bOk;
+        m_out.flush();
+        return m_bOk && !m_out.fail();
+    }
+
+private:
+    static constexpr size_t kFlushSize = 1 << 16;
+
+    void Flush() {
+        if (m_buffer.empty()) return;
+        if (m_bFile) {
+            m_bOk = m_file.Write(m_buffer) && m_bOk;
+        } else {
+            m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+            m_bOk = !m_out.fail() && m_bOk;
+        }
+        m_buffer.clear();
+    }
+
+    std::ostream& m_out;
+    bool m_bFile = false;
+    bool m_bOk = true;
+    ReportFile m_file;
+    std::string m_buffer;
+};
+
+const char* ChargeName(ChargeState charge) {
+    return charge == kPositive ? "positive" : charge == kNegative ? "negative" : "neutral";
+}
+
+// One window, started once and reused for every formula: after the first calculation the
+// charge radio is already chosen, and a calculation replaces everything that the outputs
+// read (rows, summary, peak lines, formulas), so each formula comes out as after a fresh
+// start. A failed formula leaves the old summary in the window, as it would, but prints
+// nothing of it.
+class Session {
+public:
+    Session(Format format, const Options& options, std::string& out, std::ostream& err)
+        : m_format(format),
+          m_strLimit(options.limit),
+          m_out(out),
+          m_messages(err),
+          m_dlg(m_items, m_summary, m_list, m_list, m_messages),
+          m_peaksDisplay(m_messages) {
+        const ChargeState charge = options.charge == "positive"   ? kPositive
+                                   : options.charge == "negative" ? kNegative
+                                                                  : kNeutral;
+        // Start-up: the stored formula (none: the defaults) calculated with Neutral checked,
+        // then the charge radio.
+        m_messages.Begin(kProgram);
+        if (UsesWindow()) {
+            m_dlg.m_bKeepPeakLines = false;
+            m_dlg.SetUpResultsTable();
+            m_items.SetDlgItemText(IDC_FORMULA, "C6H6");
+            m_items.SetDlgItemText(IDC_INTENSITY_LIMIT, "0.000001");
+            m_dlg.OnCalculate();
+            if (charge == kPositive) m_dlg.OnPositive();
+            if (charge == kNegative) m_dlg.OnNegative();
+        } else {
+            m_peaksDisplay.m_strFormula = "C6H6";
+            m_peaksDisplay.m_strLimit = "0.000001";
+            m_calc.OnCalculate(m_peaksDisplay);
+            if (charge == kPositive) m_calc.OnPositive(m_peaksDisplay);
+            if (charge == kNegative) m_calc.OnNegative(m_peaksDisplay);
+            m_peaksDisplay.m_strLimit = m_strLimit;
+        }
+        if (m_format == Format::Csv) m_out += "formula,mass,intensity\n";
+    }
+
+    // Calculates one formula and appends its output; false when it failed (its messages
+    // are then on standard error).
+    bool Calculate(const std::string& formula) {
+        m_messages.Begin(formula);
+        if (formula.size() > static_cast<size_t>(kFormulaMaxChars)) {
+            m_messages.Show("Enter no more than 1024 characters.", kProgram,
+                            platform::MessageIcon::Exclamation);
+        } else if (UsesWindow()) {
+            m_items.SetDlgItemText(IDC_FORMULA, formula);
+            m_items.SetDlgItemText(IDC_INTENSITY_LIMIT, m_strLimit);
+            m_dlg.OnCalculate();
+        } else {
+            m_peaksDisplay.m_strFormula = formula;
+            m_calc.OnCalculate(m_peaksDisplay);
+        }
+        if (m_messages.Shown() > 0) {
+            if (m_format == Format::Json) AppendJsonError(formula);
+            return false;
+        }
+        switch (m_format) {
+            case Format::Report:
+                m_dlg.AppendReport(m_out);
+                break;
+            case Format::Table:
+                m_dlg.AppendCopyTable(m_out);
+                break;
+            case Format::Csv:
+                AppendCsv(formula);
+                break;
+            case Format::Json:
+                AppendJson(formula);
+                break;
+        }
+        return true;
+    }
+
+private:
+    bool UsesWindow() const { return m_format == Format::Report || m_format == Format::Table; }
+
+    // The peaks of the last calculation by mass, as the window's rows stand after
+    // Calculate. Peaks lie at least the merge window apart, so their order by the double
+    // mass is their order by the six-decimal text the rows sort on.
+    void SortPeaksByMass() {
+        const IsotopePeak* peaks = m_calc.m_pPeaks.get();
+        m_order.resize(static_cast<size_t>(m_calc.m_nPeaks));
+        for (int i = 0; i < m_calc.m_nPeaks; ++i) m_order[static_cast<size_t>(i)] = i;
+        std::sort(m_order.begin(), m_order.end(), [peaks](int a, int b) {
+            return peaks[a].mass < peaks[b].mass || (peaks[a].mass == peaks[b].mass && a < b);
+        });
+    }
+
+    void AppendCsv(const std::string& formula) {
+        SortPeaksByMass();
+        m_field.clear();
+        AppendCsvField(m_field, formula);
+        m_field += ',';
+        const IsotopePeak* peaks = m_calc.m_pPeaks.get();
+        for (const int i : m_order) {
+            m_out += m_field;
+            AppendShortest(m_out, peaks[i].mass);
+            m_out += ',';
+            AppendShortest(m_out, peaks[i].intensity);
+            m_out += '\n';
+        }
+    }
+
+    void AppendJson(const std::string& formula) {
+        SortPeaksByMass();
+        ComputeWeightFigures(m_calc, m_figures);
+        m_out += "{\"formula\":";
+        AppendJsonString(m_out, formula);
+        m_out += ",\"expanded\":";
+        AppendJsonString(m_out, m_calc.m_strFormula);
+        m_out += ",\"charge\":\"";
+        m_out += ChargeName(m_calc.m_nCharge);
+        m_out += "\",\"monoisotopic\":";
+        AppendJsonNumber(m_out, m_figures.monoisotopic);
+        m_out += ",\"average\":";
+        AppendJsonNumber(m_out, m_figures.average);
+        m_out += ",\"mass_percent\":[";
+        const char* separator = "";
+        for (const ElementPercent& p : m_figures.percents) {
+            m_out += separator;
+            m_out += "{\"element\":";
+            AppendJsonString(m_out, p.symbol);
+            m_out += ",\"percent\":";
+            AppendJsonNumber(m_out, p.percent);
+            m_out += '}';
+            separator = ",";
+        }
+        m_out += "],\"peaks\":[";
+        separator = "";
+        const IsotopePeak* peaks = m_calc.m_pPeaks.get();
+        for (const int i : m_order) {
+            m_out += separator;
+            m_out += "{\"mass\":";
+            AppendJsonNumber(m_out, peaks[i].mass);
+            m_out += ",\"intensity\":";
+            AppendJsonNumber(m_out, peaks[i].intensity);
+            m_out += '}';
+            separator = ",";
+        }
+        m_out += "]}\n";
+    }
+
+    void AppendJsonError(const std::string& formula) {
+        m_out += "{\"formula\":";
+        AppendJsonString(m_out, formula);
+        m_out += ",\"error\":";
+        AppendJsonString(m_out, m_messages.First());
+        m_out += "}\n";
+    }
+
+    Format m_format;
+    std::string m_strLimit;
+    std::string& m_out;
+    StderrMessageBoxes m_messages;
+
+    // report and table: the whole window, with its rows and summary
+    platform::MemoryDialogItems m_items;
+    platform::MemoryListBox m_summary;
+    platform::MemoryList m_list;
+    QuarvexDlgCore m_dlg;
+
+    // csv and json: the calculation alone
+    CalculationState m_calc;
+    PeaksOnlyDisplay m_peaksDisplay;
+    WeightFigures m_figures;
+    std::vector<int> m_order;
+    std::string m_field;
+};
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t\r\v\f") == std::string_view::npos;
+}
+
+Format FormatNamed(const std::string& name) {
+    if (name == "table") return Format::Table;
+    if (name == "csv") return Format::Csv;
+    if (name == "json") return Format::Json;
+    return Format::Report;
+}
+
+}  // namespace
+
+int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+                  std::ostream& err) {
+    Options options;
+    CLI::App app{
+        "Isotope patterns and molecular weights of chemical formulas, as the Quarvex "
+        "window calculates them.",
+        kProgram};
+    app.footer(kHelpFooter);
+    app.get_formatter()->column_width(26);
+    app.add_option("--limit", options.limit,
+                   "Intensity limit, as typed in the window (default 0.000001)")
+        ->type_name("TEXT");
+    app.add_option("--charge", options.charge, "Charge state (default neutral)")
+        ->type_name("neutral|positive|negative")
+        ->check(CLI::IsMember({"neutral", "positive", "negative"}).description(""));
+    app.add_option("--format", options.format, "Output format (default report)")
+        ->type_name("report|table|csv|json")
+        ->check(CLI::IsMember({"report", "table", "csv", "json"}).description(""));
+    app.add_option("-o,--output", options.output,
+                   "Write the output to FILE instead of standard output")
+        ->type_name("FILE");
+    app.add_option("FORMULA", options.formulas, "Formulas to calculate; - reads standard input")
+        ->type_name("")
+        ->required();
+
+    const auto usageError = [&](std::string_view what) {
+        err << kProgram << ": " << what << '\n' << kShortUsage;
+        return ExitCode(Outcome::UsageError);
+    };
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        out.flush();
+        return ExitCode(Outcome::Success);
+    } catch (const CLI::ParseError& e) {
+        return usageError(e.what());
+    }
+    if (options.limit.size() > static_cast<size_t>(kIntensityLimitMaxChars)) {
+        return usageError("--limit: Enter no more than 28 characters.");
+    }
+
+    OutputSink sink(out);
+    StderrMessageBoxes fileMessages(err);
+    fileMessages.Begin(options.output);
+    if (!options.output.empty() && !sink.OpenFile(options.output)) {
+        ShowFileError(fileMessages);
+        return ExitCode(Outcome::OutputFailed);
+    }
+
+    Session session(FormatNamed(options.format), options, sink.Buffer(), err);
+    bool allCalculated = true;
+    std::string line;
+    for (const std::string& formula : options.formulas) {
+        if (formula != "-") {
+            allCalculated = session.Calculate(formula) && allCalculated;
+            sink.FlushIfFull();
+            continue;
+        }
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (IsBlank(line)) continue;
+            allCalculated = session.Calculate(line) && allCalculated;
+            sink.FlushIfFull();
+        }
+        in.clear();  // a second "-" finds the input at its end
+    }
+
+    if (!sink.Finish()) {
+        if (options.output.empty()) {
+            err << kProgram << ": the output could not be written\n";
+        } else {
+            ShowFileError(fileMessages);
+        }
+        return ExitCode(Outcome::OutputFailed);
+    }
+    return ExitCode(allCalculated ? Outcome::Success : Outcome::CalculationFailed);
+}
+
+}  // namespace quarvex::cli

@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: MIT
+// quarvex-cli in-process: formats, errors, exit codes, standard input, -o.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/quarvex_cli.h"
+#include "engine/numbers.h"
+#include "tests/support/golden_cases.h"
+
+namespace quarvex::cli {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+    std::vector<const char*> argv{"quarvex-cli"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunQuarvexCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string Golden(const std::string& file) {
+    return testing::ReadWholeFile(std::string(QUARVEX_GOLDEN_DIR) + "/" + file);
+}
+
+const std::string kUsage =
+    "Usage: quarvex-cli [--limit TEXT] [--charge neutral|positive|negative]\n"
+    "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
+    "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
+    "Run 'quarvex-cli --help' for more.\n";
+const std::string kCsvHeader = "formula,mass,intensity\n";
+// H2: 2 x 1.007825032 = 2.015650064 Da, then one and two deuterium atoms.
+const std::string kH2Csv =
+    "H2,2.015650064,100\nH2,3.02192681,0.023002647\nH2,4.028203556,1.3228042e-06\n";
+
+TEST(Cli, OutputsErrorsAndExitCodes) {
+    const std::string longFormula(1025, 'C');
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"report is the default", {"C6H6"}, "", Golden("case00.report.txt"), "", 0},
+        {"several formulas follow one another", {"--format", "table", "C6H6", "C6H6"}, "",
+         Golden("case00.table.txt") + Golden("case00.table.txt"), "", 0},
+        {"csv", {"--format", "csv", "H2"}, "", kCsvHeader + kH2Csv, "", 0},
+        {"standard input, blank lines and CR LF ends", {"--format", "csv", "-"},
+         "H2\n\n   \n\t\r\nH2\r\n", kCsvHeader + kH2Csv + kH2Csv, "", 0},
+        {"arguments and standard input in order", {"--format", "csv", "H2", "-", "Xx"}, "H2\n",
+         kCsvHeader + kH2Csv + kH2Csv, "Xx: Bad Formula\n", 1},
+        {"a second - finds the input used up", {"--format", "csv", "-", "-"}, "H2\n",
+         kCsvHeader + kH2Csv, "", 0},
+        {"csv quotes a formula with a comma", {"--format", "csv", "H,H"}, "",
+         kCsvHeader + "\"H,H\",2.015650064,100\n\"H,H\",3.02192681,0.023002647\n"
+                      "\"H,H\",4.028203556,1.3228042e-06\n",
+         "", 0},
+        {"a bad formula fails alone", {"--format", "table", "C6H6", "Xx", "C6H6"}, "",
+         Golden("case00.table.txt") + Golden("case00.table.txt"), "Xx: Bad Formula\n", 1},
+        {"a bad formula in the report", {"Xx"}, "", "", "Xx: Bad Formula\n", 1},
+        {"json: an error object", {"--format", "json", "Xx"}, "",
+         "{\"formula\":\"Xx\",\"error\":\"Bad Formula\"}\n", "Xx: Bad Formula\n", 1},
+        {"json: the formula escaped", {"--format", "json", "X\"\x01"}, "",
+         "{\"formula\":\"X\\\"\\u0001\",\"error\":\"Bad Formula\"}\n", "X\"\x01: Bad Formula\n", 1},
+        {"an empty formula", {"--format", "csv", ""}, "", kCsvHeader, ": Bad Formula\n", 1},
+        {"too many atoms", {"--format", "csv", "C1000001"}, "", kCsvHeader,
+         "C1000001: Formula too large\n", 1},
+        {"too many peaks", {"--format", "json", "--limit", "-1", "C6000"}, "",
+         "{\"formula\":\"C6000\",\"error\":\"Too many peaks for this intensity limit\"}\n",
+         "C6000: Too many peaks for this intensity limit\n", 1},
+        {"longer than the formula entry takes", {"--format", "csv", longFormula}, "", kCsvHeader,
+         longFormula + ": Enter no more than 1024 characters.\n", 1},
+        {"unknown option", {"--bogus", "C6H6"}, "", "",
+         "quarvex-cli: The following argument was not expected: --bogus\n" + kUsage, 2},
+        {"missing option value", {"C6H6", "--limit"}, "", "",
+         "quarvex-cli: --limit: 1 required TEXT missing\n" + kUsage, 2},
+        {"bad format", {"--format", "xml", "C6H6"}, "", "",
+         "quarvex-cli: --format: xml not in {report,table,csv,json}\n" + kUsage, 2},
+        {"bad charge", {"--charge", "+", "C6H6"}, "", "",
+         "quarvex-cli: --charge: + not in {neutral,positive,negative}\n" + kUsage, 2},
+        {"no formula", {"--format", "csv"}, "", "", "quarvex-cli: FORMULA is required\n" + kUsage,
+         2},
+        {"a limit longer than its entry takes", {"--limit", std::string(29, '1'), "C6H6"}, "", "",
+         "quarvex-cli: --limit: Enter no more than 28 characters.\n" + kUsage, 2},
+        {"an unwritable output file", {"-o", "/nonexistent-quarvex-dir/out.txt", "C6H6"}, "", "",
+         "/nonexistent-quarvex-dir/out.txt: Invalid drive or directory\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = RunCli(c.args, c.input);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.status, c.status);
+    }
+}
+
+TEST(Cli, ExitCodesComeFromOnePlace) {
+    EXPECT_EQ(ExitCode(Outcome::Success), 0);
+    EXPECT_EQ(ExitCode(Outcome::CalculationFailed), 1);
+    EXPECT_EQ(ExitCode(Outcome::OutputFailed), 1);
+    EXPECT_EQ(ExitCode(Outcome::UsageError), 2);
+}
+
+TEST(Cli, HelpDocumentsFormatsAndExitCodes) {
+    const CliRun run = RunCli({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    for (const char* text : {"--limit TEXT", "--charge neutral|positive|negative",
+                             "--format report|table|csv|json", "-o,--output FILE", "FORMULA",
+                             "standard input", "Exit status", "2  usage error"}) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    }
+}
+
+TEST(Cli, ReferenceCasesReportAndTable) {
+    for (const testing::GoldenCase& c : testing::ReadGoldenCases(QUARVEX_GOLDEN_DIR)) {
+        for (const std::string format : {"report", "table"}) {
+            SCOPED_TRACE(c.name + " " + c.formula + " " + format);
+            const CliRun run = RunCli(
+                {"--format", format, "--limit", c.limit, "--charge", c.charge, "--", c.formula});
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.out, Golden(c.name + "." + format + ".txt"));
+        }
+    }
+}
+
+// The numbers in csv and json, rounded as the window rounds them, give the table's rows and
+// the summary lines of the reference cases.
+TEST(Cli, CsvAndJsonNumbersRoundToTheReferenceTexts) {
+    const auto numberAfter = [](const std::string& text, const std::string& key, size_t& at) {
+        at = text.find("\"" + key + "\":", at);
+        if (at == std::string::npos) return 0.0;
+        at += key.size() + 3;
+        return std::strtod(text.c_str() + at, nullptr);
+    };
+    for (const testing::GoldenCase& c : testing::ReadGoldenCases(QUARVEX_GOLDEN_DIR)) {
+        SCOPED_TRACE(c.name + " " + c.formula);
+        const std::vector<std::string> options = {"--limit", c.limit, "--charge", c.charge};
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"--format", "csv", "--", c.formula});
+        const CliRun csv = RunCli(args);
+        args = options;
+        args.insert(args.end(), {"--format", "json", "--", c.formula});
+        const CliRun json = RunCli(args);
+        ASSERT_EQ(csv.status, 0);
+        ASSERT_EQ(json.status, 0);
+
+        // Table rows: mass TAB intensity TAB bar; csv lines: formula,mass,intensity.
+        const std::string table = Golden(c.name + ".table.txt");
+        std::string expectedRows;
+        std::istringstream tableLines(table.substr(table.find("\n\n") + 2));
+        for (std::string line; std::getline(tableLines, line);) {
+            expectedRows += line.substr(0, line.rfind('\t')) + "\n";
+        }
+        std::string csvRows;
+        std::string jsonRows;
+        std::istringstream csvLines(csv.out);
+        std::string line;
+        std::getline(csvLines, line);
+        EXPECT_EQ(line, "formula,mass,intensity");
+        while (std::getline(csvLines, line)) {
+            const size_t massAt = line.rfind(',', line.rfind(',') - 1) + 1;
+            EXPECT_EQ(line.substr(0, massAt), c.formula + ",");
+            const double mass = std::strtod(line.c_str() + massAt, nullptr);
+            const float intensity = std::strtof(line.c_str() + line.rfind(',') + 1, nullptr);
+            csvRows += FormatNumber("%1.6f", mass) + "\t" +
+                       FormatNumber("%1.6f", static_cast<double>(intensity)) + "\n";
+        }
+        for (size_t at = 0;;) {
+            const double mass = numberAfter(json.out, "mass", at);
+            if (at == std::string::npos) break;
+            const auto intensity = static_cast<float>(numberAfter(json.out, "intensity", at));
+            jsonRows += FormatNumber("%1.6f", mass) + "\t" +
+                        FormatNumber("%1.6f", static_cast<double>(intensity)) + "\n";
+        }
+        EXPECT_EQ(csvRows, expectedRows);
+        EXPECT_EQ(jsonRows, expectedRows);
+
+        // Weights as the summary lines print them.
+        size_t at = 0;
+        const double monoisotopic = numberAfter(json.out, "monoisotopic", at);
+        const double average = numberAfter(json.out, "average", at);
+        const std::string summary = "Monoisotopic Mwt \t " + FormatNumber(" %9.8f", monoisotopic) +
+                                    "\nAverage Mwt        \t " +
+                                    FormatNumber(" %5.4f", average) + "\n";
+        EXPECT_NE(table.find(summary), std::string::npos) << summary;
+        std::string percents;
+        for (size_t p = 0;;) {
+            p = json.out.find("{\"element\":\"", p);
+            if (p == std::string::npos) break;
+            p += 12;
+            percents += json.out.substr(p, json.out.find('"', p) - p);
+            percents += FormatNumber(" %5.2f", numberAfter(json.out, "percent", p)) + "%,  ";
+        }
+        percents.erase(percents.find_last_not_of(", ") + 1);
+        EXPECT_NE(table.find("Mass Percent      \t " + percents + "\n"), std::string::npos)
+            << percents;
+        EXPECT_NE(json.out.find("\"charge\":\"" + c.charge + "\""), std::string::npos);
+    }
+}
+
+TEST(Cli, OutputFile) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("quarvex-cli-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "out.txt").string();
+
+    // The file holds what standard output would.
+    CliRun run = RunCli({"-o", path, "--format", "table", "C6H6", "-"}, "C6H6\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(testing::ReadWholeFile(path), Golden("case00.table.txt") + Golden("case00.table.txt"));
+
+    // A failed formula: the others are still written, the status says it.
+    run = RunCli({"-o", path, "--format", "csv", "Xx", "H2"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Xx: Bad Formula\n");
+    EXPECT_EQ(testing::ReadWholeFile(path), kCsvHeader + kH2Csv);
+
+    // A directory is not a file; the old file is untouched and nothing else appears.
+    run = RunCli({"-o", dir.string(), "C6H6"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, dir.string() + ": Invalid drive or directory\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quarvex::cli
