@@ -82,8 +82,8 @@ enum class StepEnd {
 };
 
 #if defined(__SSE2__)
-// Two candidates at a time in SSE2 registers (every x86-64 processor has them).
-constexpr bool kPairs = true;
+// Two candidates at a time in SSE2 registers (every x86-64 processor has them); elsewhere
+// one at a time.
 
 // (__m128i accesses may alias any type.)
 inline __m128 LoadTwoFloats(const float* from) {
@@ -97,8 +97,6 @@ inline bool Both(__m128d mask) { return _mm_movemask_pd(mask) == 3; }
 inline __m128d Select(__m128d mask, __m128d a, __m128d b) {
     return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
 }
-#else
-constexpr bool kPairs = false;
 #endif
 
 // The target of one atom step, held sorted by mass, so that the merge partner of a candidate
@@ -136,26 +134,33 @@ public:
 #if defined(__SSE2__)
         const __m128d mPair = _mm_set1_pd(m);
         const __m128 aPair = _mm_set1_ps(a);
+        if (j < end && !m_shuffled) {
+            // The first candidate's partner is usually a few positions up (the isotope's mass
+            // difference to the first one): move the cursor to just below it, so that the
+            // pairs can start with it.
+            const double k = sourceMass[j] + m;
+            while (m_mass[b + 1] - kMergeWindow < k) ++b;
+            if (b >= 0) --b;
+        }
 #endif
         while (j < end) {
-            // Two candidates at once where they follow the common pattern.
-            if (kPairs && !m_shuffled && end - j >= 2) {
 #if defined(__SSE2__)
-                if (b + 3 <= m_count) {
-                    if (MergePair(sourceMass + j, sourceIntensity + j, mPair, aPair, b)) {
-                        b += 2;
-                        j += 2;
-                        continue;
-                    }
-                } else if (b + 1 == m_count && m_count + 2 <= kPeakListCapacity) {
-                    if (CreatePair(sourceMass + j, sourceIntensity + j, mPair, aPair)) {
-                        b += 2;
-                        j += 2;
-                        continue;
-                    }
+            // Two candidates at a time, as long as they follow the common pattern.
+            if (!m_shuffled) {
+                while (end - j >= 2 && b + 3 <= m_count &&
+                       MergePair(sourceMass + j, sourceIntensity + j, mPair, aPair, b)) {
+                    b += 2;
+                    j += 2;
                 }
-#endif
+                while (end - j >= 2 && b + 1 == m_count &&
+                       m_count + 2 <= kPeakListCapacity &&
+                       CreatePair(sourceMass + j, sourceIntensity + j, mPair, aPair)) {
+                    b += 2;
+                    j += 2;
+                }
+                if (j == end) break;
             }
+#endif
             const StepEnd placed = Place(sourceMass[j] + m, sourceIntensity[j] * a, b);
             if (placed != StepEnd::InOrder) return placed;
             ++j;
