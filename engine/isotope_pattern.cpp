@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -20,8 +21,16 @@
 namespace quarvex {
 
 float ReadIntensityLimit(const char* text) {
+    // Calculations in a row nearly always share one limit text: keep the last one read.
+    thread_local std::string lastText;
+    thread_local float lastLimit = 0;
+    thread_local bool known = false;
+    if (known && lastText == text) return lastLimit;
     float limit = static_cast<float>(TextToDouble(text));
     if (limit > 0) limit = limit / kLimitDivisor;
+    lastText = text;
+    lastLimit = limit;
+    known = true;
     return limit;
 }
 
