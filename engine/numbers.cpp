@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/numbers.h"
 
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -44,10 +45,69 @@ int SmallNumber(const char*& s) {
     return digits == 0 ? -1 : value;
 }
 
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Uint128;
+
+// The digits of a finite value rounded to `precision` places, as printf writes them for
+// "%.Pf": with value = m * 2^e exactly, value * 10^P = m * 10^P * 2^e is rounded as an integer
+// (ties to even), then split at the decimal point. Covers P <= 17 and results below 2^64;
+// returns 0 for anything else, else the length written into `out` (at least 40 chars).
+size_t ExactFixedDigits(double value, int precision, char* out) {
+    static constexpr std::uint64_t kPowers[18] = {
+        1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+        100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+        10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+        100000000000000000ull};
+    if (precision < 0 || precision > 17) return 0;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+    const int e = biased == 0 ? -1074 : biased - 1075;
+    const Uint128 scaled = Uint128{m} * kPowers[precision];  // below 2^110
+
+    std::uint64_t rounded = 0;
+    if (e >= 0) {
+        if (e >= 64 || (scaled >> (64 - e)) != 0) return 0;
+        rounded = static_cast<std::uint64_t>(scaled << e);
+    } else if (-e < 112) {
+        const int shift = -e;
+        Uint128 quotient = scaled >> shift;
+        const Uint128 remainder = scaled - (quotient << shift);
+        const Uint128 half = Uint128{1} << (shift - 1);
+        if (remainder > half || (remainder == half && (quotient & 1) != 0)) ++quotient;
+        if ((quotient >> 64) != 0) return 0;
+        rounded = static_cast<std::uint64_t>(quotient);
+    }  // else below 2^-112 * 2^110: rounds to 0
+
+    char* p = out;
+    if (negative) *p++ = '-';
+    std::uint64_t whole = rounded / kPowers[precision];
+    std::uint64_t part = rounded % kPowers[precision];
+    char reversed[20];
+    int n = 0;
+    do {
+        reversed[n++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (n > 0) *p++ = reversed[--n];
+    if (precision > 0) {
+        *p++ = '.';
+        for (int i = precision - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + part % 10);
+            part /= 10;
+        }
+        p += precision;
+    }
+    return static_cast<size_t>(p - out);
+}
+#endif
+
 // The one format shape the program uses, "text%W.Pftext" (width optional, no flags, no other
-// conversion), for a finite value: std::to_chars writes the same digits as printf -- the exact
-// decimal value rounded to P places, ties to even -- without printf's locale machinery.
-// Returns false, writing nothing, for anything else.
+// conversion), for a finite value: the exact decimal value rounded to P places, ties to even,
+// as printf writes it, without printf's locale machinery (std::to_chars beyond the range of
+// ExactFixedDigits). Returns false, writing nothing, for anything else.
 bool FormatFixed(const char* format, double value, std::string& out) {
     const char* percent = std::strchr(format, '%');
     if (percent == nullptr || !std::isfinite(value)) return false;
@@ -68,10 +128,16 @@ bool FormatFixed(const char* format, double value, std::string& out) {
     if (std::strchr(suffix, '%') != nullptr) return false;
 
     char digits[400];
-    const std::to_chars_result written =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
-    if (written.ec != std::errc()) return false;
-    const auto length = static_cast<size_t>(written.ptr - digits);
+    size_t length = 0;
+#if defined(__SIZEOF_INT128__)
+    length = ExactFixedDigits(value, precision, digits);
+#endif
+    if (length == 0) {
+        const std::to_chars_result written = std::to_chars(
+            digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
+        if (written.ec != std::errc()) return false;
+        length = static_cast<size_t>(written.ptr - digits);
+    }
     const size_t padding = length < static_cast<size_t>(width) ? width - length : 0;
     out.reserve(static_cast<size_t>(percent - format) + padding + length + std::strlen(suffix));
     out.append(format, percent);
