@@ -24,9 +24,10 @@ void TermList::Build(std::string_view text, Finish finish) {
                 pending.symbol += c;
                 pending.count = 1;
             } else {
-                finish(std::move(pending));
-                pending = FormulaTerm{};
-                pending.symbol = c;
+                finish(pending);  // may move from it
+                pending.symbol.assign(1, c);
+                pending.countText.clear();
+                pending.text.clear();
                 pending.count = 1;
             }
         } else if (IsLower(c)) {
@@ -36,12 +37,12 @@ void TermList::Build(std::string_view text, Finish finish) {
         }
         // anything else (space, bracket, period, sign) is skipped
     }
-    finish(std::move(pending));
+    finish(pending);
 }
 
 void TermList::BuildTerms(std::string_view text) {
-    Build(text, [this](FormulaTerm term) {
-        term.text = term.symbol + term.countText;
+    Build(text, [this](FormulaTerm& term) {
+        term.text.assign(term.symbol).append(term.countText);
         term.count = DigitsToInt(term.countText);
         if (term.count == 0) term.count = 1;
         AddTerm(std::move(term));
@@ -50,13 +51,13 @@ void TermList::BuildTerms(std::string_view text) {
 
 void TermList::BuildScaledTerms(std::string_view text, std::int32_t multiplier) {
     if (multiplier == 0) multiplier = 1;
-    Build(text, [this, multiplier](FormulaTerm term) {
+    Build(text, [this, multiplier](FormulaTerm& term) {
         if (!term.countText.empty()) {
             term.count = SaturatingMultiply(term.count, DigitsToInt(term.countText));
         }
         term.count = SaturatingMultiply(term.count, multiplier);
         if (term.count > 1) term.countText = std::to_string(term.count);
-        term.text = term.symbol + term.countText;
+        term.text.assign(term.symbol).append(term.countText);
         AddTerm(std::move(term));
     });
 }
@@ -66,7 +67,7 @@ void TermList::AddTerm(FormulaTerm pending) {
         if (existing.symbol == pending.symbol) {
             pending.count = SaturatingAdd(pending.count, existing.count);
             pending.countText = std::to_string(pending.count);
-            pending.text = pending.symbol + pending.countText;
+            pending.text.assign(pending.symbol).append(pending.countText);
             existing = std::move(pending);
             return;
         }
