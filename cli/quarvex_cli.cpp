@@ -11,7 +11,7 @@
 
 #include "app/dialog_ids.h"
 #include "app/quarvex_dlg_core.h"
-#include "app/weight_figures.h"
+#include "engine/weights.h"
 #include "cli/text_formats.h"
 #include "engine/calculation.h"
 #include "engine/display.h"

@@ -10,6 +10,7 @@
 #include "engine/expansion.h"
 #include "engine/numbers.h"
 #include "engine/tables.h"
+#include "engine/weights.h"
 
 namespace quarvex {
 
@@ -128,40 +129,23 @@ void CalculationState::ComputeWeightSummary(CalculationDisplay& display) {
     display.ClearSummary();
     display.AddSummaryLine(title);
 
-    double monoisotopic = 0;
-    for (const FormulaTerm& term : m_terms.Terms()) {
-        if (const int e = FindElement(term.symbol)) {
-            monoisotopic += static_cast<double>(term.count) * ElementAt(e).mostAbundantMass;
-        }
-    }
-    if (m_nCharge == kPositive) monoisotopic -= kElectronMass;
-    if (m_nCharge == kNegative) monoisotopic += kElectronMass;
-    const std::string monoLine = "Monoisotopic Mwt : " + FormatNumber(" %9.8f", monoisotopic);
+    WeightFigures figures;
+    ComputeWeightFigures(m_terms, m_nCharge, figures);
+    const std::string monoLine =
+        "Monoisotopic Mwt : " + FormatNumber(" %9.8f", figures.monoisotopic);
     display.SetLabelText(IDC_MONOISOTOPIC, monoLine);
     display.AddSummaryLine(monoLine);
 
-    // Each product count x average mass is formed in single precision.
-    double average = 0;
-    for (const FormulaTerm& term : m_terms.Terms()) {
-        if (const int e = FindElement(term.symbol)) {
-            average += static_cast<float>(term.count) * ElementAt(e).averageMass;
-        }
-    }
-    const std::string averageLine = "Average Mwt        : " + FormatNumber(" %5.4f", average);
+    const std::string averageLine = "Average Mwt        : " + FormatNumber(" %5.4f", figures.average);
     display.SetLabelText(IDC_AVERAGE, averageLine);
     display.AddSummaryLine(averageLine);
 
     display.AddSummaryLine("Mass Percent      : ");
 
     std::string percents;
-    for (const FormulaTerm& term : m_terms.Terms()) {
-        const int e = FindElement(term.symbol);
-        if (e == 0) continue;
-        const float product = static_cast<float>(term.count) * ElementAt(e).averageMass;
-        // An all-zero formula such as (C0) has no average weight: its percentages read 0.00.
-        const double percent = average == 0 ? 0.0 : static_cast<double>(product) / average * 100;
-        percents += term.symbol;
-        percents += FormatNumber(" %5.2f", percent);
+    for (const ElementPercent& element : figures.percents) {
+        percents += element.symbol;
+        percents += FormatNumber(" %5.2f", element.percent);
         percents += "%,  ";
     }
     while (!percents.empty() && (percents.back() == ',' || percents.back() == ' ')) {

@@ -3,42 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/calculation.h"
+#include "tests/support/golden_cases.h"
 #include "tests/support/recording_display.h"
 
 namespace quarvex {
 namespace {
 
-struct GoldenCase {
-    std::string name, formula, limit, charge;
-};
-
-std::vector<GoldenCase> ReadCases() {
-    std::ifstream in(QUARVEX_GOLDEN_DIR "/cases.tsv");
-    std::vector<GoldenCase> cases;
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        GoldenCase c;
-        std::getline(fields, c.name, '\t');
-        std::getline(fields, c.formula, '\t');
-        std::getline(fields, c.limit, '\t');
-        std::getline(fields, c.charge, '\t');
-        cases.push_back(c);
-    }
-    return cases;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::GoldenCase;
+using testing::ReadGoldenCases;
+using testing::ReadWholeFile;
 
 // The line format of the table's peak lines, with the bar: " %12.6f %15.6f   |%s".
 std::string PeakLines(const std::vector<IsotopePeak>& peaks) {
@@ -56,7 +33,7 @@ std::string PeakLines(const std::vector<IsotopePeak>& peaks) {
 }
 
 TEST(Golden, PeakListsAndWeightsMatchTheReferenceCases) {
-    const auto cases = ReadCases();
+    const auto cases = ReadGoldenCases(QUARVEX_GOLDEN_DIR);
     ASSERT_EQ(cases.size(), 40u);
     for (const GoldenCase& c : cases) {
         testing::RecordingDisplay display;
@@ -65,7 +42,7 @@ TEST(Golden, PeakListsAndWeightsMatchTheReferenceCases) {
         CalculationState state;
         state.m_nCharge = c.charge == "positive" ? kPositive : c.charge == "negative" ? kNegative : kNeutral;
         state.OnCalculate(display);
-        EXPECT_EQ(PeakLines(display.peaks), ReadFile(QUARVEX_GOLDEN_DIR "/" + c.name + ".peaklines.txt"))
+        EXPECT_EQ(PeakLines(display.peaks), ReadWholeFile(QUARVEX_GOLDEN_DIR "/" + c.name + ".peaklines.txt"))
             << c.name << " " << c.formula;
         // The report starts with the summary lines, ':' turned into TAB.
         std::string summary;
@@ -75,7 +52,7 @@ TEST(Golden, PeakListsAndWeightsMatchTheReferenceCases) {
             summary += t;
             if (t.rfind("Mass Percent", 0) != 0) summary += '\n';
         }
-        EXPECT_EQ(ReadFile(QUARVEX_GOLDEN_DIR "/" + c.name + ".report.txt").substr(0, summary.size()), summary)
+        EXPECT_EQ(ReadWholeFile(QUARVEX_GOLDEN_DIR "/" + c.name + ".report.txt").substr(0, summary.size()), summary)
             << c.name;
     }
 }
