@@ -178,15 +178,50 @@ public:
     }
 
 private:
+    // The last position x in [-1, count) whose lower window edge lies below k
+    // (mass[x] - 0.4 < k, true for a prefix of the positions), found from the cursor b.
+    // Usually one step away; after a jump (a shuffled source in creation order is not in
+    // mass order) a galloping search keeps the cost logarithmic instead of linear.
+    static int SeekWindow(const double* mass, int count, int b, double k) {
+        const auto below = [&](int x) { return mass[x] - kMergeWindow < k; };
+        int lo;  // below(lo)
+        int hi;  // !below(hi)
+        if (below(b + 1)) {
+            lo = b + 1;
+            hi = count;  // the +inf sentinel
+            for (int step = 1; lo + step < count; step *= 2) {
+                if (!below(lo + step)) {
+                    hi = lo + step;
+                    break;
+                }
+                lo += step;
+            }
+        } else {
+            hi = b + 1;
+            lo = -1;  // the -inf sentinel
+            for (int step = 1; hi - step > -1; step *= 2) {
+                if (below(hi - step)) {
+                    lo = hi - step;
+                    break;
+                }
+                hi -= step;
+            }
+        }
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (below(mid)) {
+                lo = mid;
+            } else {
+                hi = mid;
+            }
+        }
+        return lo;
+    }
+
     // One candidate, any case. Returns InOrder when placed.
     StepEnd Place(double k, float p, int& b) {
         double* const mass = m_mass;
-        if (mass[b + 1] - kMergeWindow < k) {
-            do ++b;
-            while (mass[b + 1] - kMergeWindow < k);
-        } else {
-            while (!(mass[b] - kMergeWindow < k)) --b;
-        }
+        b = SeekWindow(mass, m_count, b, k);
 
         if (k < mass[b] + kMergeWindow) {
             int q = b;
