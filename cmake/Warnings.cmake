@@ -4,7 +4,10 @@ add_library(quarvex_warnings INTERFACE)
 add_library(quarvex::warnings ALIAS quarvex_warnings)
 target_compile_options(quarvex_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
-  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual)
+  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual
+  # GCC 12 reports std::string concatenations as overlapping memcpy at -O2 and above (a known
+  # false positive of -Wrestrict).
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 
 # Results are exact to the last bit: every float and double operation must round
 # as written, so no contraction into fused multiply-adds and no fast-math.

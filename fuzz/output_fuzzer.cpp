@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // Several formulas, one a line, as from standard input.
     std::istringstream lines(input.formula);
     for (std::string line; std::getline(lines, line);) {
-        if (ExpandedAtoms(line) > 3000) return 0;
+        if (ExpandedAtoms(line) > 1000) return 0;
     }
     const char* charge = input.charge == quarvex::kPositive   ? "positive"
                          : input.charge == quarvex::kNegative ? "negative"

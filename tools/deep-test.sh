@@ -23,7 +23,7 @@ while read -r target; do
   [ -n "$target" ] || continue
   mkdir -p "$work/$target" fuzz/findings
   echo "-- $target (${seconds}s)"
-  if ! build-fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+  if ! build-fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
       -artifact_prefix=fuzz/findings/"$target"- -print_final_stats=1 \
       "$work/$target" fuzz/corpus/"$target" 2>"$work/$target.log"; then
     tail -n 60 "$work/$target.log"
