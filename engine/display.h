@@ -41,8 +41,9 @@ public:
     // Repaint the whole window, erasing its background.
     virtual void Repaint() = 0;
 
-    // Called during a long isotope convolution, every few thousand atoms, with the atoms done
-    // and the atoms in all. Return false to cancel: the pattern is then left empty.
+    // Called during a long isotope convolution, every few milliseconds of work, with the atoms
+    // done and the atoms in all. Return false to cancel: the pattern is then left empty and
+    // the run goes on with the weights.
     virtual bool ReportProgress(long long atomsDone, long long atomsTotal) {
         (void)atomsDone;
         (void)atomsTotal;

@@ -453,19 +453,21 @@ ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float l
         if (ec.count > 0) totalAtoms += ec.count;
     }
     long long atomsDone = 0;
-    int untilReport = kProgressInterval;
+    long long work = 0;
+    long long nextReport = kProgressWork;
     bool plain = false;  // a NaN mass has appeared: the remaining steps run as written
 
     for (const ElementCount& ec : counts) {
         if (ec.count <= 0) continue;
         const ElementEntry& element = ElementAt(ec.element);
         for (std::int32_t atom = 0; atom < ec.count; ++atom) {
-            if (progress != nullptr && --untilReport == 0) {
-                untilReport = kProgressInterval;
-                if (!progress->ReportProgress(atomsDone, totalAtoms)) {
+            if (work >= nextReport) {
+                nextReport = work + kProgressWork;
+                if (progress != nullptr && !progress->ReportProgress(atomsDone, totalAtoms)) {
                     return {ConvolutionOutcome::Cancelled, sourceList, 0};
                 }
             }
+            work += static_cast<long long>(element.isotopeCount) * (end - first);
             const bool lastStep = atomsDone + 1 == totalAtoms;
             int c = 0;
             StepEnd step = StepEnd::NotANumber;

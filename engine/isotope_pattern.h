@@ -36,8 +36,10 @@ inline constexpr float kPercentScale = 100.0f;
 inline constexpr double kElectronMass = 0.000548579909067;  // Da
 // More atoms than this (after expansion) are refused before any convolution.
 inline constexpr long long kMaxTotalAtoms = 1000000;
-// Atom steps between two progress reports.
-inline constexpr int kProgressInterval = 4096;
+// Work between two progress reports, counted in candidate peaks (isotopes x kept range of
+// each atom step): a few milliseconds, whether the atoms are light or heavy. A small
+// molecule never reaches it.
+inline constexpr long long kProgressWork = 1 << 21;
 
 // The intensity limit as a calculation uses it: the text's leading number in single
 // precision, divided by 1000 when positive. "0.000001" -> 1e-9 (an absolute probability).
@@ -61,7 +63,7 @@ struct ConvolutionResult {
 // kPeakListCapacity peaks and the two trade roles after every atom. The steps run in a
 // per-thread working copy; only the finished pattern, entries 0..nPeaks-1 of the list that
 // `list` names, is written (with minMass = maxMass = mass and spread 0, as between steps).
-// `progress` (may be null) is asked every kProgressInterval atoms.
+// `progress` (may be null) is asked after every kProgressWork candidates.
 ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float limit,
                                    IsotopePeak* const lists[2], CalculationDisplay* progress);
 

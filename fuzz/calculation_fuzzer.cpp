@@ -36,7 +36,7 @@ public:
     void ClearPeakLines() override {}
     void ShowMessage(std::string_view, std::string_view) override {}
     void Repaint() override {}
-    // Cancel at the first progress report: a run convolves at most a few thousand atoms, so
+    // Cancel at the first progress report: a run does at most a few milliseconds of work, so
     // every input stays quick while the cancel path is exercised too.
     bool ReportProgress(long long, long long) override { return false; }
 };

@@ -164,12 +164,23 @@ TEST(IsotopePattern, MoreThanAMillionAtomsIsRefused) {
 TEST(IsotopePattern, ProgressIsReportedAndCancelLeavesNoPeaks) {
     RecordingDisplay display;
     display.cancelAfterFirstReport = true;
-    EXPECT_TRUE(Pattern("C5000H8000", "0.000001", kNeutral, &display).empty());
+    EXPECT_TRUE(Pattern("C50000H80000", "0.000001", kNeutral, &display).empty());
     EXPECT_EQ(display.progressReports, 1);
     EXPECT_TRUE(display.messages.empty());
+    EXPECT_EQ(display.summary.size(), 5u) << "the weights are still shown";
+
     RecordingDisplay full;
-    EXPECT_FALSE(Pattern("C5000H8000", "0.000001", kNeutral, &full).empty());
-    EXPECT_EQ(full.progressReports, 13000 / kProgressInterval);
+    EXPECT_FALSE(Pattern("C50000H80000", "0.000001", kNeutral, &full).empty());
+    EXPECT_GT(full.progressReports, 0);
+
+    // Reports follow the work, not the atoms: few heavy atoms with a wide pattern report
+    // often, a small molecule never.
+    RecordingDisplay heavy;
+    Pattern("U800", "0", kNeutral, &heavy);
+    EXPECT_GE(heavy.progressReports, 1);
+    RecordingDisplay small;
+    Pattern("C6H6", "0.000001", kNeutral, &small);
+    EXPECT_EQ(small.progressReports, 0);
 }
 
 }  // namespace
