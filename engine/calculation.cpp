@@ -2,7 +2,6 @@
 #include "engine/calculation.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -56,8 +55,7 @@ bool CalculationState::ParseElementCounts(CalculationDisplay& display) {
         return element != 0;
     };
 
-    for (const char* s = m_szWorking.data(); *s != '\0'; ++s) {
-        const char c = *s;
+    for (const char c : m_szWorking) {
         switch (state) {
             case State::Start:
                 if (!IsUpper(c)) return FailFormula(display, "Bad Formula");
@@ -123,7 +121,7 @@ bool CalculationState::ParseElementCounts(CalculationDisplay& display) {
 
 void CalculationState::ComputeWeightSummary(CalculationDisplay& display) {
     std::string title = "Isotope Pattern for : ";
-    title += m_szWorking.data();
+    title += m_szWorking;
     if (m_nCharge == kNegative) title += " -";
     if (m_nCharge == kPositive) title += " +";
     display.ClearSummary();
@@ -167,13 +165,7 @@ void CalculationState::ComputeIsotopePattern(CalculationDisplay& display) {
     const float limit = ReadIntensityLimit(m_strIntensityLimit.c_str());
     m_nPeaks = 0;
 
-    // At most 80 characters, then every space removed in place.
-    m_szWorking[kWorkingBufferLength] = '\0';
-    char* out = m_szWorking.data();
-    for (const char* in = m_szWorking.data(); *in != '\0'; ++in) {
-        if (*in != ' ') *out++ = *in;
-    }
-    *out = '\0';
+    std::erase(m_szWorking, ' ');
 
     display.DeleteAllRows();
     m_nCounts = 0;
@@ -227,9 +219,7 @@ void CalculationState::OnCalculate(CalculationDisplay& display) {
     ExpandFormula(m_strWorking, m_terms, m_strFormula);
     display.SetLabelText(IDC_FORMULA_EXPANDED, m_strFormula);
 
-    const size_t n = std::min(m_strFormula.size(), static_cast<size_t>(kWorkingBufferLength));
-    std::memcpy(m_szWorking.data(), m_strFormula.data(), n);
-    m_szWorking[n] = '\0';
+    m_szWorking = m_strFormula;
 
     ComputeIsotopePattern(display);
     if (m_bInvalidFormula) {

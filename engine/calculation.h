@@ -19,8 +19,6 @@ inline constexpr ChargeState kNeutral = 0;
 inline constexpr ChargeState kPositive = 1;
 inline constexpr ChargeState kNegative = -1;
 
-inline constexpr int kWorkingBufferLength = 80;  // characters of the expanded formula parsed
-
 class CalculationState {
 public:
     CalculationState();
@@ -45,7 +43,9 @@ public:
     std::string m_strTypedFormula;                // the formula as typed, taken at each run
     std::string m_strIntensityLimit = "0.000001"; // intensity-limit edit
     std::string m_strWorking;                     // consumed by the expansion passes
-    std::array<char, kWorkingBufferLength + 1> m_szWorking{};  // the formula as parsed
+    // The working buffer: the whole expanded formula as parsed, spaces removed. It holds
+    // every character, so that the pattern is always that of the formula weighed.
+    std::string m_szWorking;
     TermList m_terms;
     std::array<ElementCount, kMaxElementCounts> m_counts{};
     int m_nCounts = 0;

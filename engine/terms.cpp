@@ -43,8 +43,9 @@ void TermList::Build(std::string_view text, Finish finish) {
 void TermList::BuildTerms(std::string_view text) {
     Build(text, [this](FormulaTerm& term) {
         term.text.assign(term.symbol).append(term.countText);
-        term.count = DigitsToInt(term.countText);
-        if (term.count == 0) term.count = 1;
+        // Only an absent count means one atom: a written 0 is zero atoms, as the strict
+        // parser reads it, so that weights and pattern describe the same molecule.
+        term.count = term.countText.empty() ? 1 : DigitsToInt(term.countText);
         AddTerm(std::move(term));
     });
 }

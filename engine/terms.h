@@ -19,7 +19,7 @@ struct FormulaTerm {
 // Element terms, each symbol at most once, in order of first appearance.
 class TermList {
 public:
-    // Working formula: an absent or zero count counts as 1 ("H0" -> count 1, text "H0").
+    // Working formula: an absent count counts as 1; a written 0 is 0 ("H0" -> count 0).
     void BuildTerms(std::string_view text);
     // Bracket group, period part or abbreviation formula: every count times `multiplier`
     // (0 counts as 1); a count written as 0 stays 0.

@@ -11,7 +11,7 @@ namespace {
 
 TEST(GoldenResults, ReportTableAndPeakLinesOfEveryReferenceCase) {
     const auto cases = testing::ReadGoldenCases(QUARVEX_GOLDEN_DIR);
-    ASSERT_EQ(cases.size(), 40u);
+    ASSERT_EQ(cases.size(), 42u);
     for (const testing::GoldenCase& c : cases) {
         SCOPED_TRACE(c.name + " " + c.formula);
         const std::string base = std::string(QUARVEX_GOLDEN_DIR) + "/" + c.name;

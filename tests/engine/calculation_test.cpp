@@ -25,7 +25,7 @@ TEST(Calculation, RunsItsStepsInOrder) {
     EXPECT_EQ(display.calls.back(), "SortByNumber 0 up");
     EXPECT_EQ(state.m_strFormula, "C2H6O");
     EXPECT_EQ(state.m_strTypedFormula, "CH3CH2OH");
-    EXPECT_STREQ(state.m_szWorking.data(), "C2H6O");
+    EXPECT_EQ(state.m_szWorking, "C2H6O");
     ASSERT_EQ(state.m_nCounts, 3);
     EXPECT_EQ(state.m_counts[0].element, 7);
     EXPECT_EQ(state.m_counts[1].count, 6);
@@ -85,7 +85,7 @@ TEST(Calculation, StrictParserCases) {
     for (const auto& c : cases) {
         RecordingDisplay display;
         CalculationState state;
-        std::snprintf(state.m_szWorking.data(), state.m_szWorking.size(), "%s", c.buffer);
+        state.m_szWorking = c.buffer;
         state.m_nCounts = 0;
         EXPECT_EQ(state.ParseElementCounts(display), c.ok) << c.buffer;
         std::vector<std::pair<int, int>> counts;
@@ -104,7 +104,7 @@ TEST(Calculation, FiftiethEntryWarnsAndLaterOnesAreNotStored) {
     RecordingDisplay display;
     CalculationState state;
     const std::string sixty(60, 'H');
-    std::snprintf(state.m_szWorking.data(), state.m_szWorking.size(), "%s", sixty.c_str());
+    state.m_szWorking = sixty;
     EXPECT_TRUE(state.ParseElementCounts(display));
     EXPECT_EQ(state.m_nCounts, kMaxElementCounts);
     EXPECT_EQ(display.messages, std::vector<std::string>{"Formula Error: Formula too long"});
@@ -119,23 +119,83 @@ TEST(Calculation, LowercaseFormulaFailsOnTheTypedText) {
     EXPECT_EQ(display.messages, std::vector<std::string>{"Formula Error: Bad Formula"});
 }
 
-TEST(Calculation, OnlyTheFirst80CharactersAreParsedAndSpacesRemoved) {
-    RecordingDisplay display;
-    // 41 distinct two-character terms: the expanded formula is longer than 80 characters.
-    display.formulaEdit =
+// The pattern is that of the whole expanded formula, however long, so that it always
+// describes the molecule that the weights describe.
+TEST(Calculation, TheWholeExpandedFormulaIsParsed) {
+    // 41 distinct two-character elements: 82 characters.
+    const std::string fortyOne =
         "HeLiBeNeNaMgAlSiClArCaScTiCrMnFeCoNiCuZnGaGeAsSeBrKrRbSrZrNbMoTcRuRhPdAgCdInSnSbTe";
-    CalculationState state;
-    state.OnCalculate(display);
-    EXPECT_EQ(std::string(state.m_szWorking.data()), display.formulaEdit.substr(0, 80));
-    EXPECT_EQ(state.m_nCounts, 40);
+    const struct {
+        const char* name;
+        std::string formula;
+        int counts;
+        std::string last;  // element number and count of the last entry
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"every element of a long formula", fortyOne, 41, "53 1", {}},
+        {"a symbol across the 80th character", fortyOne.substr(0, 78) + "OCs2", 41, "56 2", {}},
+        {"a count beyond 32 bits after the 80th character", fortyOne + "Pb99999999999", 41, "",
+         {"Formula Error: Formula too large"}},
+        {"more than 50 entries: the first 50", fortyOne + "IXeCsBaLaCePrNdPmSmEuGdTb", 50, "62 1",
+         {"Formula Error: Formula too long"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDisplay display;
+        display.formulaEdit = c.formula;
+        CalculationState state;
+        state.OnCalculate(display);
+        EXPECT_EQ(display.messages, c.messages);
+        EXPECT_EQ(state.m_nCounts, c.counts);
+        if (c.last.empty()) continue;
+        EXPECT_EQ(state.m_szWorking, state.m_strFormula);
+        EXPECT_EQ(display.summary[0], "Isotope Pattern for : " + state.m_strFormula);
+        const ElementCount& last = state.m_counts[static_cast<size_t>(state.m_nCounts - 1)];
+        EXPECT_EQ(std::to_string(last.element) + " " + std::to_string(last.count), c.last);
+    }
+}
 
+TEST(Calculation, SpacesAreRemovedFromTheWorkingBuffer) {
     CalculationState spaced;
-    std::snprintf(spaced.m_szWorking.data(), spaced.m_szWorking.size(), "%s", "C 6 H 6");
+    spaced.m_szWorking = "C 6 H 6";
     spaced.m_strIntensityLimit = "0.000001";
-    RecordingDisplay d2;
-    spaced.ComputeIsotopePattern(d2);
-    EXPECT_STREQ(spaced.m_szWorking.data(), "C6H6");
+    RecordingDisplay display;
+    spaced.ComputeIsotopePattern(display);
+    EXPECT_EQ(spaced.m_szWorking, "C6H6");
     EXPECT_EQ(spaced.m_nPeaks, 7);
+}
+
+// A written count of 0 is no atom of that element, in the weights as in the pattern: CH4C0
+// is methane (six peaks, as CH4), and C0 a molecule of nothing, without peaks.
+TEST(Calculation, AWrittenZeroIsZeroAtoms) {
+    const struct {
+        const char* formula;
+        std::vector<std::string> summary;
+        int peaks;
+    } cases[] = {
+        {"C0H4",
+         {"Isotope Pattern for : C0H4", "Monoisotopic Mwt :  4.03130013", "Average Mwt        :  4.0318",
+          "Mass Percent      : ", "C  0.00%,  H 100.00%"},
+         5},
+        {"CH4C0",
+         {"Isotope Pattern for : C1H4", "Monoisotopic Mwt :  16.03130013", "Average Mwt        :  16.0425",
+          "Mass Percent      : ", "C 74.87%,  H 25.13%"},
+         6},
+        {"C0",
+         {"Isotope Pattern for : C0", "Monoisotopic Mwt :  0.00000000", "Average Mwt        :  0.0000",
+          "Mass Percent      : ", "C  0.00%"},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        RecordingDisplay display;
+        display.formulaEdit = c.formula;
+        CalculationState state;
+        state.OnCalculate(display);
+        EXPECT_TRUE(display.messages.empty());
+        EXPECT_EQ(display.summary, c.summary);
+        EXPECT_EQ(state.m_nPeaks, c.peaks);
+    }
 }
 
 TEST(Calculation, ChargeButtonsMoveThePatternWithoutRecalculating) {

@@ -34,7 +34,7 @@ std::string PeakLines(const std::vector<IsotopePeak>& peaks) {
 
 TEST(Golden, PeakListsAndWeightsMatchTheReferenceCases) {
     const auto cases = ReadGoldenCases(QUARVEX_GOLDEN_DIR);
-    ASSERT_EQ(cases.size(), 40u);
+    ASSERT_EQ(cases.size(), 42u);
     for (const GoldenCase& c : cases) {
         testing::RecordingDisplay display;
         display.formulaEdit = c.formula;

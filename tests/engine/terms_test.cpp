@@ -28,7 +28,10 @@ TEST(TermBuilder, BuildTerms) {
     const BuildCase cases[] = {
         {"merges in order of first appearance", "CH3CH2OH", {"C:2:C2", "H:6:H6", "O:1:O"}},
         {"repeated symbol", "HH", {"H:2:H2"}},
-        {"zero count counts one but keeps its text", "H0", {"H:1:H0"}},
+        {"a written zero is zero atoms", "H0", {"H:0:H0"}},
+        {"a written zero among others", "C29H31N0O7S0",
+         {"C:29:C29", "H:31:H31", "N:0:N0", "O:7:O7", "S:0:S0"}},
+        {"only an absent count is one", "C0H4C", {"C:1:C1", "H:4:H4"}},
         {"brackets skipped, digits join the count", "[13C]", {"C:13:C13"}},
         {"unknown symbol dropped", "CL", {"C:1:C"}},
         {"two-letter element", "Cl", {"Cl:1:Cl"}},

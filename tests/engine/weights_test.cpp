@@ -45,9 +45,9 @@ TEST(WeightSummary, LinesAndLabels) {
           "Monoisotopic Mwt : " + Printf(" %9.8f", 10 * 1.007825032 + 9 * 15.99491462 + 62.9296011 + 31.97207069),
           "Average Mwt        :  249.6850", "Mass Percent      : ",
           "H  4.04%,  O 57.67%,  Cu 25.45%,  S 12.84%"}},
-        {"H0 adds one atom's mass", "H0", kNeutral,
-         {"Isotope Pattern for : H0", "Monoisotopic Mwt :  1.00782503",
-          "Average Mwt        :  1.0079", "Mass Percent      : ", "H 100.00%"}},
+        {"a written 0 is no atom", "H0", kNeutral,
+         {"Isotope Pattern for : H0", "Monoisotopic Mwt :  0.00000000",
+          "Average Mwt        :  0.0000", "Mass Percent      : ", "H  0.00%"}},
         {"zero average weight reads 0.00", "(C0)", kNeutral,
          {"Isotope Pattern for : C0", "Monoisotopic Mwt :  0.00000000",
           "Average Mwt        :  0.0000", "Mass Percent      : ", "C  0.00%"}},
@@ -74,7 +74,7 @@ TEST(WeightSummary, AverageProductsAreFormedInSinglePrecision) {
     CalculationState state;
     state.m_strIntensityLimit = "1";
     state.m_terms.BuildTerms("H99999");
-    std::snprintf(state.m_szWorking.data(), state.m_szWorking.size(), "%s", "H99999");
+    state.m_szWorking = "H99999";
     state.ComputeWeightSummary(display);
     const double expected = static_cast<double>(99999.0f * 1.00794f);
     EXPECT_EQ(display.summary[2], "Average Mwt        : " + Printf(" %5.4f", expected));
