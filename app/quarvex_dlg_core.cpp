@@ -47,6 +47,15 @@ bool QuarvexDlgCore::WriteReport(const std::string& path) {
     return false;
 }
 
+SpectrumSource QuarvexDlgCore::PlotSource() const {
+    return SpectrumSource{m_rows,
+                          m_summary,
+                          static_cast<int>(PeakLines.size()),
+                          m_calc.m_nCharge,
+                          std::string_view(m_calc.m_szWorking.data()),
+                          m_calc.m_strTypedFormula};
+}
+
 void QuarvexDlgCore::GetEditTexts(std::string& formula, std::string& intensityLimit) {
     m_items.GetDlgItemText(IDC_FORMULA, formula);
     m_items.GetDlgItemText(IDC_INTENSITY_LIMIT, intensityLimit);

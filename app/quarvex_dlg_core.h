@@ -16,6 +16,7 @@
 #include "platform/list_box_lines.h"
 #include "platform/list_rows.h"
 #include "platform/message_boxes.h"
+#include "spectrum/spectrum_plot.h"
 
 namespace quarvex {
 
@@ -46,6 +47,10 @@ public:
     // Writes the report to `path`; on failure nothing is left there and the message box
     // "Invalid drive or directory" (caption "File error", question icon) is shown.
     bool WriteReport(const std::string& path);
+
+    // What the spectrum plot reads: the rows, the summary lines, the number of peak lines,
+    // the charge, the parsed formula (screen label) and the typed one (page title).
+    SpectrumSource PlotSource() const;
 
     // CalculationDisplay
     void GetEditTexts(std::string& formula, std::string& intensityLimit) override;
