@@ -14,7 +14,7 @@ ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
 
 echo "== fuzz targets"
 tools/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DQUARVEX_FUZZ=ON -DQUARVEX_BUILD_TESTS=OFF -DQUARVEX_BUILD_BENCHMARKS=OFF
+  -DQUARVEX_FUZZ=ON -DQUARVEX_BUILD_TESTS=OFF -DQUARVEX_BUILD_BENCHMARKS=OFF -DQUARVEX_BUILD_GUI=OFF
 seconds=${FUZZ_SECONDS:-60}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
