@@ -49,6 +49,20 @@ public:
     virtual void SetItemAttributes(int row, const RowAttributes& attributes) = 0;
 };
 
+// Alignment bits of a header item's format, with the values the header control uses.
+inline constexpr unsigned kHdfLeft = 0x0000;
+inline constexpr unsigned kHdfRight = 0x0001;
+inline constexpr unsigned kHdfCenter = 0x0002;
+inline constexpr unsigned kHdfJustifyMask = 0x0003;
+
+// What a header item holds for the list printer: its on-screen width in pixels (0 for a
+// column hidden on screen), its title and its format (kHdf* bits).
+struct HeaderItem {
+    int width = 0;
+    std::string text;
+    unsigned format = kHdfLeft;
+};
+
 // The small arrow in a header item that shows the direction of the last header-click sort.
 enum class SortArrow {
     None,
@@ -67,6 +81,12 @@ public:
     virtual int InsertColumn(int column, std::string_view title, int width) = 0;
     // Replaces the arrow of header item `column` (its old bitmap is released).
     virtual void SetSortArrow(int column, SortArrow arrow) = 0;
+
+    // Header item `column` (columns in index order, whatever order the user dragged them
+    // into on screen) into `item`; false, leaving `item` alone, when there is no such item.
+    virtual bool GetHeaderItem(int column, HeaderItem& item) const = 0;
+    // Sizes column `column` on screen to fit its title and its widest cell.
+    virtual void AutoSizeColumnUseHeader(int column) = 0;
 };
 
 }  // namespace quarvex::platform

@@ -101,6 +101,40 @@ void MemoryList::SetSortArrow(int column, SortArrow arrow) {
     if (Recording()) Record("SetSortArrow " + std::to_string(column) + " " + ArrowName(arrow));
 }
 
+bool MemoryList::GetHeaderItem(int column, HeaderItem& item) const {
+    if (column < 0 || column >= GetColumnCount()) return false;
+    const Column& stored = m_columns[static_cast<size_t>(column)];
+    item.width = stored.width;
+    item.text = stored.title;
+    item.format = stored.format;
+    return true;
+}
+
+void MemoryList::AutoSizeColumnUseHeader(int column) {
+    if (column < 0 || column >= GetColumnCount()) return;
+    Column& stored = m_columns[static_cast<size_t>(column)];
+    int widest = GetStringWidth(stored.title);
+    std::string text;
+    for (int row = 0; row < GetItemCount(); ++row) {
+        GetItemText(row, column, text);
+        widest = std::max(widest, GetStringWidth(text));
+    }
+    stored.width = widest + kAutoSizePadding;
+    if (Recording()) {
+        Record("AutoSizeColumn " + std::to_string(column) + " " + std::to_string(stored.width));
+    }
+}
+
+void MemoryList::SetColumnWidth(int column, int width) {
+    if (column >= 0 && column < GetColumnCount()) m_columns[static_cast<size_t>(column)].width = width;
+}
+
+void MemoryList::SetColumnFormat(int column, unsigned format) {
+    if (column >= 0 && column < GetColumnCount()) {
+        m_columns[static_cast<size_t>(column)].format = format;
+    }
+}
+
 std::vector<std::string> MemoryList::RowTexts(int row) const {
     std::vector<std::string> texts(static_cast<size_t>(std::max(GetColumnCount(), 1)));
     for (size_t j = 0; j < texts.size(); ++j) GetItemText(row, static_cast<int>(j), texts[j]);

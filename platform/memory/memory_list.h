@@ -17,6 +17,7 @@ public:
         std::string title;
         int width = 0;
         SortArrow arrow = SortArrow::None;
+        unsigned format = kHdfLeft;
     };
 
     // Every character of a measured text is `charWidth` pixels wide.
@@ -36,6 +37,14 @@ public:
     int GetStringWidth(std::string_view text) const override;
     int InsertColumn(int column, std::string_view title, int width) override;
     void SetSortArrow(int column, SortArrow arrow) override;
+    bool GetHeaderItem(int column, HeaderItem& item) const override;
+    // The column becomes as wide as its widest text (title or cell) plus kAutoSizePadding.
+    void AutoSizeColumnUseHeader(int column) override;
+    static constexpr int kAutoSizePadding = 12;
+
+    // What the user does on screen: a width of 0 hides a column.
+    void SetColumnWidth(int column, int width);
+    void SetColumnFormat(int column, unsigned format);
 
     const std::vector<Column>& Columns() const { return m_columns; }
     // The cell texts of a row, one per column ("" where unset).

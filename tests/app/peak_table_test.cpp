@@ -113,6 +113,8 @@ public:
         return column;
     }
     void SetSortArrow(int, platform::SortArrow) override {}
+    bool GetHeaderItem(int, platform::HeaderItem&) const override { return false; }
+    void AutoSizeColumnUseHeader(int) override {}
     std::vector<std::string> log;
 };
 
