@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+#include "platform/qt/dialog_builder.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <cstdio>
+
+#include "resources/resources.h"
+
+namespace quarvex::platform {
+
+namespace {
+
+// units x base / divisor, rounded half away from zero (as MulDiv rounds).
+int Scale(int units, int base, int divisor) {
+    const long long product = static_cast<long long>(units) * base;
+    const long long half = divisor / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / divisor
+                                         : -((-product + half) / divisor));
+}
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
+    const QString text = Text(control.text);
+    switch (control.kind) {
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(parent);
+            edit->setFrame(control.HasStyle("border"));
+            return edit;
+        }
+        case ControlKind::Static: {
+            auto* label = new QLabel(text, parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            return label;
+        }
+        case ControlKind::ListView: {
+            auto* list = new QTableWidget(parent);
+            if (!control.HasStyle("border")) list->setFrameShape(QFrame::NoFrame);
+            return list;
+        }
+        case ControlKind::ListBox: {
+            auto* list = new QListWidget(parent);
+            if (!control.HasStyle("border")) list->setFrameShape(QFrame::NoFrame);
+            list->setSortingEnabled(false);
+            return list;
+        }
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton: {
+            auto* button = new QPushButton(text, parent);
+            // Enter is the dialog's business (its OK command, or the focused button):
+            // no button becomes a default one by taking the focus.
+            button->setAutoDefault(false);
+            button->setDefault(control.kind == ControlKind::DefPushButton);
+            return button;
+        }
+        case ControlKind::GroupBox:
+            return new QGroupBox(text, parent);
+        case ControlKind::RadioButton:
+            return new QRadioButton(text, parent);
+        case ControlKind::CheckBox:
+            return new QCheckBox(text, parent);
+        case ControlKind::Icon: {
+            auto* label = new QLabel(parent);
+            bool ok = false;
+            const int iconId = text.toInt(&ok);
+            if (ok) label->setProperty("iconId", iconId);
+            return label;
+        }
+    }
+    return new QWidget(parent);
+}
+
+}  // namespace
+
+int DialogBaseUnits::X(int units) const { return Scale(units, cx, 4); }
+
+int DialogBaseUnits::Y(int units) const { return Scale(units, cy, 8); }
+
+QRect DialogBaseUnits::Map(const DialogUnitRect& rect) const {
+    return QRect(X(rect.x), Y(rect.y), X(rect.cx), Y(rect.cy));
+}
+
+DialogBaseUnits MeasureDialogBaseUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int width =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    DialogBaseUnits units;
+    units.cx = (width / 26 + 1) / 2;
+    units.cy = metrics.height();
+    return units;
+}
+
+QFont DialogFont(const DialogTemplate& dialog) {
+    QFont font = QApplication::font();
+    font.setPointSize(dialog.pointSize);
+    return font;
+}
+
+QIcon LoadIconResource(int id) {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48}) icon.addFile(IconPath(id, size), QSize(size, size));
+    icon.addFile(IconPath(id, 0));
+    return icon;
+}
+
+QWidget* DialogControls::Item(int id) const {
+    const auto found = m_items.find(id);
+    return found != m_items.end() ? found->second : nullptr;
+}
+
+bool BuildDialog(const DialogTemplate& dialog, QWidget* widget, DialogControls& controls) {
+    controls.m_template = dialog;
+    controls.m_items.clear();
+    const QFont font = DialogFont(dialog);
+    widget->setFont(font);
+    widget->setWindowTitle(Text(dialog.caption));
+    const DialogBaseUnits units = MeasureDialogBaseUnits(font);
+    controls.m_units = units;
+    widget->resize(units.X(dialog.cx), units.Y(dialog.cy));
+
+    for (const ControlTemplate& control : dialog.controls) {
+        QWidget* item = MakeControl(control, widget);
+        item->setGeometry(units.Map(control.rect));
+        if (control.kind == ControlKind::Icon) {
+            const QVariant iconId = item->property("iconId");
+            if (iconId.isValid()) {
+                auto* label = static_cast<QLabel*>(item);
+                const int side = std::min(item->width(), item->height());
+                label->setPixmap(LoadIconResource(iconId.toInt()).pixmap(side, side));
+            }
+        }
+        // Only tab stops are in the Tab chain; a click still gives the focus.
+        if (!control.HasStyle("tabstop") && item->focusPolicy() != Qt::NoFocus) {
+            item->setFocusPolicy(Qt::ClickFocus);
+        }
+        if (control.HasStyle("hidden")) item->setVisible(false);
+        if (control.id != -1) {
+            item->setObjectName(QStringLiteral("control%1").arg(control.id));
+            controls.m_items[control.id] = item;
+        }
+    }
+    return true;
+}
+
+bool BuildDialogResource(int id, QWidget* widget, DialogControls& controls) {
+    const QByteArray text = ReadResource(DialogTemplatePath(id));
+    DialogTemplate dialog;
+    std::string error;
+    if (text.isEmpty() ||
+        !ParseDialogTemplate(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                             dialog, error)) {
+        std::fprintf(stderr, "quarvex: dialog template %d: %s\n", id,
+                     text.isEmpty() ? "missing" : error.c_str());
+        return false;
+    }
+    return BuildDialog(dialog, widget, controls);
+}
+
+}  // namespace quarvex::platform
