@@ -293,7 +293,13 @@ bool CPrintListCtrl::PrintList(bool ownedByMainWindow, std::string_view title) {
 
     const int width = dc.GetDeviceCaps(DeviceCap::HorzRes);
     const int height = dc.GetDeviceCaps(DeviceCap::VertRes);
-    dc.StartDoc(title);
+    // A job the printer refuses (no spooler, a file that cannot be written) is a failure,
+    // not a silent success: the user is told that nothing was printed.
+    if (!dc.StartDoc(title)) {
+        ReleasePrintObjects();
+        return false;
+    }
+    bool jobOk = true;
     int page = 0;
     bool needNewPage = true;
     bool pageOpen = false;
@@ -302,7 +308,11 @@ bool CPrintListCtrl::PrintList(bool ownedByMainWindow, std::string_view title) {
     int bottom = height;
     for (int row = 0; row < rowCount;) {
         if (needNewPage) {
-            dc.StartPage();
+            if (!dc.StartPage()) {
+                dc.EndDoc();
+                ReleasePrintObjects();
+                return false;
+            }
             dc.SetBkMode(platform::BkMode::Transparent);
             ++page;
             needNewPage = false;
@@ -317,7 +327,7 @@ bool CPrintListCtrl::PrintList(bool ownedByMainWindow, std::string_view title) {
         const int next =
             PrintRow(width, bottom, y, listFont, m_hListWnd, row, m_columns, needNewPage);
         if (next == -1 && needNewPage) {
-            dc.EndPage();
+            jobOk = dc.EndPage() && jobOk;
             pageOpen = false;
             if (freshPage) {
                 // Header, titles and footer leave no room for a single row: every further
@@ -332,10 +342,10 @@ bool CPrintListCtrl::PrintList(bool ownedByMainWindow, std::string_view title) {
         freshPage = false;
         ++row;
     }
-    if (pageOpen) dc.EndPage();
-    dc.EndDoc();
+    if (pageOpen) jobOk = dc.EndPage() && jobOk;
+    jobOk = dc.EndDoc() && jobOk;
     ReleasePrintObjects();
-    return true;
+    return jobOk;
 }
 
 }  // namespace quarvex

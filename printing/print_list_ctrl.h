@@ -59,8 +59,9 @@ class CPrintListCtrl {
     // Prints the whole list as one document named `title`. At the first call (and after a
     // dialog that was cancelled or failed) the print dialog chooses the printer, which is
     // then kept for the rest of the run. False when nothing could be printed: no printer,
-    // no list, a font that cannot be made, or a page too small for a single row (that
-    // document is ended after its first page).
+    // no list, a font that cannot be made, a page too small for a single row (that
+    // document is ended after its first page), or a job that the printer refused or could
+    // not finish.
     bool PrintList(bool ownedByMainWindow, std::string_view title);
 
     // The print dialog: false when it failed; true when a printer was chosen (held in

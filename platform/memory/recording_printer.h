@@ -15,14 +15,16 @@
 namespace quarvex::platform {
 
 class RecordingPrinter final : public PrinterDevice {
-public:
+  public:
     RecordingPrinter(int width, int height, int logPixelsY, CallLog* log)
         : m_device(width, height, logPixelsY) {
         m_device.RecordTo(log);
         m_pLog = log;
     }
 
-    Size GetTextExtent(std::string_view text) const override { return m_device.GetTextExtent(text); }
+    Size GetTextExtent(std::string_view text) const override {
+        return m_device.GetTextExtent(text);
+    }
     int GetDeviceCaps(DeviceCap cap) const override { return m_device.GetDeviceCaps(cap); }
     unsigned SetTextAlign(unsigned align) override { return m_device.SetTextAlign(align); }
     BkMode SetBkMode(BkMode mode) override { return m_device.SetBkMode(mode); }
@@ -30,7 +32,9 @@ public:
     ColorRef SetBkColor(ColorRef color) override { return m_device.SetBkColor(color); }
     ObjectHandle CreatePen(const PenSpec& pen) override { return m_device.CreatePen(pen); }
     ObjectHandle CreateFont(const FontSpec& font) override { return m_device.CreateFont(font); }
-    ObjectHandle SelectObject(ObjectHandle object) override { return m_device.SelectObject(object); }
+    ObjectHandle SelectObject(ObjectHandle object) override {
+        return m_device.SelectObject(object);
+    }
     bool DeleteObject(ObjectHandle object) override { return m_device.DeleteObject(object); }
     bool GetFontSpec(ObjectHandle font, FontSpec& spec) const override {
         return m_device.GetFontSpec(font, spec);
@@ -45,44 +49,50 @@ public:
     }
 
     bool StartDoc(std::string_view documentName) override {
-        Log("StartDoc \"" + std::string(documentName) + "\"");
-        return true;
+        return Step("StartDoc \"" + std::string(documentName) + "\"", JobStep::StartDoc);
     }
-    bool StartPage() override {
-        Log("StartPage");
-        return true;
-    }
-    bool EndPage() override {
-        Log("EndPage");
-        return true;
-    }
-    bool EndDoc() override {
-        Log("EndDoc");
-        return true;
+    bool StartPage() override { return Step("StartPage", JobStep::StartPage); }
+    bool EndPage() override { return Step("EndPage", JobStep::EndPage); }
+    bool EndDoc() override { return Step("EndDoc", JobStep::EndDoc); }
+
+    // A job that fails: `step` returns false from its `nth` call on (1-based), as a spooler
+    // that cannot take the job, or a file that cannot be written, would.
+    enum class JobStep { StartDoc, StartPage, EndPage, EndDoc };
+    void FailStep(JobStep step, int nth = 1) {
+        m_failStep = step;
+        m_nFailFrom = nth;
     }
 
     RecordingDevice& Device() { return m_device; }
 
-private:
+  private:
     void Log(std::string line) {
         if (m_pLog) m_pLog->push_back(std::move(line));
+    }
+    bool Step(std::string line, JobStep step) {
+        const bool fails = m_nFailFrom > 0 && step == m_failStep && ++m_nCalls >= m_nFailFrom;
+        Log(fails ? line + " failed" : std::move(line));
+        return !fails;
     }
 
     RecordingDevice m_device;
     CallLog* m_pLog = nullptr;
+    JobStep m_failStep = JobStep::StartDoc;
+    int m_nFailFrom = 0;  // 0: nothing fails
+    int m_nCalls = 0;     // calls of the failing step so far
 };
 
 // Answers each print dialog with the next queued answer (Cancelled when none is queued),
 // and keeps every request it was shown.
 class RecordingPrintDialogs final : public PrintDialogs {
-public:
+  public:
     struct Answer {
         PrintDialogResult result = PrintDialogResult::Cancelled;
-        int width = 4800;       // printable area, device units (8 x 10 inches at 600 dpi)
+        int width = 4800;  // printable area, device units (8 x 10 inches at 600 dpi)
         int height = 6000;
         int logPixelsY = 600;
-        int orientation = 0;    // written into the request's DevMode when not 0
-        int toPage = 0;         // written into the request's toPage when not 0
+        int orientation = 0;  // written into the request's DevMode when not 0
+        int toPage = 0;       // written into the request's toPage when not 0
     };
 
     explicit RecordingPrintDialogs(CallLog* log = nullptr, int screenLogPixelsY = 96)
@@ -100,9 +110,10 @@ public:
             m_answers.erase(m_answers.begin());
         }
         if (m_pLog) {
-            m_pLog->push_back(answer.result == PrintDialogResult::Printer     ? "PrintDialog printer"
-                              : answer.result == PrintDialogResult::Cancelled ? "PrintDialog cancelled"
-                                                                              : "PrintDialog failed");
+            m_pLog->push_back(answer.result == PrintDialogResult::Printer ? "PrintDialog printer"
+                              : answer.result == PrintDialogResult::Cancelled
+                                  ? "PrintDialog cancelled"
+                                  : "PrintDialog failed");
         }
         if (answer.result != PrintDialogResult::Printer) return answer.result;
         if (answer.orientation != 0 && request.pDevMode) {
@@ -110,8 +121,8 @@ public:
             request.pDevMode->orientation = answer.orientation;
         }
         if (answer.toPage != 0) request.toPage = answer.toPage;
-        printer = std::make_unique<RecordingPrinter>(answer.width, answer.height,
-                                                     answer.logPixelsY, m_pLog);
+        printer = std::make_unique<RecordingPrinter>(answer.width, answer.height, answer.logPixelsY,
+                                                     m_pLog);
         return answer.result;
     }
     int ScreenLogPixelsY() const override { return m_nScreenLogPixelsY; }
@@ -120,7 +131,7 @@ public:
     // The orientation blocks as each dialog received them.
     const std::vector<DevMode>& DevModesSeen() const { return m_devModesSeen; }
 
-private:
+  private:
     CallLog* m_pLog;
     int m_nScreenLogPixelsY;
     std::vector<Answer> m_answers;

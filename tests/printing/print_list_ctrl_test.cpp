@@ -553,6 +553,50 @@ TEST(PrintListCtrl, PageTooSmallForOneRow) {
     EXPECT_EQ(g.Lines("StartPage").size(), 2u);
 }
 
+// A printer that refuses the job, or fails while printing it: the print fails instead of
+// passing for a success, and every started document is ended.
+TEST(PrintListCtrl, JobRefusedByThePrinter) {
+    using Step = platform::RecordingPrinter::JobStep;
+    struct Case {
+        const char* name;
+        Step step;
+        int nth;
+        CallLog jobSteps;
+    };
+    const Case cases[] = {
+        {"StartDoc refused", Step::StartDoc, 1, {"StartDoc \"Molecular Weight Listing\" failed"}},
+        {"first page refused",
+         Step::StartPage,
+         1,
+         {"StartDoc \"Molecular Weight Listing\"", "StartPage failed", "EndDoc"}},
+        {"second page refused",
+         Step::StartPage,
+         2,
+         {"StartDoc \"Molecular Weight Listing\"", "StartPage", "EndPage", "StartPage failed",
+          "EndDoc"}},
+        {"the end of the job fails",
+         Step::EndDoc,
+         1,
+         {"StartDoc \"Molecular Weight Listing\"", "StartPage", "EndPage", "StartPage", "EndPage",
+          "EndDoc failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintFixture f(8);  // 7 rows a page: two pages
+        f.dialogs.Queue(Printer());
+        ASSERT_TRUE(f.printer.ChoosePrinter(true));
+        auto& printer = static_cast<platform::RecordingPrinter&>(*f.printer.m_hPrinterDC);
+        printer.FailStep(c.step, c.nth);
+        EXPECT_FALSE(f.printer.PrintList(true, kTitle));
+        CallLog steps;
+        for (const std::string& line : f.log) {
+            if (line.rfind("Start", 0) == 0 || line.rfind("End", 0) == 0) steps.push_back(line);
+        }
+        EXPECT_EQ(steps, c.jobSteps);
+        EXPECT_TRUE(printer.Device().Clean());
+    }
+}
+
 TEST(PrintListCtrl, TimeStampText) {
     EXPECT_EQ(FormatTimeStamp(SystemTime{2005, 1, 1, 0, 0, 0}), "01/01/2005  00:00:00");
     EXPECT_EQ(FormatTimeStamp(SystemTime{1999, 12, 31, 23, 59, 59}), "31/12/1999  23:59:59");
