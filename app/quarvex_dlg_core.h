@@ -31,7 +31,10 @@ public:
     void SetUpResultsTable();
 
     // Button "Calculate" and the charge radios.
-    void OnCalculate() { m_calc.OnCalculate(*this); }
+    void OnCalculate() {
+        m_droppedSymbols.clear();
+        m_calc.OnCalculate(*this);
+    }
     void OnNeutral() { m_calc.OnNeutral(*this); }
     void OnPositive() { m_calc.OnPositive(*this); }
     void OnNegative() { m_calc.OnNegative(*this); }
@@ -64,8 +67,13 @@ public:
     void ClearPeakLines() override;
     void ShowMessage(std::string_view text, std::string_view caption) override;
     void Repaint() override;
+    void NoteDroppedSymbols(const std::vector<std::string>& symbols) override {
+        m_droppedSymbols = symbols;
+    }
 
     CalculationState m_calc;
+    // What the last calculation dropped as neither element nor abbreviation ("M" of "DMSO").
+    std::vector<std::string> m_droppedSymbols;
     MyListCtrl m_list;  // the results table
     // One fixed-width line per peak of the last fill, in peak-list order (never re-sorted).
     std::vector<std::string> PeakLines;

@@ -2,6 +2,10 @@
 #include "cli/quarvex_cli.h"
 
 #include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
 #include <algorithm>
 #include <istream>
 #include <ostream>
@@ -15,6 +19,8 @@
 #include "cli/text_formats.h"
 #include "engine/calculation.h"
 #include "engine/display.h"
+#include "engine/formula_text.h"
+#include "engine/tables.h"
 #include "platform/memory/memory_dialog_items.h"
 #include "platform/memory/memory_list.h"
 #include "platform/memory/memory_list_box.h"
@@ -43,14 +49,45 @@ constexpr const char* kShortUsage =
     "Usage: quarvex-cli [--limit TEXT] [--charge neutral|positive|negative]\n"
     "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
+    "       quarvex-cli --abbreviations | --elements | --version\n"
     "Run 'quarvex-cli --help' for more.\n";
 
-constexpr const char* kHelpFooter = R"(
+constexpr const char* kHelpFooter = R"help(
 Each FORMULA is calculated as the window calculates it after a fresh start: the charge
 radio chosen, the formula and the intensity limit typed, Calculate pressed (the rows sorted
 by mass). A FORMULA of "-" reads formulas from standard input, one a line; blank lines are
 skipped. Formulas longer than 1024 characters are refused, as the window's formula entry
-refuses them.
+refuses them. A FORMULA is taken exactly as typed: brackets and commas are formula text
+("[13C]6H6", "[Fe(CN)6]"); one that starts with "-" follows "--".
+
+Formulas: element symbols with counts (case-sensitive: Co is cobalt, CO carbon monoxide),
+groups in parentheses with a multiplier ((CH3)3COH), hydrate parts after a period with a
+leading multiplier (CuSO4.5H2O), and abbreviations (--abbreviations lists them). A written
+count of 0 is no atom. Characters other than ASCII letters and digits are skipped, so
+[13C] means 13 carbon atoms, not carbon-13 (there is no isotope labelling); subscript
+digits and the middle dots of hydrates pasted from documents (C6H12O6 written with
+subscripts, CuSO4 dot 5H2O) read as digits and the period. A symbol that is neither an
+element nor an abbreviation is dropped: a note on standard error names it
+("DMSO: note: dropped "M" ..."), the result is that of the rest.
+
+Residues: the amino-acid codes (Gly, Ala, Pro, ...) stand for residues, the amino acid
+less one water, as they sit inside a chain (Gly is C2H3NO). A free peptide needs the water
+of its ends: H(GlyGlyGly)OH or HGlyGlyGlyOH, not GlyGlyGly.
+
+Intensity limit (--limit): the pattern is built one atom at a time, and after each atom
+the weakest peaks at both ends of the growing pattern are trimmed: those whose share of
+all molecules is at most LIMIT/1000 (once the pattern has more than 10 peaks). The
+default 0.000001 keeps every peak above one molecule in 10^9, far below what a
+spectrometer sees. Since the trimming happens after every atom, what it drops is also
+missing from the atoms added later: a large limit (0.01 and up) lowers the intensities of
+the peaks it keeps, not only their number. 0 trims only exact zeros, a negative limit
+trims nothing; both can make wide patterns too large to list.
+
+Charge (--charge): positive and negative are the molecule with one electron removed or
+added -- a radical ion, M+. or M-. -- whose masses move by one electron mass
+(0.000548579909067 Da); they are not protonated or deprotonated molecules. For [M+H]+
+calculate the formula with one H more and --charge positive, for [M-H]- one H fewer and
+--charge negative.
 
 Formats:
   report  the text report that SaveAs writes, byte for byte (the default)
@@ -63,13 +100,15 @@ Formats:
           {"mass","intensity"} by mass, intensity in % of the tallest peak)
 Several formulas give their outputs one after another, in order. Numbers in csv and json
 are the shortest texts that read back to the same value: double precision for masses,
-weights and percentages, single precision for intensities.
+weights and percentages, single precision for intensities. A repeated option takes its
+last value.
 
 Errors: a formula that fails prints "FORMULA: message" on standard error ("Bad Formula",
 "Formula too large", "Too many peaks for this intensity limit", ...) and produces no
 output of its own (json: {"formula":...,"error":...}); the other formulas go on. With -o
 the output is written to a temporary file that replaces FILE only when complete; a FILE
-that cannot be written gives "FILE: Invalid drive or directory" and leaves nothing behind.
+that cannot be written, a full disk, a file size limit or an interrupt give
+"FILE: Invalid drive or directory (REASON)" and leave nothing behind.
 
 Exit status:
   0  every formula calculated and the output written
@@ -80,7 +119,8 @@ Examples:
   quarvex-cli C6H6
   quarvex-cli --charge positive --format table "CuSO4.5H2O"
   quarvex-cli --format csv --limit 0.0001 - < formulas.txt > peaks.csv
-)";
+  quarvex-cli --abbreviations | grep -i acetyl
+)help";
 
 enum class Format { Report, Table, Csv, Json };
 
@@ -90,6 +130,9 @@ struct Options {
     std::string format = "report";
     std::string output;
     std::vector<std::string> formulas;
+    bool bQuiet = false;
+    bool bListAbbreviations = false;
+    bool bListElements = false;
 };
 
 // Message boxes of quarvex-cli: each one becomes "SUBJECT: text" on standard error, where
@@ -142,6 +185,11 @@ public:
         m_messages.Show(text, caption, platform::MessageIcon::None);
     }
     void Repaint() override {}
+    void NoteDroppedSymbols(const std::vector<std::string>& symbols) override {
+        m_droppedSymbols = symbols;
+    }
+
+    std::vector<std::string> m_droppedSymbols;
 
 private:
     platform::MessageBoxes& m_messages;
@@ -157,6 +205,7 @@ public:
         m_bFile = true;
         return m_file.Open(path);
     }
+    int FileError() const { return m_file.Error(); }
     std::string& Buffer() { return m_buffer; }
     void FlushIfFull() {
         if (m_buffer.size() >= kFlushSize) Flush();
@@ -204,7 +253,9 @@ public:
     Session(Format format, const Options& options, std::string& out, std::ostream& err)
         : m_format(format),
           m_strLimit(options.limit),
+          m_bQuiet(options.bQuiet),
           m_out(out),
+          m_err(err),
           m_messages(err),
           m_dlg(m_items, m_summary, m_list, m_list, m_messages),
           m_peaksDisplay(m_messages) {
@@ -234,24 +285,30 @@ public:
     }
 
     // Calculates one formula and appends its output; false when it failed (its messages
-    // are then on standard error).
+    // are then on standard error). `formula` is the text as the user gave it (UTF-8); the
+    // calculation gets it as the window's entry would, subscripts and hydrate dots read.
     bool Calculate(const std::string& formula) {
         m_messages.Begin(formula);
-        if (formula.size() > static_cast<size_t>(kFormulaMaxChars)) {
+        const std::string typed = NormalizeFormulaText(formula);
+        const std::vector<std::string>* dropped = &m_peaksDisplay.m_droppedSymbols;
+        if (typed.size() > static_cast<size_t>(kFormulaMaxChars)) {
             m_messages.Show("Enter no more than 1024 characters.", kProgram,
                             platform::MessageIcon::Exclamation);
         } else if (UsesWindow()) {
-            m_items.SetDlgItemText(IDC_FORMULA, formula);
+            m_items.SetDlgItemText(IDC_FORMULA, typed);
             m_items.SetDlgItemText(IDC_INTENSITY_LIMIT, m_strLimit);
             m_dlg.OnCalculate();
+            dropped = &m_dlg.m_droppedSymbols;
         } else {
-            m_peaksDisplay.m_strFormula = formula;
+            m_peaksDisplay.m_strFormula = typed;
+            m_peaksDisplay.m_droppedSymbols.clear();
             m_calc.OnCalculate(m_peaksDisplay);
         }
         if (m_messages.Shown() > 0) {
             if (m_format == Format::Json) AppendJsonError(formula);
             return false;
         }
+        if (!m_bQuiet && !dropped->empty()) NoteDropped(formula, *dropped);
         switch (m_format) {
             case Format::Report:
                 m_dlg.AppendReport(m_out);
@@ -271,6 +328,18 @@ public:
 
 private:
     bool UsesWindow() const { return m_format == Format::Report || m_format == Format::Table; }
+
+    // FORMULA: note: dropped "M" (not an element or abbreviation)
+    void NoteDropped(const std::string& formula, const std::vector<std::string>& dropped) {
+        m_err << formula << ": note: dropped ";
+        const char* separator = "";
+        for (const std::string& symbol : dropped) {
+            m_err << separator << '"' << symbol << '"';
+            separator = ", ";
+        }
+        m_err << (dropped.size() == 1 ? " (not an element or abbreviation)\n"
+                                      : " (not elements or abbreviations)\n");
+    }
 
     // The peaks of the last calculation by mass, as the window's rows stand after
     // Calculate. Peaks lie at least the merge window apart, so their order by the double
@@ -348,7 +417,9 @@ private:
 
     Format m_format;
     std::string m_strLimit;
+    bool m_bQuiet;
     std::string& m_out;
+    std::ostream& m_err;
     StderrMessageBoxes m_messages;
 
     // report and table: the whole window, with its rows and summary
@@ -376,6 +447,158 @@ Format FormatNamed(const std::string& name) {
     return Format::Report;
 }
 
+// --abbreviations: name, formula and description of every built-in abbreviation, in table
+// order. A name that is also an element symbol is read as the element, and a name that an
+// earlier row has is never reached: both are marked.
+void AppendAbbreviationList(std::string& out) {
+    out += "Abbreviation  Formula      Description\n";
+    for (int i = 0; i < kAbbreviationCount; ++i) {
+        const AbbreviationEntry& entry = kAbbreviationTable[i];
+        std::string line = entry.abbreviation;
+        line.resize(std::max<size_t>(line.size() + 1, 14), ' ');
+        line += entry.formula;
+        line.resize(std::max<size_t>(line.size() + 1, 27), ' ');
+        for (const char* c = entry.description; *c != '\0'; ++c) {
+            line += *c == '\xA0' ? ' ' : *c;  // the tables' non-breaking spaces
+        }
+        if (FindElement(entry.abbreviation) != 0) {
+            line += " (unused: ";
+            line += entry.abbreviation;
+            line += " is the element)";
+        } else if (FindAbbreviation(entry.abbreviation) != entry.formula) {
+            line += " (unused: an earlier row has the name)";
+        }
+        out += line;
+        out += '\n';
+    }
+}
+
+// --elements: number, symbol, monoisotopic mass (the most abundant isotope) and average
+// mass, as the weights use them.
+void AppendElementList(std::string& out) {
+    out += "No  Symbol  Monoisotopic (Da)  Average (Da)\n";
+    for (int e = 1; e <= kElementCount; ++e) {
+        const ElementEntry& element = ElementAt(e);
+        std::string line = std::to_string(e);
+        line.insert(0, line.size() < 2 ? 2 - line.size() : 0, ' ');
+        line += "  ";
+        line += element.symbol;
+        line.resize(12, ' ');
+        AppendShortest(line, element.mostAbundantMass);
+        line.resize(std::max<size_t>(line.size() + 1, 31), ' ');
+        AppendShortest(line, element.averageMass);
+        out += line;
+        out += '\n';
+    }
+}
+
+// "Invalid drive or directory (Is a directory)": the window's text with the system's reason.
+std::string FileErrorText(int error) {
+    std::string text(kFileErrorText);
+    if (error != 0) {
+        text += " (";
+        text += std::strerror(error);
+        text += ')';
+    }
+    return text;
+}
+
+// While quarvex-cli writes a file: an interrupt (SIGINT, SIGTERM, SIGHUP) removes the
+// temporary file, tells why and ends with status 1; a closed pipe and the file size limit
+// (SIGPIPE, SIGXFSZ) make the write fail with EPIPE or EFBIG instead of ending the program
+// silently. The previous handlers come back at the end of the run.
+class OutputFileSignals {
+public:
+    OutputFileSignals(const std::string& path, bool writingFile) {
+        if (!writingFile) {
+            Install(SIGXFSZ, SIG_IGN, 0);
+            return;
+        }
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            s_messages[Index(signal)] = path + ": " + FileErrorText(0) + " (" +
+                                        strsignal(signal) + ")\n";
+        }
+        Install(SIGINT, &OnInterrupt, 1);
+        Install(SIGTERM, &OnInterrupt, 2);
+        Install(SIGHUP, &OnInterrupt, 3);
+        Install(SIGPIPE, SIG_IGN, 4);
+        Install(SIGXFSZ, SIG_IGN, 0);
+    }
+    ~OutputFileSignals() {
+        for (int i = 0; i < kSignals; ++i) {
+            if (m_bSaved[i]) sigaction(m_nSignal[i], &m_previous[i], nullptr);
+        }
+    }
+    OutputFileSignals(const OutputFileSignals&) = delete;
+    OutputFileSignals& operator=(const OutputFileSignals&) = delete;
+
+private:
+    static constexpr int kSignals = 5;
+
+    static int Index(int signal) { return signal == SIGINT ? 0 : signal == SIGTERM ? 1 : 2; }
+
+    static void OnInterrupt(int signal) {
+        RemoveTemporaryReportFile();
+        const std::string& message = s_messages[Index(signal)];
+        const ssize_t written = write(STDERR_FILENO, message.data(), message.size());
+        (void)written;
+        _exit(1);
+    }
+
+    void Install(int signal, void (*handler)(int), int slot) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        m_nSignal[slot] = signal;
+        m_bSaved[slot] = sigaction(signal, &action, &m_previous[slot]) == 0;
+    }
+
+    // Built before the handlers are installed; read only by them.
+    static inline std::string s_messages[3];
+    int m_nSignal[kSignals] = {};
+    bool m_bSaved[kSignals] = {};
+    struct sigaction m_previous[kSignals] {};
+};
+
+// Arguments for the option parser, each "[...]" replaced by a stand-in that it stores as it is;
+// Restore puts the text back where it landed.
+class BracketArguments {
+public:
+    BracketArguments(int argc, const char* const* argv) {
+        for (int i = 0; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            if (i > 0 && arg.size() >= 2 && arg.front() == '[' && arg.back() == ']') {
+                m_texts.emplace_back(arg);
+                m_standIns.push_back(kStandIn + std::to_string(m_texts.size() - 1));
+            }
+        }
+        size_t next = 0;
+        for (int i = 0; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            const bool bracketed = i > 0 && arg.size() >= 2 && arg.front() == '[' && arg.back() == ']';
+            m_argv.push_back(bracketed ? m_standIns[next++].c_str() : argv[i]);
+        }
+    }
+    int Count() const { return static_cast<int>(m_argv.size()); }
+    const char* const* Arguments() const { return m_argv.data(); }
+
+    void Restore(std::string& value) const {
+        for (size_t i = 0; i < m_standIns.size(); ++i) {
+            if (value == m_standIns[i]) value = m_texts[i];
+        }
+    }
+    void Restore(std::vector<std::string>& values) const {
+        for (std::string& value : values) Restore(value);
+    }
+
+private:
+    static constexpr const char* kStandIn = "\x1Dquarvex-argument-";
+
+    std::vector<std::string> m_texts;
+    std::vector<std::string> m_standIns;
+    std::vector<const char*> m_argv;
+};
+
 }  // namespace
 
 int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
@@ -387,10 +610,17 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         kProgram};
     app.footer(kHelpFooter);
     app.get_formatter()->column_width(26);
+    // A repeated option takes its last value, as in most Unix tools.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.set_version_flag("--version", std::string(kProgram) + " " + QUARVEX_VERSION,
+                         "Print the version and exit");
     app.add_option("--limit", options.limit,
-                   "Intensity limit, as typed in the window (default 0.000001)")
+                   "Intensity limit, as typed in the window (default 0.000001: keeps peaks "
+                   "above one molecule in 10^9; see below)")
         ->type_name("TEXT");
-    app.add_option("--charge", options.charge, "Charge state (default neutral)")
+    app.add_option("--charge", options.charge,
+                   "Charge state (default neutral); positive and negative are radical ions, "
+                   "one electron removed or added")
         ->type_name("neutral|positive|negative")
         ->check(CLI::IsMember({"neutral", "positive", "negative"}).description(""));
     app.add_option("--format", options.format, "Output format (default report)")
@@ -399,60 +629,84 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     app.add_option("-o,--output", options.output,
                    "Write the output to FILE instead of standard output")
         ->type_name("FILE");
+    app.add_flag("-q,--quiet", options.bQuiet,
+                 "No notes on standard error about dropped symbols (errors are still shown)");
+    app.add_flag("--abbreviations", options.bListAbbreviations,
+                 "List the built-in abbreviations with their formulas, then calculate any FORMULA");
+    app.add_flag("--elements", options.bListElements,
+                 "List the element symbols with their monoisotopic and average masses");
     app.add_option("FORMULA", options.formulas, "Formulas to calculate; - reads standard input")
         ->type_name("")
-        ->required();
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
     const auto usageError = [&](std::string_view what) {
         err << kProgram << ": " << what << '\n' << kShortUsage;
         return ExitCode(Outcome::UsageError);
     };
+    // The option parser reads an argument in brackets, "[a,b]", as a list of values; a formula
+    // is text as typed ("[Fe(CN)6]", "[13C]6H6"), so such arguments pass it as stand-ins.
+    const BracketArguments bracketed(argc, argv);
     try {
-        app.parse(argc, argv);
+        app.parse(bracketed.Count(), bracketed.Arguments());
     } catch (const CLI::CallForHelp&) {
         out << app.help();
+        out.flush();
+        return ExitCode(Outcome::Success);
+    } catch (const CLI::CallForVersion& e) {
+        out << e.what() << '\n';
         out.flush();
         return ExitCode(Outcome::Success);
     } catch (const CLI::ParseError& e) {
         return usageError(e.what());
     }
+    bracketed.Restore(options.formulas);
+    bracketed.Restore(options.limit);
+    bracketed.Restore(options.output);
+    const bool listing = options.bListAbbreviations || options.bListElements;
+    if (options.formulas.empty() && !listing) return usageError("FORMULA is required");
     if (options.limit.size() > static_cast<size_t>(kIntensityLimitMaxChars)) {
         return usageError("--limit: Enter no more than 28 characters.");
     }
 
+    const OutputFileSignals signals(options.output, !options.output.empty());
     OutputSink sink(out);
     StderrMessageBoxes fileMessages(err);
     fileMessages.Begin(options.output);
-    if (!options.output.empty() && !sink.OpenFile(options.output)) {
-        ShowFileError(fileMessages);
+    const auto fileError = [&] {
+        fileMessages.Show(FileErrorText(sink.FileError()), kFileErrorCaption,
+                          platform::MessageIcon::Question);
         return ExitCode(Outcome::OutputFailed);
-    }
+    };
+    if (!options.output.empty() && !sink.OpenFile(options.output)) return fileError();
 
-    Session session(FormatNamed(options.format), options, sink.Buffer(), err);
+    if (options.bListAbbreviations) AppendAbbreviationList(sink.Buffer());
+    if (options.bListElements) AppendElementList(sink.Buffer());
     bool allCalculated = true;
-    std::string line;
-    for (const std::string& formula : options.formulas) {
-        if (formula != "-") {
-            allCalculated = session.Calculate(formula) && allCalculated;
-            sink.FlushIfFull();
-            continue;
+    if (!options.formulas.empty()) {
+        Session session(FormatNamed(options.format), options, sink.Buffer(), err);
+        std::string line;
+        for (const std::string& formula : options.formulas) {
+            if (formula != "-") {
+                allCalculated = session.Calculate(formula) && allCalculated;
+                sink.FlushIfFull();
+                continue;
+            }
+            while (std::getline(in, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (IsBlank(line)) continue;
+                allCalculated = session.Calculate(line) && allCalculated;
+                sink.FlushIfFull();
+            }
+            in.clear();  // a second "-" finds the input at its end
         }
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (IsBlank(line)) continue;
-            allCalculated = session.Calculate(line) && allCalculated;
-            sink.FlushIfFull();
-        }
-        in.clear();  // a second "-" finds the input at its end
     }
 
     if (!sink.Finish()) {
         if (options.output.empty()) {
             err << kProgram << ": the output could not be written\n";
-        } else {
-            ShowFileError(fileMessages);
+            return ExitCode(Outcome::OutputFailed);
         }
-        return ExitCode(Outcome::OutputFailed);
+        return fileError();
     }
     return ExitCode(allCalculated ? Outcome::Success : Outcome::CalculationFailed);
 }

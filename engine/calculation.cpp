@@ -217,6 +217,7 @@ void CalculationState::OnCalculate(CalculationDisplay& display) {
     display.ClearPeakLines();
     m_strWorking = m_strFormula;
     ExpandFormula(m_strWorking, m_terms, m_strFormula);
+    if (!m_terms.Dropped().empty()) display.NoteDroppedSymbols(m_terms.Dropped());
     display.SetLabelText(IDC_FORMULA_EXPANDED, m_strFormula);
 
     m_szWorking = m_strFormula;

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarvex {
 
@@ -40,6 +41,12 @@ public:
     virtual void ShowMessage(std::string_view text, std::string_view caption) = 0;
     // Repaint the whole window, erasing its background.
     virtual void Repaint() = 0;
+
+    // The symbols that the lenient term builder dropped because they are neither an element
+    // nor an abbreviation ("M" of "DMSO", "bpy" of "Ru(bpy)3Cl2"), once per calculation and
+    // only when there were any, each symbol once in order of appearance. The result does not
+    // change; a display may tell the user.
+    virtual void NoteDroppedSymbols(const std::vector<std::string>& symbols) { (void)symbols; }
 
     // Called during a long isotope convolution, every few milliseconds of work, with the atoms
     // done and the atoms in all. Return false to cancel: the pattern is then left empty and

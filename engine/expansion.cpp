@@ -44,6 +44,7 @@ void ExpandBracketGroup(std::string& working, TermList& terms) {
     } else {
         TermList inner;
         inner.BuildScaledTerms(group, multiplier);
+        terms.AddDroppedFrom(inner);
         working.replace(open, length, inner.JoinedText());
     }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/terms.h"
 
+#include <algorithm>
+
 #include "engine/numbers.h"
 #include "engine/tables.h"
 
@@ -79,7 +81,20 @@ void TermList::AddTerm(FormulaTerm pending) {
     }
     if (const char* formula = FindAbbreviation(pending.symbol)) {
         BuildScaledTerms(formula, DigitsToInt(pending.countText));
+        return;
     }
+    NoteDropped(pending.symbol.empty() ? pending.countText : pending.symbol);
+}
+
+void TermList::NoteDropped(const std::string& what) {
+    if (what.empty()) return;  // only skipped characters: nothing to tell
+    if (std::find(m_dropped.begin(), m_dropped.end(), what) == m_dropped.end()) {
+        m_dropped.push_back(what);
+    }
+}
+
+void TermList::AddDroppedFrom(const TermList& other) {
+    for (const std::string& what : other.m_dropped) NoteDropped(what);
 }
 
 std::string TermList::JoinedText() const {

@@ -27,18 +27,29 @@ public:
     // Merges the finished pending term into the list, appends it as a new element, expands it
     // as an abbreviation, or drops it.
     void AddTerm(FormulaTerm pending);
-    void ClearTerms() { m_terms.clear(); }
+    void ClearTerms() {
+        m_terms.clear();
+        m_dropped.clear();
+    }
 
     const std::vector<FormulaTerm>& Terms() const { return m_terms; }
     bool Empty() const { return m_terms.empty(); }
     // The terms' texts joined without separators: "C2H6O".
     std::string JoinedText() const;
 
+    // What AddTerm dropped since the last ClearTerms: each unknown symbol once, in order of
+    // appearance ("M" of "DMSO"); the digits when a term had no letter at all ("(2)").
+    const std::vector<std::string>& Dropped() const { return m_dropped; }
+    // Adds what `other` dropped (a nested group built into a list of its own).
+    void AddDroppedFrom(const TermList& other);
+
 private:
     template <typename Finish>
     void Build(std::string_view text, Finish finish);
+    void NoteDropped(const std::string& what);
 
     std::vector<FormulaTerm> m_terms;
+    std::vector<std::string> m_dropped;
 };
 
 }  // namespace quarvex

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -42,6 +44,18 @@ int AliasedDescriptor(const std::string& path) {
     return fd;
 }
 
+// The temporary file being written, for RemoveTemporaryReportFile in a signal handler: the
+// name is complete in the buffer before the flag says so.
+char g_szTemporary[PATH_MAX + 64];
+volatile std::sig_atomic_t g_bTemporary = 0;
+
+void RegisterTemporary(const std::string& path) {
+    g_bTemporary = 0;
+    if (path.size() >= sizeof g_szTemporary) return;
+    std::memcpy(g_szTemporary, path.c_str(), path.size() + 1);
+    g_bTemporary = 1;
+}
+
 // Six characters for a temporary name, different on every call.
 std::string RandomSuffix() {
     static std::mt19937_64 generator{std::random_device{}() ^
@@ -55,26 +69,39 @@ std::string RandomSuffix() {
 
 }  // namespace
 
+void RemoveTemporaryReportFile() noexcept {
+    if (g_bTemporary) {
+        g_bTemporary = 0;
+        unlink(g_szTemporary);
+    }
+}
+
+bool ReportFile::Fail(int error) {
+    if (m_nError == 0) m_nError = error;
+    return false;
+}
+
 bool ReportFile::Open(const std::string& path) {
     Abandon();
     m_bFailed = false;
+    m_nError = 0;
     m_bDirect = false;
     m_strTarget = path;
-    if (path.empty()) return false;
+    if (path.empty()) return Fail(ENOENT);
 
     if (const int stream = AliasedDescriptor(path); stream >= 0) {
         m_fd = fcntl(stream, F_DUPFD_CLOEXEC, 0);
         m_bDirect = m_fd >= 0;
-        return m_bDirect;
+        return m_bDirect || Fail(errno);
     }
     struct stat existing {};
     bool keepMode = false;
     if (stat(path.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) return false;
+        if (S_ISDIR(existing.st_mode)) return Fail(EISDIR);
         if (!S_ISREG(existing.st_mode)) {
             m_fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
             m_bDirect = m_fd >= 0;
-            return m_bDirect;
+            return m_bDirect || Fail(errno);
         }
         char resolved[PATH_MAX];
         if (realpath(path.c_str(), resolved) != nullptr) m_strTarget = resolved;
@@ -82,19 +109,20 @@ bool ReportFile::Open(const std::string& path) {
     }
 
     const auto [directory, name] = SplitPath(m_strTarget);
-    if (name.empty()) return false;
+    if (name.empty()) return Fail(EISDIR);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary = directory + "." + name + "." + RandomSuffix() + ".tmp";
         // 0666 less the umask, as for any new file; an existing target's bits are copied.
         m_fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (m_fd >= 0) {
             m_strTemporary = std::move(temporary);
+            RegisterTemporary(m_strTemporary);
             if (keepMode) (void)fchmod(m_fd, existing.st_mode & 07777);
             return true;
         }
-        if (errno != EEXIST) return false;
+        if (errno != EEXIST) return Fail(errno);
     }
-    return false;
+    return Fail(EEXIST);
 }
 
 bool ReportFile::Write(std::string_view data) {
@@ -104,7 +132,7 @@ bool ReportFile::Write(std::string_view data) {
         if (n < 0) {
             if (errno == EINTR) continue;
             m_bFailed = true;
-            return false;
+            return Fail(errno);
         }
         data.remove_prefix(static_cast<size_t>(n));
     }
@@ -118,16 +146,17 @@ bool ReportFile::Commit() {
         return false;
     }
     if (m_bDirect) {
-        const bool closed = close(m_fd) == 0;
+        const bool closed = close(m_fd) == 0 || Fail(errno);
         m_fd = -1;
         return closed;
     }
     // On disk before it takes the target's name, so that a crash cannot leave an empty file.
-    bool ok = fsync(m_fd) == 0;
-    ok = close(m_fd) == 0 && ok;
+    bool ok = fsync(m_fd) == 0 || Fail(errno);
+    ok = (close(m_fd) == 0 || Fail(errno)) && ok;
     m_fd = -1;
-    if (ok) ok = rename(m_strTemporary.c_str(), m_strTarget.c_str()) == 0;
+    if (ok) ok = rename(m_strTemporary.c_str(), m_strTarget.c_str()) == 0 || Fail(errno);
     if (!ok) unlink(m_strTemporary.c_str());
+    g_bTemporary = 0;
     m_strTemporary.clear();
     return ok;
 }
@@ -138,14 +167,17 @@ void ReportFile::Abandon() {
         m_fd = -1;
     }
     if (!m_strTemporary.empty()) {
+        g_bTemporary = 0;
         unlink(m_strTemporary.c_str());
         m_strTemporary.clear();
     }
 }
 
-bool SaveReportFile(const std::string& path, std::string_view text) {
+bool SaveReportFile(const std::string& path, std::string_view text, int* error) {
     ReportFile file;
-    return file.Open(path) && file.Write(text) && file.Commit();
+    if (file.Open(path) && file.Write(text) && file.Commit()) return true;
+    if (error != nullptr) *error = file.Error();
+    return false;
 }
 
 }  // namespace quarvex

@@ -29,16 +29,26 @@ public:
     bool Commit();
     // Removes the temporary file; the target stays as it was.
     void Abandon();
+    // The system's error number of the first failure (EISDIR for a directory), 0 if none.
+    int Error() const { return m_nError; }
 
 private:
+    bool Fail(int error);
+
     int m_fd = -1;
+    int m_nError = 0;
     bool m_bDirect = false;  // writing straight into a device or pipe
     bool m_bFailed = false;
     std::string m_strTemporary;
     std::string m_strTarget;
 };
 
-// Open, Write and Commit in one: the report writer of SaveAs and of quarvex-cli -o.
-bool SaveReportFile(const std::string& path, std::string_view text);
+// Open, Write and Commit in one: the report writer of SaveAs and of quarvex-cli -o. On
+// failure `error` (when given) receives the system's error number.
+bool SaveReportFile(const std::string& path, std::string_view text, int* error = nullptr);
+
+// Removes the temporary file of the report being written, if any. Safe in a signal handler,
+// so that an interrupted program leaves nothing behind; one report is written at a time.
+void RemoveTemporaryReportFile() noexcept;
 
 }  // namespace quarvex

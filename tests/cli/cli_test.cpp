@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -40,6 +41,7 @@ const std::string kUsage =
     "Usage: quarvex-cli [--limit TEXT] [--charge neutral|positive|negative]\n"
     "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
+    "       quarvex-cli --abbreviations | --elements | --version\n"
     "Run 'quarvex-cli --help' for more.\n";
 const std::string kCsvHeader = "formula,mass,intensity\n";
 // H2: 2 x 1.007825032 = 2.015650064 Da, then one and two deuterium atoms.
@@ -98,7 +100,19 @@ TEST(Cli, OutputsErrorsAndExitCodes) {
         {"a limit longer than its entry takes", {"--limit", std::string(29, '1'), "C6H6"}, "", "",
          "quarvex-cli: --limit: Enter no more than 28 characters.\n" + kUsage, 2},
         {"an unwritable output file", {"-o", "/nonexistent-quarvex-dir/out.txt", "C6H6"}, "", "",
-         "/nonexistent-quarvex-dir/out.txt: Invalid drive or directory\n", 1},
+         "/nonexistent-quarvex-dir/out.txt: Invalid drive or directory (No such file or directory)\n",
+         1},
+        {"a full disk", {"-o", "/dev/full", "C6H6"}, "", "",
+         "/dev/full: Invalid drive or directory (No space left on device)\n", 1},
+        {"version", {"--version"}, "", "quarvex-cli " QUARVEX_VERSION "\n", "", 0},
+        {"a repeated option takes its last value",
+         {"--format", "json", "--limit", "1e9", "--format", "csv", "--limit", "0.000001", "H2"}, "",
+         kCsvHeader + kH2Csv, "", 0},
+        // Formula text as typed: brackets and commas are no option syntax.
+        {"brackets around a whole argument", {"--format", "csv", "[H2]"}, "",
+         kCsvHeader + "[H2],2.015650064,100\n[H2],3.02192681,0.023002647\n"
+                      "[H2],4.028203556,1.3228042e-06\n",
+         "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +121,136 @@ TEST(Cli, OutputsErrorsAndExitCodes) {
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.status, c.status);
     }
+}
+
+// Brackets and commas are formula text: each argument is one formula, as typed, and the
+// report's title line shows it so.
+TEST(Cli, ArgumentsAreFormulaTextAsTyped) {
+    const struct {
+        const char* formula;
+        const char* title;
+    } cases[] = {
+        {"[13C]6H6", "[13C]6H6     -> C136H6"},
+        {"[Fe(CN)6]", "[Fe(CN)6]     -> C6N6Fe"},
+        {"C6H6,CH4", "C6H6,CH4     -> C7H10"},
+        {"[C6H6,CH4]", "[C6H6,CH4]     -> C7H10"},
+        {"[,]C", "[,]C     -> C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const CliRun run = RunCli({c.formula});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        const std::string title = std::string("Isotope Pattern Report for   : ") + c.title + "\n";
+        EXPECT_NE(run.out.find(title), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Isotope Pattern Report", run.out.find(title) + 1),
+                  std::string::npos) << "one formula, one report";
+    }
+}
+
+// A symbol that is neither element nor abbreviation is dropped, as the window drops it; a
+// note on standard error names it, and the result is that of the rest.
+TEST(Cli, NotesNameDroppedSymbols) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* same;  // a formula with the same result
+        std::string err;
+    } cases[] = {
+        {"a letter", {"DMSO"}, "DSO", "DMSO: note: dropped \"M\" (not an element or abbreviation)\n"},
+        {"a ligand in a group", {"Ru(bpy)3Cl2"}, "RuCl2",
+         "Ru(bpy)3Cl2: note: dropped \"bpy\" (not an element or abbreviation)\n"},
+        {"a word after the formula", {"C6H6 benzene"}, "C6",
+         "C6H6 benzene: note: dropped \"Hbenzene\" (not an element or abbreviation)\n"},
+        {"several, each once", {"MQCMQ"}, "C",
+         "MQCMQ: note: dropped \"M\", \"Q\" (not elements or abbreviations)\n"},
+        {"a nested group", {"((Xy)2C)2"}, "C2",
+         "((Xy)2C)2: note: dropped \"Xy\" (not an element or abbreviation)\n"},
+        {"digits without a symbol", {"C(2)3"}, "C", "C(2)3: note: dropped \"2\" (not an element or abbreviation)\n"},
+        {"--quiet", {"--quiet", "DMSO"}, "DSO", ""},
+        {"-q", {"-q", "DMSO"}, "DSO", ""},
+        {"no note when the formula fails", {"Mx"}, nullptr, "Mx: Bad Formula\n"},
+        {"skipped characters are no symbols", {"C-6 H+6"}, "C6H6", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string format : {"table", "json"}) {
+            std::vector<std::string> args = {"--format", format};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const CliRun run = RunCli(args);
+            EXPECT_EQ(run.err, c.err);
+            if (c.same == nullptr) {
+                EXPECT_EQ(run.status, 1);
+                continue;
+            }
+            EXPECT_EQ(run.status, 0);
+            const CliRun same = RunCli({"--format", format, c.same});
+            if (format == "table") {
+                EXPECT_EQ(run.out, same.out);
+            } else {
+                const auto expanded = [](const std::string& json) {
+                    return json.substr(json.find(",\"expanded\""));
+                };
+                EXPECT_EQ(expanded(run.out), expanded(same.out));
+            }
+        }
+    }
+}
+
+// Subscript digits and the dots of hydrates, as documents write them, in UTF-8.
+TEST(Cli, TextPastedFromDocuments) {
+    const struct {
+        const char* typed;
+        const char* same;
+    } cases[] = {
+        {"C\u2086H\u2081\u2082O\u2086", "C6H12O6"},
+        {"CuSO\u2084\u00b75H\u2082O", "CuSO4.5H2O"},
+        {"CuSO4\u20225H2O", "CuSO4.5H2O"},
+        {"CuSO4\u22195H2O", "CuSO4.5H2O"},
+        {"H\u2080C\u2081\u2082N\u2083\u2084O\u2085\u2086S\u2087\u2088\u2089", "H0C12N34O56S789"},
+        {"C\u00e96H\u20ac6", "C6H6"},  // other characters are skipped, as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.same);
+        const CliRun run = RunCli({"--format", "table", c.typed});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, RunCli({"--format", "table", c.same}).out);
+        const CliRun fromInput = RunCli({"--format", "csv", "-"}, std::string(c.typed) + "\n");
+        EXPECT_EQ(fromInput.status, 0);
+        EXPECT_NE(fromInput.out.find(std::string("\n") + c.typed + ","), std::string::npos)
+            << "csv keeps the formula as given";
+    }
+    EXPECT_EQ(RunCli({"\u00b7\u2082"}).err, "\u00b7\u2082: Bad Formula\n");
+}
+
+TEST(Cli, ListsOfAbbreviationsAndElements) {
+    CliRun run = RunCli({"--abbreviations"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n', run.out.find('\n') + 1) + 1),
+              "Abbreviation  Formula      Description\n"
+              "Ala           C3H5NO       Alainine diradical\n");
+    EXPECT_NE(run.out.find("\nAcet          C2H3O        Acetyl\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\nD             [2H]         Deuterium (unused: D is the element)\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 109);
+    EXPECT_EQ(run.out.find('\xA0'), std::string::npos);
+
+    run = RunCli({"--elements"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n', run.out.find('\n') + 1) + 1),
+              "No  Symbol  Monoisotopic (Da)  Average (Da)\n"
+              " 1  H       1.007825032        1.00794\n");
+    EXPECT_NE(run.out.find("\n 7  C       12                 12.0107\n"), std::string::npos);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 96);
+
+    // Both lists, then the formulas.
+    run = RunCli({"--elements", "--abbreviations", "--format", "csv", "H2"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("Abbreviation"), 0u);
+    EXPECT_NE(run.out.find("\nNo  Symbol"), std::string::npos);
+    EXPECT_EQ(run.out.substr(run.out.size() - kH2Csv.size() - kCsvHeader.size()), kCsvHeader + kH2Csv);
 }
 
 TEST(Cli, ExitCodesComeFromOnePlace) {
@@ -122,7 +266,11 @@ TEST(Cli, HelpDocumentsFormatsAndExitCodes) {
     EXPECT_EQ(run.err, "");
     for (const char* text : {"--limit TEXT", "--charge neutral|positive|negative",
                              "--format report|table|csv|json", "-o,--output FILE", "FORMULA",
-                             "standard input", "Exit status", "2  usage error"}) {
+                             "standard input", "Exit status", "2  usage error", "--version",
+                             "-q,--quiet", "--abbreviations", "--elements",
+                             "one molecule in 10^9", "after each atom", "lowers the intensities",
+                             "radical ion", "H(GlyGlyGly)OH or HGlyGlyGlyOH",
+                             "[13C] means 13 carbon atoms", "repeated option takes its"}) {
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
     }
 }
@@ -237,7 +385,7 @@ TEST(Cli, OutputFile) {
     // A directory is not a file; the old file is untouched and nothing else appears.
     run = RunCli({"-o", dir.string(), "C6H6"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, dir.string() + ": Invalid drive or directory\n");
+    EXPECT_EQ(run.err, dir.string() + ": Invalid drive or directory (Is a directory)\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     fs::remove_all(dir);
 }

@@ -92,6 +92,31 @@ TEST(TermBuilder, MergeSaturates) {
     EXPECT_EQ(Describe(list), (std::vector<std::string>{"C:2147483647:C2147483647"}));
 }
 
+// What the builder drops is kept for the display to tell: each symbol once, in order.
+TEST(TermBuilder, DroppedSymbols) {
+    const struct {
+        const char* text;
+        std::vector<std::string> dropped;
+    } cases[] = {
+        {"DMSO", {"M"}},
+        {"CLCL", {"L"}},
+        {"c6h6", {"ch"}},
+        {"QqXxQq", {"Qq", "Xx"}},
+        {"2+", {"2"}},
+        {"C6H6 .-+", {}},
+        {"AlaGly", {}},
+    };
+    for (const auto& c : cases) {
+        TermList list;
+        list.BuildTerms(c.text);
+        EXPECT_EQ(list.Dropped(), c.dropped) << c.text;
+    }
+    TermList list;
+    list.BuildTerms("M");
+    list.ClearTerms();
+    EXPECT_TRUE(list.Dropped().empty());
+}
+
 TEST(TermBuilder, ClearTermsEmptiesTheList) {
     TermList list;
     list.BuildTerms("C6H6");

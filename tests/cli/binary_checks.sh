@@ -1,0 +1,98 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# tests/cli/binary_checks.sh CHECK QUARVEX_CLI: checks of the quarvex-cli binary that need a
+# shell (arguments as typed, standard error, signals, files). Exits non-zero with the reason.
+set -u
+check=$1
+cli=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir" || exit 1
+
+fail() { echo "$check: $*" >&2; exit 1; }
+expect_file() {  # NAME EXPECTED-TEXT
+  [ "$(cat "$1")" = "$2" ] || fail "$1 is '$(cat "$1")', expected '$2'"
+}
+
+case $check in
+arguments_as_typed)
+  "$cli" '[Fe(CN)6]' '[13C]6H6' 'C6H6,CH4' >out 2>err; status=$?
+  [ $status = 0 ] || fail "status $status"
+  expect_file err ""
+  grep '^Isotope Pattern Report' out >titles
+  expect_file titles "$(printf '%s\n' \
+    'Isotope Pattern Report for   : [Fe(CN)6]     -> C6N6Fe' \
+    'Isotope Pattern Report for   : [13C]6H6     -> C136H6' \
+    'Isotope Pattern Report for   : C6H6,CH4     -> C7H10')"
+  ;;
+dropped_symbol_note)
+  "$cli" --format csv DMSO 'C6H6 benzene' >out 2>err; status=$?
+  [ $status = 0 ] || fail "status $status"
+  expect_file err "$(printf '%s\n' \
+    'DMSO: note: dropped "M" (not an element or abbreviation)' \
+    'C6H6 benzene: note: dropped "Hbenzene" (not an element or abbreviation)')"
+  "$cli" --format csv DSO C6 | sed 's/^DSO,/DMSO,/; s/^C6,/C6H6 benzene,/' >same
+  cmp -s out same || fail "the result changed"
+  "$cli" --quiet --format csv DMSO >out 2>err; status=$?
+  [ $status = 0 ] || fail "--quiet: status $status"
+  expect_file err ""
+  ;;
+pasted_text)
+  printf 'CuSO\342\202\204\302\2675H\342\202\202O\nC\342\202\206H\342\202\201\342\202\202O\342\202\206\n' |
+    "$cli" --format table - >out 2>err; status=$?
+  [ $status = 0 ] || fail "status $status"
+  expect_file err ""
+  "$cli" --format table CuSO4.5H2O C6H12O6 >same
+  cmp -s out same || fail "subscripts and the middle dot were not read as digits and period"
+  ;;
+output_interrupted)
+  # The tool waits for standard input with its temporary file open; a signal then must
+  # remove it and leave the earlier file as it was.
+  for signal in TERM INT HUP; do
+    echo old >out.txt
+    rm -f in && mkfifo in
+    "$cli" -o out.txt - <in 2>err &
+    pid=$!
+    exec 3>in
+    echo C6H6 >&3
+    tries=0
+    until ls -A | grep -q '^\.out\.txt\..*\.tmp$'; do
+      tries=$((tries + 1))
+      [ $tries -lt 200 ] || fail "$signal: no temporary file appeared"
+      sleep 0.05
+    done
+    kill -s "$signal" $pid
+    wait $pid; status=$?
+    exec 3>&-
+    [ $status = 1 ] || fail "$signal: status $status"
+    case $signal in TERM) reason=Terminated ;; INT) reason=Interrupt ;; HUP) reason=Hangup ;; esac
+    expect_file err "out.txt: Invalid drive or directory ($reason)"
+    expect_file out.txt old
+    [ "$(ls -A | sort | tr '\n' ' ')" = "err in out.txt " ] || fail "$signal: left $(ls -A)"
+  done
+  ;;
+output_full_disk)
+  "$cli" -o /dev/full C6H6 2>err; status=$?
+  [ $status = 1 ] || fail "status $status"
+  expect_file err "/dev/full: Invalid drive or directory (No space left on device)"
+  ;;
+output_file_size_limit)
+  # A file size limit makes the write fail part-way: status 1, the reason, no file left.
+  echo old >out.txt
+  (ulimit -f 8; yes C20H30 | head -n 500 | "$cli" -o out.txt - 2>err; echo $? >status)
+  expect_file status 1
+  expect_file err "out.txt: Invalid drive or directory (File too large)"
+  expect_file out.txt old
+  [ "$(ls -A | sort | tr '\n' ' ')" = "err out.txt status " ] || fail "left $(ls -A)"
+  ;;
+output_directory)
+  mkdir sub
+  "$cli" -o sub C6H6 2>err; status=$?
+  [ $status = 1 ] || fail "status $status"
+  expect_file err "sub: Invalid drive or directory (Is a directory)"
+  [ -z "$(ls -A sub)" ] || fail "wrote into the directory"
+  ;;
+*)
+  fail "unknown check"
+  ;;
+esac
