@@ -86,6 +86,8 @@ bool ReportFile::Open(const std::string& path) {
     m_bFailed = false;
     m_nError = 0;
     m_bDirect = false;
+    m_bTruncateAtEnd = false;
+    m_nWritten = 0;
     m_strTarget = path;
     if (path.empty()) return Fail(ENOENT);
 
@@ -95,21 +97,28 @@ bool ReportFile::Open(const std::string& path) {
         return m_bDirect || Fail(errno);
     }
     struct stat existing {};
-    bool keepMode = false;
-    if (stat(path.c_str(), &existing) == 0) {
+    const bool exists = stat(path.c_str(), &existing) == 0;
+    if (exists) {
         if (S_ISDIR(existing.st_mode)) return Fail(EISDIR);
-        if (!S_ISREG(existing.st_mode)) {
-            m_fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            m_bDirect = m_fd >= 0;
-            return m_bDirect || Fail(errno);
-        }
+        if (!S_ISREG(existing.st_mode)) return OpenInPlace(path, false);
         char resolved[PATH_MAX];
         if (realpath(path.c_str(), resolved) != nullptr) m_strTarget = resolved;
-        keepMode = true;
+        // A file the user may not write stays as it is, as opening it would fail.
+        if (faccessat(AT_FDCWD, m_strTarget.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
     }
 
     const auto [directory, name] = SplitPath(m_strTarget);
     if (name.empty()) return Fail(EISDIR);
+    if (exists) {
+        // Replacing the file by a new one keeps what makes it that file only when it is the
+        // user's own, has a single name and lives in a directory the user may write. A file
+        // of another owner, one with several hard links, or one in a directory the user may
+        // not write is written in place, where it is.
+        const std::string dir = directory.empty() ? std::string(".") : directory;
+        const bool replaceable = existing.st_uid == geteuid() && existing.st_nlink == 1 &&
+                                 faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+        if (!replaceable) return OpenInPlace(m_strTarget, true);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary = directory + "." + name + "." + RandomSuffix() + ".tmp";
         // 0666 less the umask, as for any new file; an existing target's bits are copied.
@@ -117,12 +126,28 @@ bool ReportFile::Open(const std::string& path) {
         if (m_fd >= 0) {
             m_strTemporary = std::move(temporary);
             RegisterTemporary(m_strTemporary);
-            if (keepMode) (void)fchmod(m_fd, existing.st_mode & 07777);
-            return true;
+            if (!exists) return true;
+            // The old file's permission bits and group; a group the user cannot give the
+            // new file means writing in place instead.
+            if (fchmod(m_fd, existing.st_mode & 07777) == 0 &&
+                (existing.st_gid == getegid() || fchown(m_fd, static_cast<uid_t>(-1), existing.st_gid) == 0)) {
+                return true;
+            }
+            Abandon();
+            return OpenInPlace(m_strTarget, true);
         }
         if (errno != EEXIST) return Fail(errno);
     }
     return Fail(EEXIST);
+}
+
+bool ReportFile::OpenInPlace(const std::string& path, bool regularFile) {
+    m_fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (m_fd < 0) return Fail(errno);
+    m_bDirect = true;
+    m_bTruncateAtEnd = regularFile;
+    m_nWritten = 0;
+    return true;
 }
 
 bool ReportFile::Write(std::string_view data) {
@@ -135,6 +160,7 @@ bool ReportFile::Write(std::string_view data) {
             return Fail(errno);
         }
         data.remove_prefix(static_cast<size_t>(n));
+        m_nWritten += n;
     }
     return true;
 }
@@ -146,9 +172,15 @@ bool ReportFile::Commit() {
         return false;
     }
     if (m_bDirect) {
-        const bool closed = close(m_fd) == 0 || Fail(errno);
+        // A file written in place loses whatever of its old text lies beyond the new one.
+        bool ok = true;
+        if (m_bTruncateAtEnd) {
+            ok = ftruncate(m_fd, static_cast<off_t>(m_nWritten)) == 0 || Fail(errno);
+            ok = (ok && fsync(m_fd) == 0) || Fail(errno);
+        }
+        ok = (close(m_fd) == 0 || Fail(errno)) && ok;
         m_fd = -1;
-        return closed;
+        return ok;
     }
     // On disk before it takes the target's name, so that a crash cannot leave an empty file.
     bool ok = fsync(m_fd) == 0 || Fail(errno);

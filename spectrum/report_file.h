@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Writing a report file so that a failure loses nothing: the text goes into a temporary file
-// beside the target, which replaces the target only once everything is on disk. On any
-// failure the temporary file is removed and an existing target keeps its old content.
+// Writing a report file so that a failure loses nothing and the file stays the file it was:
+// the text goes into a temporary file beside the target, which replaces the target only once
+// everything is on disk. On any failure the temporary file is removed and an existing target
+// keeps its old content. Replacing is done only where it keeps the file's identity: for a new
+// file, or a regular file of the user's with a single link in a directory the user may write.
+// Any other existing file (another owner's, hard-linked, in a read-only directory) is written
+// in place, and a failure part-way through is reported; one the user may not write is
+// refused and left untouched.
 #pragma once
 
 #include <string>
@@ -16,11 +21,13 @@ public:
     ReportFile& operator=(const ReportFile&) = delete;
     ~ReportFile() { Abandon(); }
 
-    // Creates the temporary file for `path`. False when the directory cannot take it (or
-    // `path` names a directory). A symbolic link to a regular file is followed: the file it
-    // points to is replaced, with its permission bits kept. A target that exists and is not
-    // a regular file (/dev/null, a pipe) is written directly, without the temporary file;
-    // /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N through their open descriptor.
+    // Creates the temporary file for `path`, or opens the target for writing in place. False
+    // when the directory cannot take it, `path` names a directory, or the user may not
+    // write an existing file. A symbolic link to a regular file is followed: the file it
+    // points to is replaced, with its permission bits and group kept. A target that exists
+    // and is not a regular file (/dev/null, a pipe) is written directly, without the
+    // temporary file; /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N through their
+    // open descriptor.
     bool Open(const std::string& path);
     // Appends `data`; false once any write has failed (a full disk, a file size limit).
     bool Write(std::string_view data);
@@ -34,10 +41,13 @@ public:
 
 private:
     bool Fail(int error);
+    bool OpenInPlace(const std::string& path, bool regularFile);
 
     int m_fd = -1;
     int m_nError = 0;
-    bool m_bDirect = false;  // writing straight into a device or pipe
+    bool m_bDirect = false;          // writing straight into the target: a device, a pipe, a file
+    bool m_bTruncateAtEnd = false;   // a regular file written in place: cut to what was written
+    long long m_nWritten = 0;        // bytes written in place
     bool m_bFailed = false;
     std::string m_strTemporary;
     std::string m_strTarget;
