@@ -16,6 +16,7 @@
 #include "app/dialog_ids.h"
 #include "app/quarvex_dlg_core.h"
 #include "engine/weights.h"
+#include "cli/plot_output.h"
 #include "cli/text_formats.h"
 #include "engine/calculation.h"
 #include "engine/display.h"
@@ -50,6 +51,7 @@ constexpr const char* kShortUsage =
     "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
     "       quarvex-cli --abbreviations | --elements | --version\n"
+    "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N] FORMULA...\n"
     "Run 'quarvex-cli --help' for more.\n";
 
 constexpr const char* kHelpFooter = R"help(
@@ -110,6 +112,16 @@ the output is written to a temporary file that replaces FILE only when complete;
 that cannot be written, a full disk, a file size limit or an interrupt give
 "FILE: Invalid drive or directory (REASON)" and leave nothing behind.
 
+Plots: --plot FILE draws the spectrum page that Print would print, for each formula, into
+FILE instead of the text output, in the format of FILE's extension: .svg, .png or .pdf.
+The page is A4 portrait at 300 dpi unless --page-size (A4, Letter, or WIDTHxHEIGHT in
+millimetres, e.g. 100x150) and --dpi (50 to 1200) say otherwise; the text is the UI font's
+family at that resolution. A PDF gets one page per formula. SVG and PNG get one file per
+formula; with several formulas, or formulas from standard input, each file is named with the
+formula's position before the extension (plot-1.svg, plot-2.svg, ...). A formula that fails
+gets no page or file (its number is skipped). --plot cannot be combined with --format, -o,
+--abbreviations or --elements.
+
 Exit status:
   0  every formula calculated and the output written
   1  a formula failed, or the output could not be written
@@ -120,6 +132,8 @@ Examples:
   quarvex-cli --charge positive --format table "CuSO4.5H2O"
   quarvex-cli --format csv --limit 0.0001 - < formulas.txt > peaks.csv
   quarvex-cli --abbreviations | grep -i acetyl
+  quarvex-cli --plot benzene.pdf C6H6
+  quarvex-cli --plot peptide.png --page-size 200x100 --dpi 150 ProGlyGlu
 )help";
 
 enum class Format { Report, Table, Csv, Json };
@@ -133,6 +147,7 @@ struct Options {
     bool bQuiet = false;
     bool bListAbbreviations = false;
     bool bListElements = false;
+    PlotOptions plot;  // --plot, --page-size, --dpi
 };
 
 // Message boxes of quarvex-cli: each one becomes "SUBJECT: text" on standard error, where
@@ -635,6 +650,14 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
                  "List the built-in abbreviations with their formulas, then calculate any FORMULA");
     app.add_flag("--elements", options.bListElements,
                  "List the element symbols with their monoisotopic and average masses");
+    app.add_option("--plot", options.plot.file,
+                   "Draw each formula's spectrum page into FILE (.svg, .png or .pdf)")
+        ->type_name("FILE");
+    app.add_option("--page-size", options.plot.pageSize,
+                   "Plot page: A4, Letter or WIDTHxHEIGHT in mm (default A4)")
+        ->type_name("SIZE");
+    app.add_option("--dpi", options.plot.dpi, "Plot resolution, 50 to 1200 (default 300)")
+        ->type_name("N");
     app.add_option("FORMULA", options.formulas, "Formulas to calculate; - reads standard input")
         ->type_name("")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -662,10 +685,28 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     bracketed.Restore(options.formulas);
     bracketed.Restore(options.limit);
     bracketed.Restore(options.output);
+    bracketed.Restore(options.plot.file);
     const bool listing = options.bListAbbreviations || options.bListElements;
     if (options.formulas.empty() && !listing) return usageError("FORMULA is required");
     if (options.limit.size() > static_cast<size_t>(kIntensityLimitMaxChars)) {
         return usageError("--limit: Enter no more than 28 characters.");
+    }
+
+    if (app.count("--plot") > 0) {
+        if (app.count("--format") > 0 || app.count("--output") > 0 || listing) {
+            return usageError(
+                "--plot cannot be combined with --format, -o, --abbreviations or --elements");
+        }
+        render::PageSetup setup;
+        const std::string problem = CheckPageSetup(options.plot, setup);
+        if (!problem.empty()) return usageError(problem);
+        options.plot.limit = options.limit;
+        options.plot.charge = options.charge;
+        options.plot.formulas = options.formulas;
+        return RunPlot(options.plot, setup, in, err);
+    }
+    if (app.count("--page-size") > 0 || app.count("--dpi") > 0) {
+        return usageError("--page-size and --dpi need --plot");
     }
 
     const OutputFileSignals signals(options.output, !options.output.empty());

@@ -42,6 +42,7 @@ const std::string kUsage =
     "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
     "       quarvex-cli --abbreviations | --elements | --version\n"
+    "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N] FORMULA...\n"
     "Run 'quarvex-cli --help' for more.\n";
 const std::string kCsvHeader = "formula,mass,intensity\n";
 // H2: 2 x 1.007825032 = 2.015650064 Da, then one and two deuterium atoms.

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: MIT
+// quarvex-cli --plot in-process, with the rendering module it loads: files, pages, names,
+// sizes and the bad input rows.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/plot_output.h"
+#include "cli/quarvex_cli.h"
+
+namespace quarvex::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+    setenv("QUARVEX_RENDER_MODULE", QUARVEX_RENDER_MODULE_PATH, 1);
+    std::vector<const char*> argv{"quarvex-cli"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunQuarvexCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Standard output of a shell command.
+std::string Shell(const std::string& command) {
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return text;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    pclose(pipe);
+    return text;
+}
+
+// Width and height from a PNG's header chunk; 0 x 0 for anything else.
+std::pair<int, int> PngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    const auto word = [&](size_t at) {
+        int value = 0;
+        for (size_t i = 0; i < 4; ++i) value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+std::vector<std::string> Listing(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Plot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/quarvex-plot-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        m_dir = name;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string At(const std::string& name) const { return (m_dir / name).string(); }
+    fs::path m_dir;
+};
+
+TEST_F(Plot, PdfHasOnePagePerFormulaWithTitleSummaryAndLabels) {
+    const CliRun run = RunCli({"--plot", At("spectra.pdf"), "--charge", "positive", "C6H6", "ProGlyGlu"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    const std::string info = Shell("pdfinfo '" + At("spectra.pdf") + "'");
+    EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
+    const std::string page1 = Shell("pdftotext -f 1 -l 1 -raw '" + At("spectra.pdf") + "' -");
+    const std::string page2 = Shell("pdftotext -f 2 -l 2 -raw '" + At("spectra.pdf") + "' -");
+    for (const char* text : {"Isotope Model for : C6H6 +", "78.0464 +", "Isotope Pattern for : C6H6",
+                             "Average Mwt", "m/z", "100"}) {
+        EXPECT_NE(page1.find(text), std::string::npos) << text << "\n" << page1;
+    }
+    for (const char* text : {"Isotope Model for : ProGlyGlu +", "283.1163 +", "C12H17N3O5"}) {
+        EXPECT_NE(page2.find(text), std::string::npos) << text << "\n" << page2;
+    }
+}
+
+TEST_F(Plot, PagesHaveTheSizeAndResolutionAsked) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int width;
+        int height;
+    } cases[] = {
+        {"A4 at 300 dpi by default", {}, 2480, 3508},
+        {"Letter at 100 dpi", {"--page-size", "letter", "--dpi", "100"}, 850, 1100},
+        {"millimetres at 254 dpi", {"--page-size", "100x50", "--dpi", "254"}, 1000, 500},
+        {"fractions of millimetres", {"--page-size", "25.4X50.8", "--dpi", "50"}, 50, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"--plot", At("page.png")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("C6H6");
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(PngSize(ReadFile(At("page.png"))), std::make_pair(c.width, c.height));
+    }
+    const CliRun svg = RunCli({"--plot", At("page.svg"), "--dpi", "96", "C6H6"});
+    EXPECT_EQ(svg.status, 0) << svg.err;
+    const std::string text = ReadFile(At("page.svg"));
+    EXPECT_NE(text.find("viewBox=\"0 0 794 1123\""), std::string::npos) << text.substr(0, 600);
+    EXPECT_NE(text.find("Isotope Model for : C6H6"), std::string::npos);
+    EXPECT_NE(text.find("#0000ff"), std::string::npos);
+}
+
+// Several formulas to SVG or PNG: one file each, numbered by position; a failed formula
+// gets none and the run ends with status 1.
+TEST_F(Plot, SeveralFormulasGetNumberedFiles) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::vector<std::string> files;
+        std::string err;
+    } cases[] = {
+        {"one formula: the name as given", {"one.svg", "C6H6"}, "", 0, {"one.svg"}, ""},
+        {"two formulas", {"two.svg", "C6H6", "H2O"}, "", 0, {"two-1.svg", "two-2.svg"}, ""},
+        {"a failure keeps the others' numbers",
+         {"three.png", "C6H6", "Xx", "H2O"}, "", 1, {"three-1.png", "three-3.png"}, "Xx: Bad Formula\n"},
+        {"standard input is numbered", {"in.svg", "-"}, "\nC6H6\r\n", 0, {"in-1.svg"}, ""},
+        {"no extension other than the format's", {"a.b.c.svg", "C6H6", "H2"}, "", 0,
+         {"a.b.c-1.svg", "a.b.c-2.svg"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        fs::create_directory(m_dir);
+        std::vector<std::string> args{"--plot", At(c.args[0])};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        const CliRun run = RunCli(args, c.input);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(Listing(m_dir), c.files);
+    }
+}
+
+TEST_F(Plot, BadInputGetsAMessageAndWritesNothing) {
+    std::ofstream(At("kept.pdf")) << "old";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string firstErrLine;
+    } cases[] = {
+        {"unknown extension", {"--plot", At("plot.txt"), "C6H6"}, 2,
+         "quarvex-cli: --plot: FILE must end in .svg, .png or .pdf"},
+        {"no extension", {"--plot", At("plot"), "C6H6"}, 2,
+         "quarvex-cli: --plot: FILE must end in .svg, .png or .pdf"},
+        {"only an extension", {"--plot", At(".svg"), "C6H6"}, 2,
+         "quarvex-cli: --plot: FILE must end in .svg, .png or .pdf"},
+        {"unknown page size", {"--plot", At("p.pdf"), "--page-size", "A5", "C6H6"}, 2,
+         "quarvex-cli: --page-size: A4, Letter or WIDTHxHEIGHT in millimetres, each side from 20 "
+         "to 1000"},
+        {"page too small", {"--plot", At("p.pdf"), "--page-size", "10x100", "C6H6"}, 2,
+         "quarvex-cli: --page-size: A4, Letter or WIDTHxHEIGHT in millimetres, each side from 20 "
+         "to 1000"},
+        {"page size not a number", {"--plot", At("p.pdf"), "--page-size", "1e3x100", "C6H6"}, 2,
+         "quarvex-cli: --page-size: A4, Letter or WIDTHxHEIGHT in millimetres, each side from 20 "
+         "to 1000"},
+        {"resolution too low", {"--plot", At("p.pdf"), "--dpi", "49", "C6H6"}, 2,
+         "quarvex-cli: --dpi: from 50 to 1200"},
+        {"resolution too high", {"--plot", At("p.pdf"), "--dpi", "1201", "C6H6"}, 2,
+         "quarvex-cli: --dpi: from 50 to 1200"},
+        {"PNG over 100 megapixels", {"--plot", At("p.png"), "--dpi", "1200", "C6H6"}, 2,
+         "quarvex-cli: --dpi: a PNG page may have at most 100 megapixels; lower the resolution"},
+        {"with --format", {"--plot", At("p.pdf"), "--format", "csv", "C6H6"}, 2,
+         "quarvex-cli: --plot cannot be combined with --format, -o, --abbreviations or --elements"},
+        {"--dpi without --plot", {"--dpi", "100", "C6H6"}, 2,
+         "quarvex-cli: --page-size and --dpi need --plot"},
+        {"unwritable directory", {"--plot", At("missing/p.pdf"), "C6H6"}, 1,
+         At("missing/p.pdf") + ": Invalid drive or directory"},
+        {"unwritable directory, SVG", {"--plot", At("missing/p.svg"), "C6H6", "H2"}, 1,
+         At("missing/p.svg") + ": Invalid drive or directory"},
+        {"every formula fails: the old PDF stays", {"--plot", At("kept.pdf"), "Xx", "c6h6"}, 1,
+         "Xx: Bad Formula"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstErrLine);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Listing(m_dir), std::vector<std::string>{"kept.pdf"});
+        EXPECT_EQ(ReadFile(At("kept.pdf")), "old");
+    }
+}
+
+TEST(PlotNames, NumberedPathsAndFormats) {
+    EXPECT_EQ(NumberedPath("plot.svg", 2), "plot-2.svg");
+    EXPECT_EQ(NumberedPath("dir.d/plot.PNG", 10), "dir.d/plot-10.PNG");
+    render::PlotFormat format = render::PlotFormat::Svg;
+    EXPECT_TRUE(PlotFormatOf("x.PDF", format));
+    EXPECT_EQ(format, render::PlotFormat::Pdf);
+    EXPECT_FALSE(PlotFormatOf("dir.svg/x", format));
+    EXPECT_FALSE(PlotFormatOf("x.svgz", format));
+}
+
+}  // namespace
+}  // namespace quarvex::cli
