@@ -56,9 +56,64 @@ SpectrumSource QuarvexDlgCore::PlotSource() const {
                           m_calc.m_strTypedFormula};
 }
 
+int CharacterCount(std::string_view text) {
+    int count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
+namespace {
+
+// The edits of the data exchange, in its order.
+struct EditBinding {
+    int controlId;
+    int maxChars;
+};
+constexpr EditBinding kFormulaEdit{IDC_FORMULA, kFormulaMaxChars};
+constexpr EditBinding kLimitEdit{IDC_INTENSITY_LIMIT, kIntensityLimitMaxChars};
+
+}  // namespace
+
+bool QuarvexDlgCore::UpdateData(bool bSaveAndValidate) {
+    if (bSaveAndValidate) return ExchangeEdits(m_calc.m_strFormula, m_calc.m_strIntensityLimit);
+    m_items.SetDlgItemText(kFormulaEdit.controlId, m_calc.m_strFormula);
+    m_items.LimitText(kFormulaEdit.controlId, kFormulaEdit.maxChars);
+    m_items.SetDlgItemText(kLimitEdit.controlId, m_calc.m_strIntensityLimit);
+    m_items.LimitText(kLimitEdit.controlId, kLimitEdit.maxChars);
+    return true;
+}
+
+bool QuarvexDlgCore::ExchangeEdits(std::string& formula, std::string& intensityLimit) {
+    for (const auto& [binding, member] :
+         {std::pair{kFormulaEdit, &formula}, std::pair{kLimitEdit, &intensityLimit}}) {
+        m_items.GetDlgItemText(binding.controlId, *member);
+        if (CharacterCount(*member) > binding.maxChars) {
+            m_messages.Show("Enter no more than " + std::to_string(binding.maxChars) + " characters.",
+                            kAppTitle, platform::MessageIcon::Exclamation);
+            m_items.GotoDlgCtrl(binding.controlId);
+            return false;
+        }
+    }
+    return true;
+}
+
+void QuarvexDlgCore::OnCalculate() {
+    m_droppedSymbols.clear();
+    if (m_pProgress) m_pProgress->Begin();
+    m_calc.OnCalculate(*this);
+    if (m_pProgress) m_pProgress->End();
+}
+
+// The calculation's own exchange: its result is not checked, the calculation goes on with
+// what was read.
 void QuarvexDlgCore::GetEditTexts(std::string& formula, std::string& intensityLimit) {
-    m_items.GetDlgItemText(IDC_FORMULA, formula);
-    m_items.GetDlgItemText(IDC_INTENSITY_LIMIT, intensityLimit);
+    ExchangeEdits(formula, intensityLimit);
+}
+
+bool QuarvexDlgCore::ReportProgress(long long atomsDone, long long atomsTotal) {
+    return m_pProgress == nullptr || m_pProgress->Report(atomsDone, atomsTotal);
 }
 
 void QuarvexDlgCore::SetLabelText(int controlId, std::string_view text) {

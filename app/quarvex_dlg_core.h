@@ -16,6 +16,7 @@
 #include "platform/list_box_lines.h"
 #include "platform/list_rows.h"
 #include "platform/message_boxes.h"
+#include "platform/progress.h"
 #include "spectrum/spectrum_plot.h"
 
 namespace quarvex {
@@ -30,11 +31,17 @@ public:
     // them up before its first calculation.
     void SetUpResultsTable();
 
-    // Button "Calculate" and the charge radios.
-    void OnCalculate() {
-        m_droppedSymbols.clear();
-        m_calc.OnCalculate(*this);
-    }
+    // The data exchange of the two edits. Saving (true): the formula edit into m_strFormula,
+    // then the intensity-limit edit into m_strIntensityLimit. A text over its limit (1024 and
+    // 28 characters) stops the exchange at that edit with the warning "Enter no more than N
+    // characters." and the focus on the edit; the text read stays in its member, the edits
+    // after it are not read, and the result is false. Loading (false): the members into the
+    // edits, which then take no more than 1024 and 28 characters as the user types.
+    bool UpdateData(bool bSaveAndValidate = true);
+
+    // Button "Calculate" and the charge radios. A calculation reports its progress to the
+    // meter, when there is one (SetProgressMeter).
+    void OnCalculate();
     void OnNeutral() { m_calc.OnNeutral(*this); }
     void OnPositive() { m_calc.OnPositive(*this); }
     void OnNegative() { m_calc.OnNegative(*this); }
@@ -70,6 +77,9 @@ public:
     void NoteDroppedSymbols(const std::vector<std::string>& symbols) override {
         m_droppedSymbols = symbols;
     }
+    bool ReportProgress(long long atomsDone, long long atomsTotal) override;
+
+    void SetProgressMeter(platform::ProgressMeter* meter) { m_pProgress = meter; }
 
     CalculationState m_calc;
     // What the last calculation dropped as neither element nor abbreviation ("M" of "DMSO").
@@ -81,12 +91,20 @@ public:
     bool m_bKeepPeakLines = true;
 
 private:
+    bool ExchangeEdits(std::string& formula, std::string& intensityLimit);
+
     platform::DialogItems& m_items;
     platform::ListBoxLines& m_summary;
     platform::ListRows& m_rows;
     platform::ListHeader& m_header;
     platform::MessageBoxes& m_messages;
+    platform::ProgressMeter* m_pProgress = nullptr;
 };
+
+// The title of the program's own message boxes (the data exchange's warning).
+inline constexpr std::string_view kAppTitle = "Quarvex";
+// A text's length in characters: UTF-8 sequences count once.
+int CharacterCount(std::string_view text);
 
 // The message of a report file that could not be written.
 void ShowFileError(platform::MessageBoxes& messages);

@@ -26,6 +26,14 @@ public:
         stored = text;
         if (Recording()) Record("SetDlgItemText " + std::to_string(controlId) + " " + stored);
     }
+    void LimitText(int controlId, int maxChars) override {
+        m_limits[controlId] = maxChars;
+        if (Recording()) Record("LimitText " + std::to_string(controlId) + " " + std::to_string(maxChars));
+    }
+    void GotoDlgCtrl(int controlId) override {
+        m_nFocus = controlId;
+        if (Recording()) Record("GotoDlgCtrl " + std::to_string(controlId));
+    }
     void Invalidate() override {
         ++m_nInvalidations;
         Record("Invalidate");
@@ -37,10 +45,18 @@ public:
         return text;
     }
     int Invalidations() const { return m_nInvalidations; }
+    // The limit set on an edit (0: none) and the control that got the focus last (0: none).
+    int Limit(int controlId) const {
+        const auto found = m_limits.find(controlId);
+        return found != m_limits.end() ? found->second : 0;
+    }
+    int Focus() const { return m_nFocus; }
 
 private:
     std::map<int, std::string> m_texts;
+    std::map<int, int> m_limits;
     int m_nInvalidations = 0;
+    int m_nFocus = 0;
 };
 
 }  // namespace quarvex::platform

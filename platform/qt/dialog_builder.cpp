@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/dialog_builder.h"
 
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -12,7 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <cstdio>
 
 #include "resources/resources.h"
@@ -47,7 +48,7 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
             return label;
         }
         case ControlKind::ListView: {
-            auto* list = new QTableWidget(parent);
+            auto* list = new QTableView(parent);
             if (!control.HasStyle("border")) list->setFrameShape(QFrame::NoFrame);
             return list;
         }

@@ -10,7 +10,7 @@
 // y = 7 is 11.
 //
 // Kinds and their widgets: edit QLineEdit, static QLabel (plain text, word wrap, top-left),
-// listview QTableWidget, listbox QListWidget, button and defbutton QPushButton, groupbox
+// listview QTableView, listbox QListWidget, button and defbutton QPushButton, groupbox
 // QGroupBox, radio QRadioButton, checkbox QCheckBox, icon QLabel showing the icon.
 // Styles: "hidden" hides the control; controls without "tabstop" are left out of the Tab
 // chain (they still take the focus by a click); "border" frames edits and lists.

@@ -71,7 +71,7 @@ TEST(DialogBuilder, BuildsTheMainWindowTemplate) {
     };
     const Kind kinds[] = {
         {ControlKind::Edit, "QLineEdit"},        {ControlKind::Static, "QLabel"},
-        {ControlKind::ListView, "QTableWidget"}, {ControlKind::ListBox, "QListWidget"},
+        {ControlKind::ListView, "QTableView"}, {ControlKind::ListBox, "QListWidget"},
         {ControlKind::PushButton, "QPushButton"}, {ControlKind::GroupBox, "QGroupBox"},
         {ControlKind::RadioButton, "QRadioButton"},
     };
