@@ -136,4 +136,17 @@ bool PdfPrinter::SaveAs(const QString& path) {
     return file.commit();
 }
 
+PrintDialogResult PdfPrintDialogs::ShowPrintDialog(PrintDialogRequest& request,
+                                                   std::unique_ptr<PrinterDevice>& printer) {
+    PdfPrinter::Setup setup = m_setup;
+    if (request.pDevMode && request.pDevMode->hasOrientation) {
+        setup.landscape = request.pDevMode->orientation == DevMode::kLandscape;
+    }
+    std::unique_ptr<PdfPrinter> pdf = PdfPrinter::Create(setup);
+    if (!pdf) return PrintDialogResult::Failed;
+    m_pLast = pdf.get();
+    printer = std::move(pdf);
+    return PrintDialogResult::Printer;
+}
+
 }  // namespace quarvex::platform

@@ -115,4 +115,23 @@ class PdfPrinter final : public QtPrinterDevice {
     Target* m_pTarget;
 };
 
+// Print dialogs that show nothing: each one hands out a new PdfPrinter of `setup` in the
+// orientation of the block it is given (the setup's own when none is set), and notes it in
+// LastPrinter, which stays valid as long as whoever took the printer keeps it.
+class PdfPrintDialogs final : public PrintDialogs {
+  public:
+    PdfPrintDialogs(const PdfPrinter::Setup& setup, int screenLogPixelsY)
+        : m_setup(setup), m_nScreenLogPixelsY(screenLogPixelsY) {}
+
+    PrintDialogResult ShowPrintDialog(PrintDialogRequest& request,
+                                      std::unique_ptr<PrinterDevice>& printer) override;
+    int ScreenLogPixelsY() const override { return m_nScreenLogPixelsY; }
+    PdfPrinter* LastPrinter() const { return m_pLast; }
+
+  private:
+    PdfPrinter::Setup m_setup;
+    int m_nScreenLogPixelsY;
+    PdfPrinter* m_pLast = nullptr;
+};
+
 }  // namespace quarvex::platform

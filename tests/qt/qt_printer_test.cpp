@@ -14,9 +14,11 @@
 
 #include "platform/memory/memory_list.h"
 #include "platform/memory/memory_list_box.h"
+#include "platform/memory/memory_settings.h"
 #include "platform/preset_print_dialogs.h"
 #include "platform/qt/qt_printer_device.h"
 #include "printing/print_list_ctrl.h"
+#include "printing/qt/table_pdf.h"
 
 namespace quarvex {
 namespace {
@@ -247,6 +249,44 @@ TEST(QtPrinter, ListThroughThePrintDialog) {
     target = dir.filePath("missing/listing.pdf");
     EXPECT_FALSE(unwritable.PrintList(true, "Molecular Weight Listing"));
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// Listings without a window, as quarvex-cli prints them: one document each, one PDF, in the
+// stored orientation.
+TEST(QtPrinter, ListingsIntoOnePdf) {
+    struct Case {
+        const char* name;
+        std::vector<int> rows;  // rows of each listing
+        int landscape;          // stored "CheckPL"; -1: nothing stored
+        int pages;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"first run: portrait", {5, 120}, -1, 3, true},
+        {"stored landscape", {5, 120}, 1, 4, true},
+        {"only empty listings: nothing printed", {0}, -1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::MemorySettings store;
+        if (c.landscape >= 0) store.WriteProfileInt("Spectrum Globals", "CheckPL", c.landscape);
+        std::vector<TableListing> listings;
+        for (const int rows : c.rows) {
+            ListFixture f(rows);
+            listings.push_back(CopyListing(f.list, f.list, f.summary));
+        }
+        ASSERT_EQ(listings[0].header.size(), 3u);
+        EXPECT_EQ(listings[0].header[1].text, "Intensity");
+        QByteArray pdf;
+        std::string error;
+        EXPECT_EQ(PrintListingsToPdf(listings, store, 96, pdf, error), c.ok);
+        EXPECT_EQ(PdfPageCount(pdf), c.pages);
+        EXPECT_EQ(error, c.ok ? "" : "Failed to Print List Control");
+        if (c.ok) {
+            // A4 in points: 595 x 842 portrait, 842 x 595 landscape.
+            EXPECT_EQ(pdf.contains("/MediaBox [0 0 842.000000 595.000000]"), c.landscape == 1);
+        }
+    }
 }
 
 }  // namespace
