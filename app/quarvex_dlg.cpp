@@ -17,10 +17,15 @@
 #include "app/dialog_ids.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialog_items.h"
+#include "platform/qt/qt_font_dialogs.h"
 #include "platform/qt/qt_list_view.h"
 #include "platform/qt/qt_message_boxes.h"
+#include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_progress_meter.h"
 #include "platform/qt/qt_settings_store.h"
+#include "printing/print_options.h"
+#include "printing/qt/print_setup_dialog.h"
+#include "printing/qt/table_pdf.h"
 
 namespace quarvex {
 
@@ -65,6 +70,15 @@ CQuarvexDlg::CQuarvexDlg(const QuarvexServices& services, QWidget* parent)
         m_pOwnProgress = std::make_unique<platform::QtProgressMeter>(this);
         m_services.pProgress = m_pOwnProgress.get();
     }
+    if (m_services.pPrintDialogs == nullptr) {
+        m_pOwnPrintDialogs = std::make_unique<platform::QtPrintDialogs>(this);
+        m_services.pPrintDialogs = m_pOwnPrintDialogs.get();
+    }
+    if (m_services.pFontDialogs == nullptr) {
+        m_pOwnFontDialogs = std::make_unique<platform::QtFontDialogs>();
+        m_services.pFontDialogs = m_pOwnFontDialogs.get();
+    }
+    m_pListPrinter = std::make_unique<CPrintListCtrl>(*m_services.pPrintDialogs);
 
     // The window: a top-level window with minimize and maximize boxes and a resizable frame.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -149,7 +163,9 @@ void CQuarvexDlg::OnInitDialog() {
 }
 
 void CQuarvexDlg::LoadPrintOptions() {
-    // The list printer and its options join here.
+    // The results list, its summary list box and the stored options.
+    quarvex::LoadPrintOptions(*m_pListPrinter, *m_services.pSettings, m_pList.get(), m_pList.get(),
+                              m_pSummary.get());
 }
 
 void CQuarvexDlg::showEvent(QShowEvent* event) {
@@ -249,11 +265,13 @@ void CQuarvexDlg::OnCopyTable() {
 }
 
 void CQuarvexDlg::OnPrintTable() {
-    // Prints the results table.
+    if (!m_pListPrinter->PrintList(true, kListingTitle)) {
+        m_services.pMessages->Show(kPrintFailedText, kAppTitle, platform::MessageIcon::None);
+    }
 }
 
 void CQuarvexDlg::OnPrintSetup() {
-    // Opens the print setup dialog.
+    RunPrintSetup(this, *m_pListPrinter, *m_services.pSettings, *m_services.pFontDialogs);
 }
 
 void CQuarvexDlg::OnHelp() { ShowAboutBox(); }

@@ -20,11 +20,13 @@
 #include "app/quarvex_dlg_core.h"
 #include "platform/clipboard.h"
 #include "platform/drawing_device.h"
+#include "platform/font_dialogs.h"
 #include "platform/message_boxes.h"
 #include "platform/printer.h"
 #include "platform/progress.h"
 #include "platform/qt/dialog_builder.h"
 #include "platform/settings_store.h"
+#include "printing/print_list_ctrl.h"
 
 namespace quarvex {
 
@@ -59,8 +61,8 @@ struct QuarvexServices {
     platform::MessageBoxes* pMessages = nullptr;
     platform::Clipboard* pClipboard = nullptr;
     platform::ProgressMeter* pProgress = nullptr;
-    // Null until the printing code supplies the Qt print dialog.
-    platform::PrintDialogs* pPrintDialogs = nullptr;
+    platform::PrintDialogs* pPrintDialogs = nullptr;  // the print dialog (QPrintDialog)
+    platform::FontDialogs* pFontDialogs = nullptr;    // the font dialog (QFontDialog)
 };
 
 class CQuarvexDlg : public QDialog {
@@ -86,6 +88,8 @@ public:
     const platform::DialogControls& Controls() const { return m_controls; }
     platform::QtListView& ResultsList() { return *m_pList; }
     const QuarvexServices& Services() const { return m_services; }
+    // The list printer of "Print Table", with its options.
+    CPrintListCtrl& ListPrinter() { return *m_pListPrinter; }
 
     // Handlers of the command table.
     void OnCalculate();
@@ -128,12 +132,15 @@ private:
     std::unique_ptr<platform::MessageBoxes> m_pOwnMessages;
     std::unique_ptr<platform::Clipboard> m_pOwnClipboard;
     std::unique_ptr<platform::ProgressMeter> m_pOwnProgress;
+    std::unique_ptr<platform::PrintDialogs> m_pOwnPrintDialogs;
+    std::unique_ptr<platform::FontDialogs> m_pOwnFontDialogs;
 
     platform::DialogControls m_controls;
     std::unique_ptr<platform::QtDialogItems> m_pItems;
     std::unique_ptr<platform::QtListBox> m_pSummary;  // SummaryListBox, list box 1067
     std::unique_ptr<platform::QtListView> m_pList;    // the results table, list 2029
     std::unique_ptr<QuarvexDlgCore> m_pCore;
+    std::unique_ptr<CPrintListCtrl> m_pListPrinter;  // prints the results table
 
     QIcon m_hIcon;
     platform::Rect m_rcPlotArea;  // all zero until recorded

@@ -41,6 +41,10 @@ std::string FormatTimeStamp(const SystemTime& time);
 inline constexpr size_t kPrinterFaceMax = 254;
 inline constexpr size_t kListTextMax = 254;
 
+// The document that "Print Table" prints, and what the user is told when it fails.
+inline constexpr const char* kListingTitle = "Molecular Weight Listing";
+inline constexpr const char* kPrintFailedText = "Failed to Print List Control";
+
 inline constexpr platform::ColorRef kBandRed = platform::Rgb(255, 0, 0);
 
 class CPrintListCtrl {

@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "platform/settings_store.h"
+#include "printing/print_list_ctrl.h"
 #include "printing/table_listing.h"
 
 namespace quarvex {
-
-inline constexpr const char* kListingTitle = "Molecular Weight Listing";
-inline constexpr const char* kPrintFailedText = "Failed to Print List Control";
 
 // The PDF's bytes into `pdf`; false, with `error` set ("Failed to Print List Control"),
 // when a listing cannot be printed or nothing was printed at all.
