@@ -19,6 +19,24 @@ QuarvexDlgCore::QuarvexDlgCore(platform::DialogItems& items, platform::ListBoxLi
       m_header(header),
       m_messages(messages) {}
 
+bool QuarvexDlgCore::OnCalculateIon(const Ion& ion) {
+    std::string molecule;
+    m_items.GetDlgItemText(IDC_FORMULA, molecule);
+    std::string composition;
+    std::string error;
+    std::vector<std::string> dropped;
+    if (!IonComposition(ion, molecule, composition, error, &dropped)) {
+        m_messages.Show(error, kIonErrorCaption, platform::MessageIcon::Exclamation);
+        return false;
+    }
+    m_items.SetDlgItemText(IDC_FORMULA, composition);
+    OnCalculate();
+    m_items.SetDlgItemText(IDC_FORMULA, molecule);
+    if (!dropped.empty()) m_droppedSymbols = dropped;
+    m_calc.m_strTypedFormula = molecule + " " + IonText(ion);
+    return m_calc.ShowAsIon(ion, *this);
+}
+
 void QuarvexDlgCore::SetUpResultsTable() { SetUpResultColumns(m_header, m_list); }
 
 void QuarvexDlgCore::AppendReport(std::string& out) const {

@@ -12,6 +12,7 @@
 #include "app/my_list_ctrl.h"
 #include "engine/calculation.h"
 #include "engine/display.h"
+#include "engine/ion.h"
 #include "platform/dialog_items.h"
 #include "platform/list_box_lines.h"
 #include "platform/list_rows.h"
@@ -42,6 +43,12 @@ public:
     // Button "Calculate" and the charge radios. A calculation reports its progress to the
     // meter, when there is one (SetProgressMeter).
     void OnCalculate();
+    // Calculates `ion` of the molecule in the formula edit, with the charge neutral: the ion's
+    // neutral composition is calculated as if typed, then shown as m/z (the rows, the summary
+    // and the plot). The typed formula reads "MOLECULE ION" ("C8H10N4O2 [M+H]+"); the
+    // formula edit keeps the molecule. An ion that cannot be made of the molecule shows its
+    // message (caption "Ion Error") and changes nothing. False when anything failed.
+    bool OnCalculateIon(const Ion& ion);
     void OnNeutral() { m_calc.OnNeutral(*this); }
     void OnPositive() { m_calc.OnPositive(*this); }
     void OnNegative() { m_calc.OnNegative(*this); }
@@ -110,5 +117,6 @@ int CharacterCount(std::string_view text);
 void ShowFileError(platform::MessageBoxes& messages);
 inline constexpr std::string_view kFileErrorText = "Invalid drive or directory";
 inline constexpr std::string_view kFileErrorCaption = "File error";
+inline constexpr std::string_view kIonErrorCaption = "Ion Error";
 
 }  // namespace quarvex

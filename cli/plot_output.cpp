@@ -9,6 +9,7 @@
 #include "app/dialog_ids.h"
 #include "app/quarvex_dlg_core.h"
 #include "cli/render_loader.h"
+#include "engine/formula_text.h"
 #include "platform/memory/memory_dialog_items.h"
 #include "platform/memory/memory_list.h"
 #include "platform/memory/memory_list_box.h"
@@ -205,7 +206,8 @@ int RunPlot(const PlotOptions& options, const render::PageSetup& setup, std::ist
     if (options.charge == "positive") dlg.OnPositive();
     if (options.charge == "negative") dlg.OnNegative();
 
-    bool numbered = options.formulas.size() > 1;
+    const size_t perFormula = options.ions.empty() ? 1 : options.ions.size();
+    bool numbered = options.formulas.size() * perFormula > 1;
     for (const std::string& formula : options.formulas) numbered = numbered || formula == "-";
 
     bool allGood = true;
@@ -213,25 +215,27 @@ int RunPlot(const PlotOptions& options, const render::PageSetup& setup, std::ist
     int position = 0;
     int pages = 0;
     std::string bytes;
-    const auto plot = [&](const std::string& formula) {
+    std::string subject;
+    const auto plot = [&](const std::string& formula, const Ion* ion) {
         ++position;
-        messages.Begin(formula);
+        subject = ion ? formula + " " + IonText(*ion) : formula;
+        messages.Begin(subject);
         if (formula.size() > static_cast<size_t>(kFormulaMaxChars)) {
             messages.Show("Enter no more than 1024 characters.", kProgram,
                           platform::MessageIcon::Exclamation);
             allGood = false;
             return;
         }
-        items.SetDlgItemText(IDC_FORMULA, formula);
+        items.SetDlgItemText(IDC_FORMULA, NormalizeFormulaText(formula));
         items.SetDlgItemText(IDC_INTENSITY_LIMIT, options.limit);
-        dlg.OnCalculate();
-        if (messages.Shown() > 0) {
+        const bool calculated = ion ? dlg.OnCalculateIon(*ion) : (dlg.OnCalculate(), true);
+        if (messages.Shown() > 0 || !calculated) {
             allGood = false;
             return;
         }
         bytes.clear();
         if (!renderer->AddPage(PageOf(dlg), bytes, error)) {
-            err << formula << ": " << error << '\n';
+            err << subject << ": " << error << '\n';
             allGood = false;
             return;
         }
@@ -248,14 +252,18 @@ int RunPlot(const PlotOptions& options, const render::PageSetup& setup, std::ist
     std::string line;
     for (const std::string& formula : options.formulas) {
         if (writeFailed) break;
+        const auto plotAll = [&](const std::string& text) {
+            if (options.ions.empty()) plot(text, nullptr);
+            for (const Ion& ion : options.ions) plot(text, &ion);
+        };
         if (formula != "-") {
-            plot(formula);
+            plotAll(formula);
             continue;
         }
         while (!writeFailed && std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.find_first_not_of(" \t\r\v\f") == std::string::npos) continue;
-            plot(line);
+            plotAll(line);
         }
         in.clear();
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/render_module.h"
+#include "engine/ion.h"
 
 namespace quarvex::cli {
 
@@ -19,6 +20,7 @@ struct PlotOptions {
     std::string limit = "0.000001";
     std::string charge = "neutral";
     std::vector<std::string> formulas;
+    std::vector<Ion> ions;  // --ion: each formula is drawn as each of these ions
 };
 
 // The format named by FILE's extension (.svg, .png, .pdf, in any case); false for another.

@@ -21,6 +21,7 @@
 #include "engine/calculation.h"
 #include "engine/display.h"
 #include "engine/formula_text.h"
+#include "engine/ion.h"
 #include "engine/tables.h"
 #include "platform/memory/memory_dialog_items.h"
 #include "platform/memory/memory_list.h"
@@ -50,6 +51,7 @@ constexpr const char* kShortUsage =
     "Usage: quarvex-cli [--limit TEXT] [--charge neutral|positive|negative]\n"
     "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
+    "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
     "       quarvex-cli --abbreviations | --elements | --version\n"
     "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N] FORMULA...\n"
     "Run 'quarvex-cli --help' for more.\n";
@@ -90,6 +92,18 @@ added -- a radical ion, M+. or M-. -- whose masses move by one electron mass
 (0.000548579909067 Da); they are not protonated or deprotonated molecules. For [M+H]+
 calculate the formula with one H more and --charge positive, for [M-H]- one H fewer and
 --charge negative.
+
+Ions (--ion): the pattern of an ion as mass spectrometers see it, on the m/z axis. An
+ion is written "[" [k] "M" then added (+) and lost (-) formulas with optional counts, "]",
+then the charge: [M+H]+, [M+Na]+, [M+2H]2+, [M-H]-, [M+Cl]-, [2M+NH4]+, [M+H-H2O]+.
+The neutral composition k x M + additions - losses (M as typed: brackets, abbreviations)
+is calculated exactly as a typed formula, then every mass loses z electron masses
+(cations; anions gain them) and is divided by |z|: m/z. Several ions, separated by commas,
+give every formula x every ion, in the order given. --ion cannot be combined with
+--charge. Example: quarvex-cli --ion '[M+H]+,[M+Na]+' C8H10N4O2 gives caffeine's ions at
+m/z 195.087652 and 217.069596. In the report and table the summary names the ion and
+gives "Monoisotopic m/z" and "Average m/z"; csv has the columns formula,ion,mz,intensity;
+json has "ion", "z", "monoisotopic_mz", "average_mz" and peaks with "mz".
 
 Formats:
   report  the text report that SaveAs writes, byte for byte (the default)
@@ -148,6 +162,8 @@ struct Options {
     bool bListAbbreviations = false;
     bool bListElements = false;
     PlotOptions plot;  // --plot, --page-size, --dpi
+    std::string ionList;  // --ion, as given
+    std::vector<Ion> ions;
 };
 
 // Message boxes of quarvex-cli: each one becomes "SUBJECT: text" on standard error, where
@@ -273,7 +289,8 @@ public:
           m_err(err),
           m_messages(err),
           m_dlg(m_items, m_summary, m_list, m_list, m_messages),
-          m_peaksDisplay(m_messages) {
+          m_peaksDisplay(m_messages),
+          m_ions(options.ions) {
         const ChargeState charge = options.charge == "positive"   ? kPositive
                                    : options.charge == "negative" ? kNegative
                                                                   : kNeutral;
@@ -296,13 +313,23 @@ public:
             if (charge == kNegative) m_calc.OnNegative(m_peaksDisplay);
             m_peaksDisplay.m_strLimit = m_strLimit;
         }
-        if (m_format == Format::Csv) m_out += "formula,mass,intensity\n";
+        if (m_format == Format::Csv) {
+            m_out += m_ions.empty() ? "formula,mass,intensity\n" : "formula,ion,mz,intensity\n";
+        }
     }
 
     // Calculates one formula and appends its output; false when it failed (its messages
     // are then on standard error). `formula` is the text as the user gave it (UTF-8); the
     // calculation gets it as the window's entry would, subscripts and hydrate dots read.
     bool Calculate(const std::string& formula) {
+        if (m_ions.empty()) return CalculateMolecule(formula);
+        bool allCalculated = true;
+        for (const Ion& ion : m_ions) allCalculated = CalculateIon(formula, ion) && allCalculated;
+        return allCalculated;
+    }
+
+private:
+    bool CalculateMolecule(const std::string& formula) {
         m_messages.Begin(formula);
         const std::string typed = NormalizeFormulaText(formula);
         const std::vector<std::string>* dropped = &m_peaksDisplay.m_droppedSymbols;
@@ -341,7 +368,55 @@ public:
         return true;
     }
 
-private:
+    // One ion of one formula: the message subject is "FORMULA ION".
+    bool CalculateIon(const std::string& formula, const Ion& ion) {
+        const std::string ionText = IonText(ion);
+        m_strSubject = formula + " " + ionText;
+        m_messages.Begin(m_strSubject);
+        const std::string typed = NormalizeFormulaText(formula);
+        std::vector<std::string> dropped;
+        bool calculated = false;
+        if (typed.size() > static_cast<size_t>(kFormulaMaxChars)) {
+            m_messages.Show("Enter no more than 1024 characters.", kProgram,
+                            platform::MessageIcon::Exclamation);
+        } else if (UsesWindow()) {
+            m_items.SetDlgItemText(IDC_FORMULA, typed);
+            m_items.SetDlgItemText(IDC_INTENSITY_LIMIT, m_strLimit);
+            calculated = m_dlg.OnCalculateIon(ion);
+            dropped = m_dlg.m_droppedSymbols;
+        } else {
+            std::string composition;
+            std::string error;
+            if (!IonComposition(ion, typed, composition, error, &dropped)) {
+                m_messages.Show(error, kIonErrorCaption, platform::MessageIcon::Exclamation);
+            } else {
+                m_peaksDisplay.m_strFormula = composition;
+                m_calc.OnCalculate(m_peaksDisplay);
+                calculated = m_calc.ShowAsIon(ion, m_peaksDisplay);
+            }
+        }
+        if (m_messages.Shown() > 0 || !calculated) {
+            if (m_format == Format::Json) AppendJsonError(formula, &ion);
+            return false;
+        }
+        if (!m_bQuiet && !dropped.empty()) NoteDropped(formula, dropped);
+        switch (m_format) {
+            case Format::Report:
+                m_dlg.AppendReport(m_out);
+                break;
+            case Format::Table:
+                m_dlg.AppendCopyTable(m_out);
+                break;
+            case Format::Csv:
+                AppendCsv(formula, &ionText);
+                break;
+            case Format::Json:
+                AppendJsonIon(formula, ion);
+                break;
+        }
+        return true;
+    }
+
     bool UsesWindow() const { return m_format == Format::Report || m_format == Format::Table; }
 
     // FORMULA: note: dropped "M" (not an element or abbreviation)
@@ -368,11 +443,15 @@ private:
         });
     }
 
-    void AppendCsv(const std::string& formula) {
+    void AppendCsv(const std::string& formula, const std::string* ion = nullptr) {
         SortPeaksByMass();
         m_field.clear();
         AppendCsvField(m_field, formula);
         m_field += ',';
+        if (ion) {
+            AppendCsvField(m_field, *ion);
+            m_field += ',';
+        }
         const IsotopePeak* peaks = m_calc.m_pPeaks.get();
         for (const int i : m_order) {
             m_out += m_field;
@@ -422,9 +501,56 @@ private:
         m_out += "]}\n";
     }
 
-    void AppendJsonError(const std::string& formula) {
+    // The same object for an ion: "ion", "z", the composition as "expanded", m/z instead
+    // of masses.
+    void AppendJsonIon(const std::string& formula, const Ion& ion) {
+        SortPeaksByMass();
+        ComputeWeightFigures(m_calc, m_figures);
         m_out += "{\"formula\":";
         AppendJsonString(m_out, formula);
+        m_out += ",\"ion\":";
+        AppendJsonString(m_out, IonText(ion));
+        m_out += ",\"z\":";
+        m_out += std::to_string(ion.charge);
+        m_out += ",\"expanded\":";
+        AppendJsonString(m_out, m_calc.m_strFormula);
+        m_out += ",\"monoisotopic_mz\":";
+        AppendJsonNumber(m_out, MassToCharge(m_figures.monoisotopic, ion.charge));
+        m_out += ",\"average_mz\":";
+        AppendJsonNumber(m_out, MassToCharge(m_figures.average, ion.charge));
+        m_out += ",\"mass_percent\":[";
+        const char* separator = "";
+        for (const ElementPercent& p : m_figures.percents) {
+            m_out += separator;
+            m_out += "{\"element\":";
+            AppendJsonString(m_out, p.symbol);
+            m_out += ",\"percent\":";
+            AppendJsonNumber(m_out, p.percent);
+            m_out += '}';
+            separator = ",";
+        }
+        m_out += "],\"peaks\":[";
+        separator = "";
+        const IsotopePeak* peaks = m_calc.m_pPeaks.get();
+        for (const int i : m_order) {
+            m_out += separator;
+            m_out += "{\"mz\":";
+            AppendJsonNumber(m_out, peaks[i].mass);
+            m_out += ",\"intensity\":";
+            AppendJsonNumber(m_out, peaks[i].intensity);
+            m_out += '}';
+            separator = ",";
+        }
+        m_out += "]}\n";
+    }
+
+    void AppendJsonError(const std::string& formula, const Ion* ion = nullptr) {
+        m_out += "{\"formula\":";
+        AppendJsonString(m_out, formula);
+        if (ion) {
+            m_out += ",\"ion\":";
+            AppendJsonString(m_out, IonText(*ion));
+        }
         m_out += ",\"error\":";
         AppendJsonString(m_out, m_messages.First());
         m_out += "}\n";
@@ -449,6 +575,9 @@ private:
     WeightFigures m_figures;
     std::vector<int> m_order;
     std::string m_field;
+
+    std::vector<Ion> m_ions;
+    std::string m_strSubject;  // "FORMULA ION" while an ion is calculated
 };
 
 bool IsBlank(std::string_view line) {
@@ -658,6 +787,10 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         ->type_name("SIZE");
     app.add_option("--dpi", options.plot.dpi, "Plot resolution, 50 to 1200 (default 300)")
         ->type_name("N");
+    app.add_option("--ion", options.ionList,
+                   "Calculate each formula as these ions, on the m/z axis, e.g. "
+                   "'[M+H]+,[M+Na]+,[M+2H]2+' (see below)")
+        ->type_name("ION[,ION...]");
     app.add_option("FORMULA", options.formulas, "Formulas to calculate; - reads standard input")
         ->type_name("")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -686,10 +819,26 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     bracketed.Restore(options.limit);
     bracketed.Restore(options.output);
     bracketed.Restore(options.plot.file);
+    bracketed.Restore(options.ionList);
     const bool listing = options.bListAbbreviations || options.bListElements;
     if (options.formulas.empty() && !listing) return usageError("FORMULA is required");
     if (options.limit.size() > static_cast<size_t>(kIntensityLimitMaxChars)) {
         return usageError("--limit: Enter no more than 28 characters.");
+    }
+    if (app.count("--ion") > 0) {
+        if (app.count("--charge") > 0) {
+            return usageError("--ion and --charge cannot be combined: the ion sets the charge");
+        }
+        std::string_view rest = options.ionList;
+        while (true) {
+            const size_t comma = rest.find(',');
+            Ion ion;
+            std::string error;
+            if (!ParseIon(rest.substr(0, comma), ion, error)) return usageError("--ion: " + error);
+            options.ions.push_back(std::move(ion));
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
     }
 
     if (app.count("--plot") > 0) {
@@ -703,6 +852,7 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         options.plot.limit = options.limit;
         options.plot.charge = options.charge;
         options.plot.formulas = options.formulas;
+        options.plot.ions = options.ions;
         return RunPlot(options.plot, setup, in, err);
     }
     if (app.count("--page-size") > 0 || app.count("--dpi") > 0) {

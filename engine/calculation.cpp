@@ -7,6 +7,7 @@
 
 #include "engine/display.h"
 #include "engine/expansion.h"
+#include "engine/ion.h"
 #include "engine/numbers.h"
 #include "engine/tables.h"
 #include "engine/weights.h"
@@ -120,8 +121,16 @@ bool CalculationState::ParseElementCounts(CalculationDisplay& display) {
 }
 
 void CalculationState::ComputeWeightSummary(CalculationDisplay& display) {
+    WriteSummary(display, nullptr);
+}
+
+void CalculationState::WriteSummary(CalculationDisplay& display, const Ion* ion) {
     std::string title = "Isotope Pattern for : ";
     title += m_szWorking;
+    if (ion) {
+        title += ' ';
+        title += IonText(*ion);
+    }
     if (m_nCharge == kNegative) title += " -";
     if (m_nCharge == kPositive) title += " +";
     display.ClearSummary();
@@ -130,11 +139,16 @@ void CalculationState::ComputeWeightSummary(CalculationDisplay& display) {
     WeightFigures figures;
     ComputeWeightFigures(m_terms, m_nCharge, figures);
     const std::string monoLine =
-        "Monoisotopic Mwt : " + FormatNumber(" %9.8f", figures.monoisotopic);
+        ion ? "Monoisotopic m/z : " +
+                  FormatNumber(" %9.8f", MassToCharge(figures.monoisotopic, ion->charge))
+            : "Monoisotopic Mwt : " + FormatNumber(" %9.8f", figures.monoisotopic);
     display.SetLabelText(IDC_MONOISOTOPIC, monoLine);
     display.AddSummaryLine(monoLine);
 
-    const std::string averageLine = "Average Mwt        : " + FormatNumber(" %5.4f", figures.average);
+    const std::string averageLine =
+        ion ? "Average m/z        : " +
+                  FormatNumber(" %5.4f", MassToCharge(figures.average, ion->charge))
+            : "Average Mwt        : " + FormatNumber(" %5.4f", figures.average);
     display.SetLabelText(IDC_AVERAGE, averageLine);
     display.AddSummaryLine(averageLine);
 
@@ -151,6 +165,17 @@ void CalculationState::ComputeWeightSummary(CalculationDisplay& display) {
     }
     display.SetLabelText(IDC_MASS_PERCENT, percents);
     display.AddSummaryLine(percents);
+}
+
+bool CalculationState::ShowAsIon(const Ion& ion, CalculationDisplay& display) {
+    if (m_nCharge != kNeutral || m_strFormula.empty() || ion.charge == 0) return false;
+    for (int i = 0; i < m_nPeaks; ++i) m_pPeaks[i].mass = MassToCharge(m_pPeaks[i].mass, ion.charge);
+    display.DeleteAllRows();
+    display.FillPeakTable(m_pPeaks.get(), m_nPeaks, m_fMaxIntensity);
+    display.Repaint();
+    WriteSummary(display, &ion);
+    display.SortByNumber(0, true);
+    return true;
 }
 
 void CalculationState::AddElectronMass() {

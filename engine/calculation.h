@@ -12,6 +12,7 @@
 namespace quarvex {
 
 class CalculationDisplay;
+struct Ion;
 
 // 0 neutral, 1 positive ion, -1 negative ion.
 using ChargeState = int;
@@ -35,6 +36,12 @@ public:
     void AppendElementCount(int element, std::int32_t count, CalculationDisplay& display);
     void ComputeIsotopePattern(CalculationDisplay& display);
     void ComputeWeightSummary(CalculationDisplay& display);
+    // After a calculation of an ion's neutral composition with the charge neutral: the peaks
+    // move to m/z for the ion's charge z ((mass - z x electron mass) / |z|), the table is
+    // filled again and sorted by m/z, and the summary names the ion and gives its
+    // monoisotopic and average m/z. False, changing nothing, when the last calculation
+    // failed or the charge is not neutral.
+    bool ShowAsIon(const Ion& ion, CalculationDisplay& display);
     void AddElectronMass();
     void SubtractElectronMass();
 
@@ -60,6 +67,7 @@ public:
 
 private:
     void SetCharge(ChargeState charge, CalculationDisplay& display);
+    void WriteSummary(CalculationDisplay& display, const Ion* ion);
     // Fails the parse the way "Bad Formula" does, with the given text.
     bool FailFormula(CalculationDisplay& display, const char* message);
 

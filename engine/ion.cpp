@@ -103,7 +103,8 @@ bool ParseIon(std::string_view input, Ion& ion, std::string& error) {
 }
 
 bool IonComposition(const Ion& ion, std::string_view molecule, std::string& composition,
-                    std::string& error) {
+                    std::string& error, std::vector<std::string>* dropped) {
+    if (dropped) dropped->clear();
     struct Atoms {
         std::string symbol;
         std::int64_t count = 0;
@@ -122,10 +123,11 @@ bool IonComposition(const Ion& ion, std::string_view molecule, std::string& comp
             found->count += factor * term.count;
         }
     };
-    const auto expand = [](std::string_view formula, TermList& terms) {
+    const auto expand = [dropped](std::string_view formula, TermList& terms) {
         std::string working(formula);
         std::string expanded;
         ExpandFormula(working, terms, expanded);
+        if (dropped) dropped->insert(dropped->end(), terms.Dropped().begin(), terms.Dropped().end());
     };
 
     TermList terms;

@@ -45,8 +45,9 @@ bool ParseIon(std::string_view text, Ion& ion, std::string& error);
 // out unless it is 1, elements whose count comes to 0 left out. False, with a message in `error`, when a
 // loss takes more atoms of an element than the ion has, when nothing is left, when an added
 // or lost formula has no element, or when a count grows beyond what a formula can hold.
+// `dropped` (may be null) receives the symbols that were neither element nor abbreviation.
 bool IonComposition(const Ion& ion, std::string_view molecule, std::string& composition,
-                    std::string& error);
+                    std::string& error, std::vector<std::string>* dropped = nullptr);
 
 // m/z of a neutral mass for charge z: (mass - z x electron mass) / |z|, in double. For z = 1
 // this is mass - electron mass exactly, as the positive charge state gives it.

@@ -41,6 +41,7 @@ const std::string kUsage =
     "Usage: quarvex-cli [--limit TEXT] [--charge neutral|positive|negative]\n"
     "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
+    "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
     "       quarvex-cli --abbreviations | --elements | --version\n"
     "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N] FORMULA...\n"
     "Run 'quarvex-cli --help' for more.\n";
