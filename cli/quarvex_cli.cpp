@@ -89,9 +89,8 @@ trims nothing; both can make wide patterns too large to list.
 
 Charge (--charge): positive and negative are the molecule with one electron removed or
 added -- a radical ion, M+. or M-. -- whose masses move by one electron mass
-(0.000548579909067 Da); they are not protonated or deprotonated molecules. For [M+H]+
-calculate the formula with one H more and --charge positive, for [M-H]- one H fewer and
---charge negative.
+(0.000548579909067 Da); they are not protonated or deprotonated molecules: for [M+H]+,
+[M-H]- and other adducts use --ion.
 
 Ions (--ion): the pattern of an ion as mass spectrometers see it, on the m/z axis. An
 ion is written "[" [k] "M" then added (+) and lost (-) formulas with optional counts, "]",
@@ -145,6 +144,7 @@ Examples:
   quarvex-cli C6H6
   quarvex-cli --charge positive --format table "CuSO4.5H2O"
   quarvex-cli --format csv --limit 0.0001 - < formulas.txt > peaks.csv
+  quarvex-cli --ion '[M+H]+,[M+Na]+' C8H10N4O2
   quarvex-cli --abbreviations | grep -i acetyl
   quarvex-cli --plot benzene.pdf C6H6
   quarvex-cli --plot peptide.png --page-size 200x100 --dpi 150 ProGlyGlu
