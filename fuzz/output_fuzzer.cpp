@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Typed formulas and a limit through quarvex-cli in-process: the rows, the sort, the report,
-// the table copy, csv and json, all from the code the window uses.
+// the table copy, csv and json, all from the code the window uses. The formulas come on
+// standard input or as command-line arguments, where the option parser sees them first.
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -9,6 +10,7 @@
 
 #include "cli/quarvex_cli.h"
 #include "engine/expansion.h"
+#include "engine/formula_text.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
@@ -30,30 +32,56 @@ long long ExpandedAtoms(const std::string& typed) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FuzzedDataProvider data(bytes, size);
     const char* format = data.PickValueInArray({"report", "table", "csv", "json"});
+    const bool asArguments = data.ConsumeBool();
     const quarvex::fuzz::TypedInput input = quarvex::fuzz::ReadTypedInput(data);
 
-    // Several formulas, one a line, as from standard input.
+    // Several formulas, one a line, as from standard input or as arguments (an argument ends
+    // at a NUL byte, as the system passes it).
+    std::vector<std::string> formulas;
     std::istringstream lines(input.formula);
     for (std::string line; std::getline(lines, line);) {
-        if (ExpandedAtoms(line) > 1000) return 0;
+        if (ExpandedAtoms(quarvex::NormalizeFormulaText(line)) > 1000) return 0;
+        if (asArguments) formulas.push_back(line.substr(0, line.find('\0')));
     }
     const char* charge = input.charge == quarvex::kPositive   ? "positive"
                          : input.charge == quarvex::kNegative ? "negative"
                                                               : "neutral";
-    const std::vector<const char*> argv = {"quarvex-cli", "--limit", input.limit.c_str(),
-                                           "--charge", charge, "--format", format, "-"};
-    std::istringstream in(input.formula);
+    std::vector<const char*> argv = {"quarvex-cli", "--limit", input.limit.c_str(),
+                                     "--charge", charge, "--format", format, "--"};
+    if (asArguments) {
+        for (const std::string& formula : formulas) argv.push_back(formula.c_str());
+    } else {
+        argv.push_back("-");
+    }
+    std::istringstream in(asArguments ? std::string() : input.formula);
     std::ostringstream out;
     std::ostringstream err;
     const int status = quarvex::cli::RunQuarvexCli(static_cast<int>(argv.size()), argv.data(),
                                                    in, out, err);
     if (status != 0 && status != 1 && status != 2) std::abort();
-    // A run that reports success has written something for every formula it read; lines of
-    // blank lines, white space only, are skipped.
-    if (status == 0 && out.str().empty()) {
-        for (const char c : input.formula) {
-            if (!std::isspace(static_cast<unsigned char>(c))) std::abort();
+    if (status != 0) return 0;
+    const std::string output = out.str();
+    if (!asArguments) {
+        // A run that reports success has written something for every formula it read; lines
+        // of white space only are skipped.
+        if (output.empty()) {
+            for (const char c : input.formula) {
+                if (!std::isspace(static_cast<unsigned char>(c))) std::abort();
+            }
         }
+        return 0;
+    }
+    // Every argument reached the calculation as one formula, exactly as given ("-" reads
+    // the empty standard input): the report names it in its title line.
+    if (std::string(format) != "report") return 0;
+    size_t at = 0;
+    for (const std::string& formula : formulas) {
+        if (formula == "-") continue;
+        const std::string title =
+            "Isotope Pattern Report for   : " + quarvex::NormalizeFormulaText(formula) + "     -> ";
+        at = output.find(title, at);
+        if (at == std::string::npos) std::abort();
+        at += title.size();
     }
     return 0;
 }

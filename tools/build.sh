@@ -1,10 +1,28 @@
 #!/usr/bin/env bash
 # tools/build.sh DIR [cmake options...]: configure (once) and build into DIR, Release by default.
+# Says what it does, one line per stage, and shows the build's own [n/m] progress: on a
+# terminal in one line rewritten in place, in a log (CI) at every tenth of the way.
+# Warnings and errors are shown whole.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 dir=$1
 shift
+tty=0
+[ -t 1 ] && tty=1
+width=$( { [ "$tty" = 1 ] && tput cols 2>/dev/null; } || echo 100)
 if [ ! -f "$dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  echo "== $dir: first build -- this takes a few minutes on two cores; later builds only redo what changed"
+  echo "== $dir: configuring (cmake)"
+  log=$(mktemp)
+  if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >"$log" 2>&1; then
+    cat "$log"
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
 fi
-cmake --build "$dir" -j "$(nproc)" | sed -E '/^\[[0-9]+\/[0-9]+\] /d; /^ninja: no work to do/d'
+steps=$( (ninja -C "$dir" -n 2>/dev/null || true) | grep -c '^\[' || true)
+if [ "${steps:-0}" -gt 0 ]; then
+  echo "== $dir: compiling and linking, $steps steps"
+fi
+cmake --build "$dir" -j "$(nproc)" 2>&1 | awk -v tty="$tty" -v width="$width" -f tools/progress.awk

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The deep half of ./test --deep: the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then each fuzz target for a bounded time.
-# FUZZ_SECONDS (default 60) sets the time per fuzz target.
+# FUZZ_SECONDS (default 60) sets the time per fuzz target. Inputs may grow to 1100 bytes
+# from the start (-len_control=0), so that formulas near the entry's 1024 characters and
+# expanded formulas of many elements are tried, not only short ones.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
@@ -24,6 +26,7 @@ while read -r target; do
   mkdir -p "$work/$target" fuzz/findings
   echo "-- $target (${seconds}s)"
   if ! build-fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+      -max_len=1100 -len_control=0 \
       -artifact_prefix=fuzz/findings/"$target"- -print_final_stats=1 \
       "$work/$target" fuzz/corpus/"$target" 2>"$work/$target.log"; then
     tail -n 60 "$work/$target.log"

@@ -11,12 +11,21 @@ for p in "${wanted[@]}"; do
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}" >&2
+here_root=$(cd "$here/.." && pwd)
+tty=0
+[ -t 2 ] && tty=1
+echo "== first run: installing ${#missing[@]} Debian packages and what they need; this takes a few minutes" >&2
+echo "   ${missing[*]}" >&2
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; exit 1; }
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+echo "== apt-get update" >&2
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "== apt-get install" >&2
+# dpkg's "Setting up" lines, counted, and apt's errors and warnings.
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" 2>&1 |
+  awk -v tty="$tty" -v width=100 -v installer=1 -f "$here_root/tools/progress.awk" >&2
+echo "== packages installed" >&2
