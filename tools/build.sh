@@ -23,6 +23,6 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 fi
 steps=$( (ninja -C "$dir" -n 2>/dev/null || true) | grep -c '^\[' || true)
 if [ "${steps:-0}" -gt 0 ]; then
-  echo "== $dir: compiling and linking, $steps steps"
+  echo "== $dir: compiling and linking"
 fi
 cmake --build "$dir" -j "$(nproc)" 2>&1 | awk -v tty="$tty" -v width="$width" -f tools/progress.awk
