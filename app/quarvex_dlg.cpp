@@ -11,15 +11,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
 
 #include "app/dialog_ids.h"
+#include "app/spectrum_commands.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialog_items.h"
+#include "platform/qt/qt_drawing_device.h"
+#include "platform/qt/qt_file_dialogs.h"
 #include "platform/qt/qt_font_dialogs.h"
 #include "platform/qt/qt_list_view.h"
 #include "platform/qt/qt_message_boxes.h"
+#include "platform/qt/qt_picture_recorder.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_progress_meter.h"
 #include "platform/qt/qt_settings_store.h"
@@ -73,6 +79,10 @@ CQuarvexDlg::CQuarvexDlg(const QuarvexServices& services, QWidget* parent)
     if (m_services.pPrintDialogs == nullptr) {
         m_pOwnPrintDialogs = std::make_unique<platform::QtPrintDialogs>(this);
         m_services.pPrintDialogs = m_pOwnPrintDialogs.get();
+    }
+    if (m_services.pFileDialogs == nullptr) {
+        m_pOwnFileDialogs = std::make_unique<platform::QtFileDialogs>();
+        m_services.pFileDialogs = m_pOwnFileDialogs.get();
     }
     if (m_services.pFontDialogs == nullptr) {
         m_pOwnFontDialogs = std::make_unique<platform::QtFontDialogs>();
@@ -248,21 +258,23 @@ void CQuarvexDlg::OnNeutral() { m_pCore->OnNeutral(); }
 void CQuarvexDlg::OnPositive() { m_pCore->OnPositive(); }
 void CQuarvexDlg::OnNegative() { m_pCore->OnNegative(); }
 
-void CQuarvexDlg::OnPrint() {
-    // Prints the spectrum page.
-}
+void CQuarvexDlg::OnPrint() { PrintSpectrum(*m_pCore, *m_services.pPrintDialogs); }
 
 void CQuarvexDlg::OnCopySpec() {
-    // Puts the spectrum page on the clipboard as a picture.
+    if (m_services.pPictureRecorder != nullptr) {
+        CopySpectrumPicture(*m_pCore, *m_services.pPictureRecorder, *m_services.pClipboard);
+        return;
+    }
+    // Laid out as a page the size of the screen, in the window's metrics and default font.
+    const QScreen* screen = this->screen();
+    const QSize screenSize = screen != nullptr ? screen->geometry().size() : size();
+    platform::QtPictureRecorder recorder(*this, screenSize);
+    CopySpectrumPicture(*m_pCore, recorder, *m_services.pClipboard);
 }
 
-void CQuarvexDlg::OnSaveAs() {
-    // Saves the text report.
-}
+void CQuarvexDlg::OnSaveAs() { SaveReportAs(*m_pCore, *m_services.pFileDialogs); }
 
-void CQuarvexDlg::OnCopyTable() {
-    // Puts the summary and the table on the clipboard as text.
-}
+void CQuarvexDlg::OnCopyTable() { CopyTable(*m_pCore, *m_services.pClipboard); }
 
 void CQuarvexDlg::OnPrintTable() {
     if (!m_pListPrinter->PrintList(true, kListingTitle)) {
@@ -323,7 +335,16 @@ void CQuarvexDlg::paintEvent(QPaintEvent* event) {
 }
 
 void CQuarvexDlg::OnPaint() {
-    // The spectrum is drawn here, inside PlotArea.
+    // Until the first calculation has run, the plot area stays empty (the table is too).
+    if (!m_bFirstCalculationDone || m_rcPlotArea.right <= m_rcPlotArea.left) return;
+    QPainter painter(this);
+    const QScreen* screen = this->screen();
+    const QSize screenSize = screen != nullptr ? screen->geometry().size() : size();
+    platform::QtDrawingDevice dc(painter, *this,
+                                 platform::DeviceMetrics{screenSize.width(), screenSize.height(),
+                                                         logicalDpiX(), logicalDpiY()},
+                                 platform::QtDrawingDevice::DefaultFontFor(*this));
+    DrawScreenPlot(dc, m_rcPlotArea, m_pCore->PlotSource());
 }
 
 void CQuarvexDlg::keyPressEvent(QKeyEvent* event) {

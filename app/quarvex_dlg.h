@@ -20,8 +20,10 @@
 #include "app/quarvex_dlg_core.h"
 #include "platform/clipboard.h"
 #include "platform/drawing_device.h"
+#include "platform/file_dialogs.h"
 #include "platform/font_dialogs.h"
 #include "platform/message_boxes.h"
+#include "platform/picture.h"
 #include "platform/printer.h"
 #include "platform/progress.h"
 #include "platform/qt/dialog_builder.h"
@@ -63,6 +65,11 @@ struct QuarvexServices {
     platform::ProgressMeter* pProgress = nullptr;
     platform::PrintDialogs* pPrintDialogs = nullptr;  // the print dialog (QPrintDialog)
     platform::FontDialogs* pFontDialogs = nullptr;    // the font dialog (QFontDialog)
+    // The save dialog of SaveAs.
+    platform::FileDialogs* pFileDialogs = nullptr;
+    // Records Copy Spec's picture; null: made afresh for each copy, with the window as
+    // reference device and the size of the window's screen.
+    platform::PictureRecorder* pPictureRecorder = nullptr;
 };
 
 class CQuarvexDlg : public QDialog {
@@ -134,6 +141,7 @@ private:
     std::unique_ptr<platform::ProgressMeter> m_pOwnProgress;
     std::unique_ptr<platform::PrintDialogs> m_pOwnPrintDialogs;
     std::unique_ptr<platform::FontDialogs> m_pOwnFontDialogs;
+    std::unique_ptr<platform::FileDialogs> m_pOwnFileDialogs;
 
     platform::DialogControls m_controls;
     std::unique_ptr<platform::QtDialogItems> m_pItems;
