@@ -209,7 +209,8 @@ void QtDrawingDevice::MoveTo(int x, int y) {
 }
 
 void QtDrawingDevice::LineTo(int x, int y) {
-    m_painter.drawLine(m_nX, m_nY, x, y);
+    // A line of no length draws nothing (a wide pen's round ends would make it a dot).
+    if (x != m_nX || y != m_nY) m_painter.drawLine(m_nX, m_nY, x, y);
     m_nX = x;
     m_nY = y;
 }
