@@ -17,6 +17,7 @@
 #include "app/quarvex_dlg_core.h"
 #include "engine/weights.h"
 #include "cli/plot_output.h"
+#include "cli/table_output.h"
 #include "cli/text_formats.h"
 #include "engine/calculation.h"
 #include "engine/display.h"
@@ -54,6 +55,7 @@ constexpr const char* kShortUsage =
     "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
     "       quarvex-cli --abbreviations | --elements | --version\n"
     "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N] FORMULA...\n"
+    "       quarvex-cli --print-table FILE.pdf FORMULA...\n"
     "Run 'quarvex-cli --help' for more.\n";
 
 constexpr const char* kHelpFooter = R"help(
@@ -135,6 +137,14 @@ formula's position before the extension (plot-1.svg, plot-2.svg, ...). A formula
 gets no page or file (its number is skipped). --plot cannot be combined with --format, -o,
 --abbreviations or --elements.
 
+Printed tables: --print-table FILE.pdf prints the results table of each formula as Print
+Table prints it (the list printer, document "Molecular Weight Listing"), one listing after
+another into one PDF on A4: header band with the summary lines, column titles, rows, footer,
+separators, fonts and orientation as the window's Print Setup stored them in the user's
+settings, or the first-run defaults when nothing is stored. A formula that fails gets no
+listing. --print-table cannot be combined with --plot, --ion, --format, -o,
+--abbreviations or --elements.
+
 Exit status:
   0  every formula calculated and the output written
   1  a formula failed, or the output could not be written
@@ -148,6 +158,7 @@ Examples:
   quarvex-cli --abbreviations | grep -i acetyl
   quarvex-cli --plot benzene.pdf C6H6
   quarvex-cli --plot peptide.png --page-size 200x100 --dpi 150 ProGlyGlu
+  quarvex-cli --print-table antibody.pdf --limit 0 C6464H9950N1706O2014S44
 )help";
 
 enum class Format { Report, Table, Csv, Json };
@@ -164,6 +175,7 @@ struct Options {
     PlotOptions plot;  // --plot, --page-size, --dpi
     std::string ionList;  // --ion, as given
     std::vector<Ion> ions;
+    std::string printTable;  // --print-table FILE
 };
 
 // Message boxes of quarvex-cli: each one becomes "SUBJECT: text" on standard error, where
@@ -791,6 +803,9 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
                    "Calculate each formula as these ions, on the m/z axis, e.g. "
                    "'[M+H]+,[M+Na]+,[M+2H]2+' (see below)")
         ->type_name("ION[,ION...]");
+    app.add_option("--print-table", options.printTable,
+                   "Print each formula's results table into FILE (.pdf), as Print Table does")
+        ->type_name("FILE");
     app.add_option("FORMULA", options.formulas, "Formulas to calculate; - reads standard input")
         ->type_name("")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -820,6 +835,7 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     bracketed.Restore(options.output);
     bracketed.Restore(options.plot.file);
     bracketed.Restore(options.ionList);
+    bracketed.Restore(options.printTable);
     const bool listing = options.bListAbbreviations || options.bListElements;
     if (options.formulas.empty() && !listing) return usageError("FORMULA is required");
     if (options.limit.size() > static_cast<size_t>(kIntensityLimitMaxChars)) {
@@ -841,6 +857,22 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         }
     }
 
+    if (app.count("--print-table") > 0) {
+        if (app.count("--plot") > 0 || app.count("--format") > 0 || app.count("--output") > 0 ||
+            app.count("--page-size") > 0 || app.count("--dpi") > 0 || app.count("--ion") > 0 ||
+            listing) {
+            return usageError(
+                "--print-table cannot be combined with --plot, --page-size, --dpi, --ion, "
+                "--format, -o, --abbreviations or --elements");
+        }
+        if (!IsPdfFile(options.printTable)) return usageError("--print-table: FILE must end in .pdf");
+        PrintTableOptions table;
+        table.file = options.printTable;
+        table.limit = options.limit;
+        table.charge = options.charge;
+        table.formulas = options.formulas;
+        return RunPrintTable(table, in, err);
+    }
     if (app.count("--plot") > 0) {
         if (app.count("--format") > 0 || app.count("--output") > 0 || listing) {
             return usageError(

@@ -6,8 +6,8 @@
 // the caller writes the files.
 //
 // The module and quarvex-cli are built together; kRenderApiVersion guards against a stale
-// module. Further kinds of output (printed tables) join as further Create functions of
-// RenderModule, with the version raised.
+// module. Further kinds of output join as further functions of RenderModule, with the
+// version raised.
 #pragma once
 
 #include <memory>
@@ -15,9 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "printing/table_listing.h"
+
 namespace quarvex::render {
 
-inline constexpr int kRenderApiVersion = 1;
+inline constexpr int kRenderApiVersion = 2;
 inline constexpr const char* kRenderModuleFile = "libquarvex_render.so";
 inline constexpr const char* kRenderModuleEntry = "QuarvexRenderModule";
 
@@ -56,6 +58,12 @@ class RenderModule {
 public:
     virtual ~RenderModule() = default;
     virtual std::unique_ptr<PlotRenderer> CreatePlotRenderer(const PageSetup& setup) = 0;
+    // The results tables through the list printer, one document after another into one PDF,
+    // with the print options stored in the user's settings (the start-up defaults where
+    // none are stored). The PDF's bytes into `pdf`; false, with `error` set ("Failed to
+    // Print List Control"), when a table cannot be printed.
+    virtual bool PrintTables(const std::vector<TableListing>& listings, std::string& pdf,
+                             std::string& error) = 0;
 };
 
 // The module's entry point: a new module object, or null when `apiVersion` differs from the

@@ -19,6 +19,8 @@
 #include "platform/list_box_lines.h"
 #include "platform/list_rows.h"
 #include "platform/qt/qt_drawing_device.h"
+#include "platform/qt/qt_settings_store.h"
+#include "printing/qt/table_pdf.h"
 #include "spectrum/spectrum_plot.h"
 
 namespace quarvex::render {
@@ -218,6 +220,20 @@ public:
     std::unique_ptr<PlotRenderer> CreatePlotRenderer(const PageSetup& setup) override {
         return std::make_unique<QtPlotRenderer>(setup);
     }
+    bool PrintTables(const std::vector<TableListing>& listings, std::string& pdf,
+                     std::string& error) override {
+        const platform::QtSettingsStore store;
+        QByteArray bytes;
+        // There is no screen: fonts are sized for the usual 96 dpi, as on most screens.
+        if (!PrintListingsToPdf(listings, store, kCliScreenLogPixelsY, bytes, error)) {
+            return false;
+        }
+        pdf.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+        return true;
+    }
+
+private:
+    static constexpr int kCliScreenLogPixelsY = 96;
 };
 
 // Qt's debug output and warnings (a missing XDG_RUNTIME_DIR, font substitutions) are not
