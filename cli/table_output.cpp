@@ -23,7 +23,7 @@ constexpr const char* kProgram = "quarvex-cli";
 
 // Message boxes of a print run: "SUBJECT: text" on standard error.
 class StderrMessages final : public platform::MessageBoxes {
-public:
+  public:
     explicit StderrMessages(std::ostream& err) : m_err(err) {}
     void Begin(std::string_view subject) {
         m_subject = subject;
@@ -35,7 +35,7 @@ public:
     }
     int Shown() const { return m_nShown; }
 
-private:
+  private:
     std::ostream& m_err;
     std::string m_subject;
     int m_nShown = 0;
