@@ -44,6 +44,7 @@ const std::string kUsage =
     "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
     "       quarvex-cli --abbreviations | --elements | --version\n"
     "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N] FORMULA...\n"
+    "       quarvex-cli --print-table FILE.pdf FORMULA...\n"
     "Run 'quarvex-cli --help' for more.\n";
 const std::string kCsvHeader = "formula,mass,intensity\n";
 // H2: 2 x 1.007825032 = 2.015650064 Da, then one and two deuterium atoms.
