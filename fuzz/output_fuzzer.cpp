@@ -2,6 +2,7 @@
 // Typed formulas and a limit through quarvex-cli in-process: the rows, the sort, the report,
 // the table copy, csv and json, all from the code the window uses. The formulas come on
 // standard input or as command-line arguments, where the option parser sees them first.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "cli/quarvex_cli.h"
 #include "engine/expansion.h"
 #include "engine/formula_text.h"
+#include "engine/ion.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
@@ -27,6 +29,25 @@ long long ExpandedAtoms(const std::string& typed) {
     return atoms;
 }
 
+// Atoms of the largest ion composition of `typed` among the ions of `list` (comma-separated,
+// as --ion takes them); 0 for ions that do not parse or cannot be made.
+long long LargestIonAtoms(const std::string& typed, const std::string& list) {
+    long long largest = 0;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        quarvex::Ion ion;
+        std::string error;
+        std::string composition;
+        if (quarvex::ParseIon(std::string_view(list).substr(start, comma - start), ion, error) &&
+            quarvex::IonComposition(ion, typed, composition, error)) {
+            largest = std::max(largest, ExpandedAtoms(composition));
+        }
+        start = comma + 1;
+    }
+    return largest;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -34,20 +55,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const char* format = data.PickValueInArray({"report", "table", "csv", "json"});
     const bool asArguments = data.ConsumeBool();
     const quarvex::fuzz::TypedInput input = quarvex::fuzz::ReadTypedInput(data);
+    // --ion with a list that is a usual ion, a few of them, or any text.
+    std::string ions;
+    if (data.ConsumeBool()) {
+        ions = data.ConsumeBool() ? std::string(data.PickValueInArray(
+                                        {"[M+H]+", "[M+Na]+,[M-H]-", "[M+2H]2+", "[2M+NH4]+",
+                                         "[M+H-H2O]+", "[M]+,[M]-", "[M+Cl]-,[3M-2H]2-"}))
+                                  : data.ConsumeRandomLengthString(64);
+        ions.resize(std::min(ions.size(), ions.find('\0')));  // an argument ends at a NUL
+    }
 
     // Several formulas, one a line, as from standard input or as arguments (an argument ends
     // at a NUL byte, as the system passes it).
     std::vector<std::string> formulas;
     std::istringstream lines(input.formula);
     for (std::string line; std::getline(lines, line);) {
-        if (ExpandedAtoms(quarvex::NormalizeFormulaText(line)) > 1000) return 0;
+        const std::string typed = quarvex::NormalizeFormulaText(line);
+        if (ExpandedAtoms(typed) > 1000) return 0;
+        if (!ions.empty() && LargestIonAtoms(typed, ions) > 3000) return 0;
         if (asArguments) formulas.push_back(line.substr(0, line.find('\0')));
     }
     const char* charge = input.charge == quarvex::kPositive   ? "positive"
                          : input.charge == quarvex::kNegative ? "negative"
                                                               : "neutral";
-    std::vector<const char*> argv = {"quarvex-cli", "--limit", input.limit.c_str(),
-                                     "--charge", charge, "--format", format, "--"};
+    std::vector<const char*> argv = {"quarvex-cli", "--limit", input.limit.c_str(), "--format",
+                                     format};
+    if (ions.empty()) {
+        argv.insert(argv.end(), {"--charge", charge});
+    } else {
+        argv.insert(argv.end(), {"--ion", ions.c_str()});
+    }
+    argv.push_back("--");
     if (asArguments) {
         for (const std::string& formula : formulas) argv.push_back(formula.c_str());
     } else {
@@ -73,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     // Every argument reached the calculation as one formula, exactly as given ("-" reads
     // the empty standard input): the report names it in its title line.
-    if (std::string(format) != "report") return 0;
+    if (std::string(format) != "report" || !ions.empty()) return 0;
     size_t at = 0;
     for (const std::string& formula : formulas) {
         if (formula == "-") continue;
