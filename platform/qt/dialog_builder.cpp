@@ -67,8 +67,19 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
             button->setDefault(control.kind == ControlKind::DefPushButton);
             return button;
         }
-        case ControlKind::GroupBox:
-            return new QGroupBox(text, parent);
+        case ControlKind::GroupBox: {
+            // The frame's top line runs through the middle of the title, which starts a few
+            // pixels in, as group boxes of dialog templates look; without a title the line is
+            // the rectangle's top, so that a label placed just below it stays clear of it.
+            auto* group = new QGroupBox(text, parent);
+            group->setStyleSheet(
+                QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 0px;"
+                               " margin-top: %1; }"
+                               "QGroupBox::title { subcontrol-origin: margin;"
+                               " subcontrol-position: top left; left: 6px; padding: 0px 2px; }")
+                    .arg(text.isEmpty() ? QStringLiteral("0px") : QStringLiteral("0.5em")));
+            return group;
+        }
         case ControlKind::RadioButton:
             return new QRadioButton(text, parent);
         case ControlKind::CheckBox:
