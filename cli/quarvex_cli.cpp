@@ -142,7 +142,8 @@ Table prints it (the list printer, document "Molecular Weight Listing"), one lis
 another into one PDF on A4: header band with the summary lines, column titles, rows, footer,
 separators, fonts and orientation as the window's Print Setup stored them in the user's
 settings, or the first-run defaults when nothing is stored. A formula that fails gets no
-listing. --print-table cannot be combined with --plot, --ion, --format, -o,
+listing; with --ion, every formula as every ion. --print-table cannot be combined with
+--plot, --format, -o,
 --abbreviations or --elements.
 
 Exit status:
@@ -859,10 +860,9 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
 
     if (app.count("--print-table") > 0) {
         if (app.count("--plot") > 0 || app.count("--format") > 0 || app.count("--output") > 0 ||
-            app.count("--page-size") > 0 || app.count("--dpi") > 0 || app.count("--ion") > 0 ||
-            listing) {
+            app.count("--page-size") > 0 || app.count("--dpi") > 0 || listing) {
             return usageError(
-                "--print-table cannot be combined with --plot, --page-size, --dpi, --ion, "
+                "--print-table cannot be combined with --plot, --page-size, --dpi, "
                 "--format, -o, --abbreviations or --elements");
         }
         if (!IsPdfFile(options.printTable)) return usageError("--print-table: FILE must end in .pdf");
@@ -871,6 +871,7 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         table.limit = options.limit;
         table.charge = options.charge;
         table.formulas = options.formulas;
+        table.ions = options.ions;
         return RunPrintTable(table, in, err);
     }
     if (app.count("--plot") > 0) {

@@ -9,6 +9,7 @@
 #include "app/dialog_ids.h"
 #include "app/quarvex_dlg_core.h"
 #include "cli/render_loader.h"
+#include "engine/formula_text.h"
 #include "platform/memory/memory_dialog_items.h"
 #include "platform/memory/memory_list.h"
 #include "platform/memory/memory_list_box.h"
@@ -87,33 +88,39 @@ int RunPrintTable(const PrintTableOptions& options, std::istream& in, std::ostre
 
     bool allGood = true;
     std::vector<TableListing> listings;
-    const auto calculate = [&](const std::string& formula) {
-        messages.Begin(formula);
+    std::string subject;
+    const auto calculate = [&](const std::string& formula, const Ion* ion) {
+        subject = ion ? formula + " " + IonText(*ion) : formula;
+        messages.Begin(subject);
         if (formula.size() > static_cast<size_t>(kFormulaMaxChars)) {
             messages.Show("Enter no more than 1024 characters.", kProgram,
                           platform::MessageIcon::Exclamation);
             allGood = false;
             return;
         }
-        items.SetDlgItemText(IDC_FORMULA, formula);
+        items.SetDlgItemText(IDC_FORMULA, NormalizeFormulaText(formula));
         items.SetDlgItemText(IDC_INTENSITY_LIMIT, options.limit);
-        dlg.OnCalculate();
-        if (messages.Shown() > 0) {
+        const bool calculated = ion ? dlg.OnCalculateIon(*ion) : (dlg.OnCalculate(), true);
+        if (messages.Shown() > 0 || !calculated) {
             allGood = false;
             return;
         }
         listings.push_back(CopyListing(list, list, summary));
     };
+    const auto calculateAll = [&](const std::string& formula) {
+        if (options.ions.empty()) calculate(formula, nullptr);
+        for (const Ion& ion : options.ions) calculate(formula, &ion);
+    };
     std::string line;
     for (const std::string& formula : options.formulas) {
         if (formula != "-") {
-            calculate(formula);
+            calculateAll(formula);
             continue;
         }
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.find_first_not_of(" \t\r\v\f") == std::string::npos) continue;
-            calculate(line);
+            calculateAll(line);
         }
         in.clear();
     }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ion.h"
+
 namespace quarvex::cli {
 
 struct PrintTableOptions {
@@ -16,6 +18,7 @@ struct PrintTableOptions {
     std::string limit = "0.000001";
     std::string charge = "neutral";
     std::vector<std::string> formulas;
+    std::vector<Ion> ions;  // --ion: each formula is printed as each of these ions
 };
 
 // Whether FILE ends in .pdf (in any case) after a name.

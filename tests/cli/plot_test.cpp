@@ -104,6 +104,24 @@ TEST_F(Plot, PdfHasOnePagePerFormulaWithTitleSummaryAndLabels) {
     }
 }
 
+TEST_F(Plot, IonsArePagesOfTheirOwnOnTheMzAxis) {
+    const CliRun run = RunCli(
+        {"--plot", At("ions.pdf"), "--ion", "[M+H]+,[M+2H]2+", "HProGlyGluLysOH"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string info = Shell("pdfinfo '" + At("ions.pdf") + "'");
+    EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+    const std::string page1 = Shell("pdftotext -f 1 -l 1 -raw '" + At("ions.pdf") + "' -");
+    const std::string page2 = Shell("pdftotext -f 2 -l 2 -raw '" + At("ions.pdf") + "' -");
+    // [M+H]+ at m/z 430.229625; [M+2H]2+ at (430.229625 + 1.007276) / 2 = 215.618451.
+    for (const char* text : {"Isotope Model for : HProGlyGluLysOH [M+H]+", "430.2296",
+                             "Monoisotopic m/z"}) {
+        EXPECT_NE(page1.find(text), std::string::npos) << text << "\n" << page1;
+    }
+    for (const char* text : {"Isotope Model for : HProGlyGluLysOH [M+2H]2+", "215.6185"}) {
+        EXPECT_NE(page2.find(text), std::string::npos) << text << "\n" << page2;
+    }
+}
+
 TEST_F(Plot, PagesHaveTheSizeAndResolutionAsked) {
     struct Case {
         const char* name;

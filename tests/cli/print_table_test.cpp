@@ -111,6 +111,23 @@ TEST_F(PrintTable, EachFormulasListingInOnePdf) {
     EXPECT_FALSE(fs::exists(s_home / "config"));
 }
 
+TEST_F(PrintTable, EveryFormulaAsEveryIonOnTheMzAxis) {
+    const CliRun run = RunCli(
+        {"--print-table", At("ions.pdf"), "--limit", "1", "--ion", "[M+H]+,[M+Na]+", "C8H10N4O2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(Info("ions.pdf"), "Pages:           2\n"));
+    // Caffeine: [M+H]+ at m/z 195.087652, [M+Na]+ at 217.069596.
+    const std::string protonated = PageText("ions.pdf", 1);
+    for (const char* text : {"Isotope Pattern for : C8H11N4O2 [M+H]+", "Monoisotopic m/z :",
+                             "195.087652 100.000000"}) {
+        EXPECT_TRUE(Contains(protonated, text)) << text << "\n" << protonated;
+    }
+    const std::string sodiated = PageText("ions.pdf", 2);
+    for (const char* text : {"Isotope Pattern for : C8H10N4O2Na [M+Na]+", "217.069596 100.000000"}) {
+        EXPECT_TRUE(Contains(sodiated, text)) << text << "\n" << sodiated;
+    }
+}
+
 // The print options as the window's Print Setup stored them.
 TEST_F(PrintTable, StoredPrintOptions) {
     struct Case {
@@ -176,8 +193,8 @@ TEST_F(PrintTable, BadInput) {
          "--print-table cannot be combined", false},
         {"with --format", {"--print-table", target, "--format", "csv", "C6H6"}, 2,
          "--print-table cannot be combined", false},
-        {"with --ion", {"--print-table", target, "--ion", "[M+H]+", "C6H6"}, 2,
-         "--print-table cannot be combined", false},
+        {"an ion that cannot be made", {"--print-table", target, "--ion", "[M-H2O]+", "C6H6"}, 1,
+         "C6H6 [M-H2O]+: The ion loses more O than it has (-1 O left)", false},
         {"no formula", {"--print-table", target}, 2, "FORMULA is required", false},
         {"a missing directory", {"--print-table", At("missing/t.pdf"), "C6H6"}, 1,
          "missing/t.pdf: Invalid drive or directory", false},
