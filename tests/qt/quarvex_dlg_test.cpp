@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -504,6 +506,29 @@ TEST_F(QuarvexDlgTest, AboutBoxFromHelpF1AndTheContextMenuCommand) {
         EXPECT_EQ(firstLine, "Quarvex Version 2020") << name;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << name;
     }
+    // "Help on Quarvex" in the window's context menu.
+    QString title;
+    auto* pick = new QTimer;
+    pick->setInterval(10);
+    QObject::connect(pick, &QTimer::timeout, pick, [&title, pick] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        pick->stop();
+        pick->deleteLater();
+        EXPECT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().value(0)->text(), QStringLiteral("Help on Quarvex"));
+        OnNextModal([&title](QWidget* modal) {
+            title = modal->windowTitle();
+            modal->close();
+        });
+        menu->setActiveAction(menu->actions().value(0));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    pick->start();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 300),
+                            m_pDlg->mapToGlobal(QPoint(20, 300)));
+    QCoreApplication::sendEvent(m_pDlg.get(), &event);
+    EXPECT_EQ(title, QStringLiteral("About Quarvex 2020"));
     // Other system commands do nothing.
     m_pDlg->OnSysCommand(32);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
