@@ -12,20 +12,28 @@ namespace quarvex {
 PrintSetupDialog::PrintSetupDialog(PrintList_Setup& setup, QWidget* parent)
     : QDialog(parent), m_setup(setup) {
     m_bBuilt = platform::BuildDialogResource(IDD_PRINT_SETUP, this, m_controls);
-    const auto onClick = [this](int id, void (PrintList_Setup::*handler)()) {
-        if (auto* button = m_controls.Item<QAbstractButton>(id)) {
-            connect(button, &QAbstractButton::clicked, this,
-                    [this, handler] { (m_setup.*handler)(); });
-        }
+    // The message map: the font buttons and the five check boxes that show in the sample.
+    const struct {
+        int id;
+        void (PrintList_Setup::*handler)();
+    } commands[] = {
+        {IDC_HEADER_FONT, &PrintList_Setup::OnHeaderFont},
+        {IDC_LIST_FONT, &PrintList_Setup::OnListFont},
+        {IDC_FOOTER_FONT, &PrintList_Setup::OnFooterFont},
+        {IDC_PRINT_HEADER, &PrintList_Setup::OnPrintHeader},
+        {IDC_PRINT_FOOTER, &PrintList_Setup::OnPrintFooter},
+        {IDC_LANDSCAPE, &PrintList_Setup::OnLandscape},
+        {IDC_LINE_SEPARATORS, &PrintList_Setup::OnLineSeparators},
+        {IDC_COLUMN_SEPARATORS, &PrintList_Setup::OnColumnSeparators},
     };
-    onClick(IDC_HEADER_FONT, &PrintList_Setup::OnHeaderFont);
-    onClick(IDC_LIST_FONT, &PrintList_Setup::OnListFont);
-    onClick(IDC_FOOTER_FONT, &PrintList_Setup::OnFooterFont);
-    onClick(IDC_PRINT_HEADER, &PrintList_Setup::OnPrintHeader);
-    onClick(IDC_PRINT_FOOTER, &PrintList_Setup::OnPrintFooter);
-    onClick(IDC_LANDSCAPE, &PrintList_Setup::OnLandscape);
-    onClick(IDC_LINE_SEPARATORS, &PrintList_Setup::OnLineSeparators);
-    onClick(IDC_COLUMN_SEPARATORS, &PrintList_Setup::OnColumnSeparators);
+    for (const auto& command : commands) {
+        auto* button = m_controls.Item<QAbstractButton>(command.id);
+        if (button == nullptr) continue;
+        PrintList_Setup* pSetup = &m_setup;
+        const auto handler = command.handler;
+        connect(button, &QAbstractButton::clicked, this,
+                [pSetup, handler] { (pSetup->*handler)(); });
+    }
     if (auto* ok = m_controls.Item<QPushButton>(1)) {
         ok->setDefault(true);
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
