@@ -93,5 +93,33 @@ TEST(MemoryList, AttributesCoverOnlyTheMaskedStateBits) {
     EXPECT_EQ(list.GetItemAttributes(9), RowAttributes{});
 }
 
+// Header items as the list printer reads them, and the auto-size that "Resize columns" asks
+// for: the widest of title and cells (7 pixels a character) plus the padding.
+TEST(MemoryList, HeaderItemsAndAutoSize) {
+    MemoryList list = TwoByTwo();
+    list.SetItemText(1, 1, "a longer cell");
+    list.SetColumnFormat(1, kHdfRight);
+    list.SetColumnWidth(0, 0);  // hidden on screen
+    HeaderItem item;
+    ASSERT_TRUE(list.GetHeaderItem(0, item));
+    EXPECT_EQ(item.width, 0);
+    EXPECT_EQ(item.text, "first");
+    EXPECT_EQ(item.format, kHdfLeft);
+    ASSERT_TRUE(list.GetHeaderItem(1, item));
+    EXPECT_EQ(item.format, kHdfRight);
+    item.text = "kept";
+    EXPECT_FALSE(list.GetHeaderItem(2, item));
+    EXPECT_FALSE(list.GetHeaderItem(-1, item));
+    EXPECT_EQ(item.text, "kept");
+
+    CallLog log;
+    list.RecordTo(&log);
+    list.AutoSizeColumnUseHeader(0);  // "first" is wider than "a" and "b"
+    list.AutoSizeColumnUseHeader(1);  // "a longer cell" is wider than "second"
+    list.AutoSizeColumnUseHeader(5);  // no such column: nothing
+    EXPECT_EQ(log, (CallLog{"AutoSizeColumn 0 47", "AutoSizeColumn 1 103"}));
+    EXPECT_EQ(list.Columns()[0].width, 5 * 7 + MemoryList::kAutoSizePadding);
+}
+
 }  // namespace
 }  // namespace quarvex::platform
