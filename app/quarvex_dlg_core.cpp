@@ -2,6 +2,7 @@
 #include "app/quarvex_dlg_core.h"
 
 #include "app/dialog_ids.h"
+#include "engine/formula_text.h"
 #include "app/peak_table.h"
 #include "app/results_columns.h"
 #include "spectrum/report.h"
@@ -126,8 +127,12 @@ void QuarvexDlgCore::OnCalculate() {
 
 // The calculation's own exchange: its result is not checked, the calculation goes on with
 // what was read.
+// Text pasted from documents: subscript digits and hydrate dots in the formula entry are read
+// as digits and the period ("C₆H₁₂O₆" -> "C6H12O6"); the entry and what is stored keep the text
+// as typed.
 void QuarvexDlgCore::GetEditTexts(std::string& formula, std::string& intensityLimit) {
     ExchangeEdits(formula, intensityLimit);
+    formula = NormalizeFormulaText(formula);
 }
 
 bool QuarvexDlgCore::ReportProgress(long long atomsDone, long long atomsTotal) {

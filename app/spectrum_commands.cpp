@@ -42,10 +42,16 @@ void CopySpectrumPicture(const QuarvexDlgCore& dlg, platform::PictureRecorder& r
     clipboard.SetData(formats);
 }
 
+std::string ProposedReportName(std::string_view typedFormula) {
+    std::string name = kReportNamePrefix;
+    for (const char c : typedFormula) name += c == '/' || c == '\0' ? '_' : c;
+    return name;
+}
+
 void SaveReportAs(QuarvexDlgCore& dlg, platform::FileDialogs& dialogs) {
     platform::SaveDialogRequest request;
     request.defaultExtension = "txt";
-    request.fileName = kReportNamePrefix + dlg.m_calc.m_strTypedFormula;
+    request.fileName = ProposedReportName(dlg.m_calc.m_strTypedFormula);
     request.filter = kReportFilter;
     request.overwritePrompt = true;
     request.hideReadOnly = true;

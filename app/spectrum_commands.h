@@ -4,6 +4,9 @@
 // that the window and the tests run the same code.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "app/quarvex_dlg_core.h"
 #include "platform/clipboard.h"
 #include "platform/file_dialogs.h"
@@ -26,6 +29,10 @@ void CopySpectrumPicture(const QuarvexDlgCore& dlg, platform::PictureRecorder& r
 // txt, with the overwrite confirmation; on OK the report is written there (a failure shows
 // "Invalid drive or directory"). Cancel does nothing.
 void SaveReportAs(QuarvexDlgCore& dlg, platform::FileDialogs& dialogs);
+// "iso distribution of " + the typed formula as a file name: a "/" (or NUL) in the formula
+// becomes "_", so that the proposal never points into another directory ("C6H6/../x" ->
+// "iso distribution of C6H6_.._x").
+std::string ProposedReportName(std::string_view typedFormula);
 
 // Copy table: the summary and the rows as text/plain (no terminating NUL). A clipboard
 // that cannot be taken keeps its old content; nothing is reported.

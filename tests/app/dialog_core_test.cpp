@@ -60,6 +60,25 @@ TEST(DialogCore, ExpandedFormulaInTheReportTitle) {
               std::string::npos);
 }
 
+TEST(DialogCore, TheEntryReadsTextPastedFromDocuments) {
+    const struct {
+        const char* typed;
+        const char* expanded;
+    } cases[] = {
+        {"C\u2086H\u2081\u2082O\u2086", "C6H12O6"},           // subscript digits
+        {"CuSO\u2084\u00b75H\u2082O", "H10O9CuS"},             // middle dot
+        {"CuSO4\u20225H2O", "H10O9CuS"},                        // bullet
+        {"CuSO4\u22195H2O", "H10O9CuS"},                        // bullet operator
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expanded);
+        Window window;
+        window.Calculate(c.typed);
+        EXPECT_EQ(window.items.Text(IDC_FORMULA_EXPANDED), c.expanded);
+        EXPECT_TRUE(window.messages.Messages().empty());
+    }
+}
+
 TEST(DialogCore, InvalidFormulaLeavesOneRowAndTheOldSummary) {
     Window window;
     window.Calculate("Xx");

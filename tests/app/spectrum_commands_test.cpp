@@ -155,5 +155,18 @@ TEST(SpectrumCommands, SaveAsProposesTheNameAndWritesTheReport) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(SpectrumCommands, TheProposedNameStaysAFileName) {
+    const struct {
+        const char* typed;
+        const char* proposed;
+    } cases[] = {
+        {"C6H6", "iso distribution of C6H6"},
+        {"C6H6/../../etc/x", "iso distribution of C6H6_.._.._etc_x"},
+        {"/tmp/C6H6", "iso distribution of _tmp_C6H6"},
+        {"CuSO4.5H2O", "iso distribution of CuSO4.5H2O"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProposedReportName(c.typed), c.proposed) << c.typed;
+}
+
 }  // namespace
 }  // namespace quarvex
