@@ -6,20 +6,14 @@
 #include <istream>
 #include <ostream>
 
-#include "app/dialog_ids.h"
-#include "app/quarvex_dlg_core.h"
+#include "cli/headless_dialog.h"
 #include "cli/render_loader.h"
-#include "engine/formula_text.h"
-#include "platform/memory/memory_dialog_items.h"
-#include "platform/memory/memory_list.h"
-#include "platform/memory/memory_list_box.h"
 #include "spectrum/report_file.h"
 
 namespace quarvex::cli {
 
 namespace {
 
-constexpr const char* kProgram = "quarvex-cli";
 constexpr double kMinSideMm = 20.0;
 constexpr double kMaxSideMm = 1000.0;
 constexpr int kMinDpi = 50;
@@ -52,26 +46,6 @@ bool ParseMillimetres(std::string_view text, double& value) {
     const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
     return result.ec == std::errc() && result.ptr == end;
 }
-
-// Message boxes of a plot run: "FORMULA: text" on standard error.
-class StderrMessages final : public platform::MessageBoxes {
-public:
-    explicit StderrMessages(std::ostream& err) : m_err(err) {}
-    void Begin(std::string_view subject) {
-        m_subject = subject;
-        m_nShown = 0;
-    }
-    void Show(std::string_view text, std::string_view, platform::MessageIcon) override {
-        ++m_nShown;
-        m_err << m_subject << ": " << text << '\n';
-    }
-    int Shown() const { return m_nShown; }
-
-private:
-    std::ostream& m_err;
-    std::string m_subject;
-    int m_nShown = 0;
-};
 
 // The window's page texts after a calculation.
 render::PlotPage PageOf(const QuarvexDlgCore& dlg) {
@@ -169,7 +143,7 @@ std::string NumberedPath(std::string_view file, int position) {
 
 int RunPlot(const PlotOptions& options, const render::PageSetup& setup, std::istream& in,
             std::ostream& err) {
-    StderrMessages messages(err);
+    StderrMessageBoxes messages(err);
 
     // The target is tried before anything is calculated: a PDF is written through a
     // temporary file beside it; for SVG and PNG the directory is checked the same way.
@@ -192,19 +166,8 @@ int RunPlot(const PlotOptions& options, const render::PageSetup& setup, std::ist
     }
     const std::unique_ptr<render::PlotRenderer> renderer = module->CreatePlotRenderer(setup);
 
-    platform::MemoryDialogItems items;
-    platform::MemoryListBox summary;
-    platform::MemoryList list;
-    QuarvexDlgCore dlg(items, summary, list, list, messages);
-    dlg.m_bKeepPeakLines = false;
-    // Start-up as the window starts: the default formula calculated, then the charge radio.
-    messages.Begin(kProgram);
-    dlg.SetUpResultsTable();
-    items.SetDlgItemText(IDC_FORMULA, "C6H6");
-    items.SetDlgItemText(IDC_INTENSITY_LIMIT, "0.000001");
-    dlg.OnCalculate();
-    if (options.charge == "positive") dlg.OnPositive();
-    if (options.charge == "negative") dlg.OnNegative();
+    HeadlessDialog window(messages);
+    window.Start(options.charge);
 
     const size_t perFormula = options.ions.empty() ? 1 : options.ions.size();
     bool numbered = options.formulas.size() * perFormula > 1;
@@ -215,58 +178,28 @@ int RunPlot(const PlotOptions& options, const render::PageSetup& setup, std::ist
     int position = 0;
     int pages = 0;
     std::string bytes;
-    std::string subject;
-    const auto plot = [&](const std::string& formula, const Ion* ion) {
+    ForEachFormula(options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
         ++position;
-        subject = ion ? formula + " " + IonText(*ion) : formula;
-        messages.Begin(subject);
-        if (formula.size() > static_cast<size_t>(kFormulaMaxChars)) {
-            messages.Show("Enter no more than 1024 characters.", kProgram,
-                          platform::MessageIcon::Exclamation);
+        if (!window.Calculate(formula, options.limit, ion)) {
             allGood = false;
-            return;
-        }
-        items.SetDlgItemText(IDC_FORMULA, NormalizeFormulaText(formula));
-        items.SetDlgItemText(IDC_INTENSITY_LIMIT, options.limit);
-        const bool calculated = ion ? dlg.OnCalculateIon(*ion) : (dlg.OnCalculate(), true);
-        if (messages.Shown() > 0 || !calculated) {
-            allGood = false;
-            return;
+            return true;
         }
         bytes.clear();
-        if (!renderer->AddPage(PageOf(dlg), bytes, error)) {
-            err << subject << ": " << error << '\n';
+        if (!renderer->AddPage(PageOf(window.m_dlg), bytes, error)) {
+            err << Subject(formula, ion) << ": " << error << '\n';
             allGood = false;
-            return;
+            return true;
         }
         ++pages;
-        if (setup.format == render::PlotFormat::Pdf) return;
+        if (setup.format == render::PlotFormat::Pdf) return true;
         const std::string path = numbered ? NumberedPath(options.file, position) : options.file;
         if (!SaveReportFile(path, bytes)) {
             messages.Begin(path);
             ShowFileError(messages);
             writeFailed = true;
         }
-    };
-
-    std::string line;
-    for (const std::string& formula : options.formulas) {
-        if (writeFailed) break;
-        const auto plotAll = [&](const std::string& text) {
-            if (options.ions.empty()) plot(text, nullptr);
-            for (const Ion& ion : options.ions) plot(text, &ion);
-        };
-        if (formula != "-") {
-            plotAll(formula);
-            continue;
-        }
-        while (!writeFailed && std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.find_first_not_of(" \t\r\v\f") == std::string::npos) continue;
-            plotAll(line);
-        }
-        in.clear();
-    }
+        return !writeFailed;
+    });
 
     if (setup.format == render::PlotFormat::Pdf) {
         if (pages == 0) {

@@ -16,6 +16,7 @@
 #include "app/dialog_ids.h"
 #include "app/quarvex_dlg_core.h"
 #include "engine/weights.h"
+#include "cli/headless_dialog.h"
 #include "cli/plot_output.h"
 #include "cli/table_output.h"
 #include "cli/text_formats.h"
@@ -24,9 +25,6 @@
 #include "engine/formula_text.h"
 #include "engine/ion.h"
 #include "engine/tables.h"
-#include "platform/memory/memory_dialog_items.h"
-#include "platform/memory/memory_list.h"
-#include "platform/memory/memory_list_box.h"
 #include "spectrum/report_file.h"
 
 namespace quarvex::cli {
@@ -47,7 +45,6 @@ int ExitCode(Outcome outcome) {
 
 namespace {
 
-constexpr const char* kProgram = "quarvex-cli";
 constexpr const char* kShortUsage =
     "Usage: quarvex-cli [--limit TEXT] [--charge neutral|positive|negative]\n"
     "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
@@ -179,31 +176,6 @@ struct Options {
     std::string printTable;  // --print-table FILE
 };
 
-// Message boxes of quarvex-cli: each one becomes "SUBJECT: text" on standard error, where
-// the subject is the formula (or the file) being worked on.
-class StderrMessageBoxes final : public platform::MessageBoxes {
-public:
-    explicit StderrMessageBoxes(std::ostream& err) : m_err(err) {}
-
-    void Begin(std::string_view subject) {
-        m_subject = subject;
-        m_nShown = 0;
-        m_strFirst.clear();
-    }
-    void Show(std::string_view text, std::string_view, platform::MessageIcon) override {
-        if (m_nShown++ == 0) m_strFirst = text;
-        m_err << m_subject << ": " << text << '\n';
-    }
-    int Shown() const { return m_nShown; }
-    const std::string& First() const { return m_strFirst; }
-
-private:
-    std::ostream& m_err;
-    std::string_view m_subject;
-    int m_nShown = 0;
-    std::string m_strFirst;
-};
-
 // The window for csv and json, which take the numbers from the calculation state: only the
 // messages are shown, nothing is formatted.
 class PeaksOnlyDisplay final : public CalculationDisplay {
@@ -301,24 +273,17 @@ public:
           m_out(out),
           m_err(err),
           m_messages(err),
-          m_dlg(m_items, m_summary, m_list, m_list, m_messages),
-          m_peaksDisplay(m_messages),
-          m_ions(options.ions) {
+          m_window(m_messages),
+          m_peaksDisplay(m_messages) {
         const ChargeState charge = options.charge == "positive"   ? kPositive
                                    : options.charge == "negative" ? kNegative
                                                                   : kNeutral;
         // Start-up: the stored formula (none: the defaults) calculated with Neutral checked,
         // then the charge radio.
-        m_messages.Begin(kProgram);
         if (UsesWindow()) {
-            m_dlg.m_bKeepPeakLines = false;
-            m_dlg.SetUpResultsTable();
-            m_items.SetDlgItemText(IDC_FORMULA, "C6H6");
-            m_items.SetDlgItemText(IDC_INTENSITY_LIMIT, "0.000001");
-            m_dlg.OnCalculate();
-            if (charge == kPositive) m_dlg.OnPositive();
-            if (charge == kNegative) m_dlg.OnNegative();
+            m_window.Start(options.charge);
         } else {
+            m_messages.Begin(kProgram);
             m_peaksDisplay.m_strFormula = "C6H6";
             m_peaksDisplay.m_strLimit = "0.000001";
             m_calc.OnCalculate(m_peaksDisplay);
@@ -327,107 +292,75 @@ public:
             m_peaksDisplay.m_strLimit = m_strLimit;
         }
         if (m_format == Format::Csv) {
-            m_out += m_ions.empty() ? "formula,mass,intensity\n" : "formula,ion,mz,intensity\n";
+            m_out += options.ions.empty() ? "formula,mass,intensity\n" : "formula,ion,mz,intensity\n";
         }
     }
 
-    // Calculates one formula and appends its output; false when it failed (its messages
-    // are then on standard error). `formula` is the text as the user gave it (UTF-8); the
-    // calculation gets it as the window's entry would, subscripts and hydrate dots read.
-    bool Calculate(const std::string& formula) {
-        if (m_ions.empty()) return CalculateMolecule(formula);
-        bool allCalculated = true;
-        for (const Ion& ion : m_ions) allCalculated = CalculateIon(formula, ion) && allCalculated;
-        return allCalculated;
-    }
-
-private:
-    bool CalculateMolecule(const std::string& formula) {
-        m_messages.Begin(formula);
-        const std::string typed = NormalizeFormulaText(formula);
-        const std::vector<std::string>* dropped = &m_peaksDisplay.m_droppedSymbols;
-        if (typed.size() > static_cast<size_t>(kFormulaMaxChars)) {
-            m_messages.Show("Enter no more than 1024 characters.", kProgram,
-                            platform::MessageIcon::Exclamation);
-        } else if (UsesWindow()) {
-            m_items.SetDlgItemText(IDC_FORMULA, typed);
-            m_items.SetDlgItemText(IDC_INTENSITY_LIMIT, m_strLimit);
-            m_dlg.OnCalculate();
-            dropped = &m_dlg.m_droppedSymbols;
-        } else {
-            m_peaksDisplay.m_strFormula = typed;
-            m_peaksDisplay.m_droppedSymbols.clear();
-            m_calc.OnCalculate(m_peaksDisplay);
-        }
-        if (m_messages.Shown() > 0) {
-            if (m_format == Format::Json) AppendJsonError(formula);
-            return false;
-        }
-        if (!m_bQuiet && !dropped->empty()) NoteDropped(formula, *dropped);
-        switch (m_format) {
-            case Format::Report:
-                m_dlg.AppendReport(m_out);
-                break;
-            case Format::Table:
-                m_dlg.AppendCopyTable(m_out);
-                break;
-            case Format::Csv:
-                AppendCsv(formula);
-                break;
-            case Format::Json:
-                AppendJson(formula);
-                break;
-        }
-        return true;
-    }
-
-    // One ion of one formula: the message subject is "FORMULA ION".
-    bool CalculateIon(const std::string& formula, const Ion& ion) {
-        const std::string ionText = IonText(ion);
-        m_strSubject = formula + " " + ionText;
-        m_messages.Begin(m_strSubject);
-        const std::string typed = NormalizeFormulaText(formula);
+    // Calculates one formula, as each ion when there are ions, and appends its output; false
+    // when it failed (its messages are then on standard error). `formula` is the text as the
+    // user gave it (UTF-8); the calculation gets it as the window's entry would, subscripts
+    // and hydrate dots read.
+    bool Calculate(const std::string& formula, const Ion* ion) {
         std::vector<std::string> dropped;
         bool calculated = false;
-        if (typed.size() > static_cast<size_t>(kFormulaMaxChars)) {
-            m_messages.Show("Enter no more than 1024 characters.", kProgram,
-                            platform::MessageIcon::Exclamation);
-        } else if (UsesWindow()) {
-            m_items.SetDlgItemText(IDC_FORMULA, typed);
-            m_items.SetDlgItemText(IDC_INTENSITY_LIMIT, m_strLimit);
-            calculated = m_dlg.OnCalculateIon(ion);
-            dropped = m_dlg.m_droppedSymbols;
+        if (UsesWindow()) {
+            calculated = m_window.Calculate(formula, m_strLimit, ion);
+            dropped = m_window.m_dlg.m_droppedSymbols;
         } else {
-            std::string composition;
-            std::string error;
-            if (!IonComposition(ion, typed, composition, error, &dropped)) {
-                m_messages.Show(error, kIonErrorCaption, platform::MessageIcon::Exclamation);
-            } else {
-                m_peaksDisplay.m_strFormula = composition;
-                m_calc.OnCalculate(m_peaksDisplay);
-                calculated = m_calc.ShowAsIon(ion, m_peaksDisplay);
-            }
+            calculated = CalculatePeaks(formula, ion, dropped);
         }
-        if (m_messages.Shown() > 0 || !calculated) {
-            if (m_format == Format::Json) AppendJsonError(formula, &ion);
+        if (!calculated) {
+            if (m_format == Format::Json) AppendJsonError(formula, ion);
             return false;
         }
         if (!m_bQuiet && !dropped.empty()) NoteDropped(formula, dropped);
         switch (m_format) {
             case Format::Report:
-                m_dlg.AppendReport(m_out);
+                m_window.m_dlg.AppendReport(m_out);
                 break;
             case Format::Table:
-                m_dlg.AppendCopyTable(m_out);
+                m_window.m_dlg.AppendCopyTable(m_out);
                 break;
             case Format::Csv:
-                AppendCsv(formula, &ionText);
+                AppendCsv(formula, ion);
                 break;
             case Format::Json:
-                AppendJsonIon(formula, ion);
+                if (ion) {
+                    AppendJsonIon(formula, *ion);
+                } else {
+                    AppendJson(formula);
+                }
                 break;
         }
         return true;
+    }
+
+private:
+    // csv and json: the calculation alone, with the window's rules for the typed text.
+    bool CalculatePeaks(const std::string& formula, const Ion* ion,
+                        std::vector<std::string>& dropped) {
+        m_strSubject = Subject(formula, ion);
+        m_messages.Begin(m_strSubject);
+        std::string typed;
+        if (!TypeFormula(formula, typed, m_messages)) return false;
+        bool calculated = true;
+        if (!ion) {
+            m_peaksDisplay.m_droppedSymbols.clear();
+            m_peaksDisplay.m_strFormula = typed;
+            m_calc.OnCalculate(m_peaksDisplay);
+            dropped = m_peaksDisplay.m_droppedSymbols;
+        } else {
+            std::string composition;
+            std::string error;
+            if (!IonComposition(*ion, typed, composition, error, &dropped)) {
+                m_messages.Show(error, kIonErrorCaption, platform::MessageIcon::Exclamation);
+                return false;
+            }
+            m_peaksDisplay.m_strFormula = composition;
+            m_calc.OnCalculate(m_peaksDisplay);
+            calculated = m_calc.ShowAsIon(*ion, m_peaksDisplay);
+        }
+        return calculated && m_messages.Shown() == 0;
     }
 
     bool UsesWindow() const { return m_format == Format::Report || m_format == Format::Table; }
@@ -456,13 +389,13 @@ private:
         });
     }
 
-    void AppendCsv(const std::string& formula, const std::string* ion = nullptr) {
+    void AppendCsv(const std::string& formula, const Ion* ion) {
         SortPeaksByMass();
         m_field.clear();
         AppendCsvField(m_field, formula);
         m_field += ',';
         if (ion) {
-            AppendCsvField(m_field, *ion);
+            AppendCsvField(m_field, IonText(*ion));
             m_field += ',';
         }
         const IsotopePeak* peaks = m_calc.m_pPeaks.get();
@@ -577,10 +510,7 @@ private:
     StderrMessageBoxes m_messages;
 
     // report and table: the whole window, with its rows and summary
-    platform::MemoryDialogItems m_items;
-    platform::MemoryListBox m_summary;
-    platform::MemoryList m_list;
-    QuarvexDlgCore m_dlg;
+    HeadlessDialog m_window;
 
     // csv and json: the calculation alone
     CalculationState m_calc;
@@ -589,13 +519,8 @@ private:
     std::vector<int> m_order;
     std::string m_field;
 
-    std::vector<Ion> m_ions;
-    std::string m_strSubject;  // "FORMULA ION" while an ion is calculated
+    std::string m_strSubject;  // of the messages of csv and json
 };
-
-bool IsBlank(std::string_view line) {
-    return line.find_first_not_of(" \t\r\v\f") == std::string_view::npos;
-}
 
 Format FormatNamed(const std::string& name) {
     if (name == "table") return Format::Table;
@@ -908,21 +833,12 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     bool allCalculated = true;
     if (!options.formulas.empty()) {
         Session session(FormatNamed(options.format), options, sink.Buffer(), err);
-        std::string line;
-        for (const std::string& formula : options.formulas) {
-            if (formula != "-") {
-                allCalculated = session.Calculate(formula) && allCalculated;
-                sink.FlushIfFull();
-                continue;
-            }
-            while (std::getline(in, line)) {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (IsBlank(line)) continue;
-                allCalculated = session.Calculate(line) && allCalculated;
-                sink.FlushIfFull();
-            }
-            in.clear();  // a second "-" finds the input at its end
-        }
+        ForEachFormula(options.formulas, options.ions, in,
+                       [&](const std::string& formula, const Ion* ion) {
+                           allCalculated = session.Calculate(formula, ion) && allCalculated;
+                           sink.FlushIfFull();
+                           return true;
+                       });
     }
 
     if (!sink.Finish()) {

@@ -6,43 +6,12 @@
 #include <memory>
 #include <ostream>
 
-#include "app/dialog_ids.h"
-#include "app/quarvex_dlg_core.h"
+#include "cli/headless_dialog.h"
 #include "cli/render_loader.h"
-#include "engine/formula_text.h"
-#include "platform/memory/memory_dialog_items.h"
-#include "platform/memory/memory_list.h"
-#include "platform/memory/memory_list_box.h"
 #include "printing/table_listing.h"
 #include "spectrum/report_file.h"
 
 namespace quarvex::cli {
-
-namespace {
-
-constexpr const char* kProgram = "quarvex-cli";
-
-// Message boxes of a print run: "SUBJECT: text" on standard error.
-class StderrMessages final : public platform::MessageBoxes {
-  public:
-    explicit StderrMessages(std::ostream& err) : m_err(err) {}
-    void Begin(std::string_view subject) {
-        m_subject = subject;
-        m_nShown = 0;
-    }
-    void Show(std::string_view text, std::string_view, platform::MessageIcon) override {
-        ++m_nShown;
-        m_err << m_subject << ": " << text << '\n';
-    }
-    int Shown() const { return m_nShown; }
-
-  private:
-    std::ostream& m_err;
-    std::string m_subject;
-    int m_nShown = 0;
-};
-
-}  // namespace
 
 bool IsPdfFile(std::string_view file) {
     if (file.size() < 5) return false;
@@ -55,7 +24,7 @@ bool IsPdfFile(std::string_view file) {
 }
 
 int RunPrintTable(const PrintTableOptions& options, std::istream& in, std::ostream& err) {
-    StderrMessages messages(err);
+    StderrMessageBoxes messages(err);
     // The target is tried before anything is calculated; the PDF goes through a temporary
     // file beside it that replaces it only when complete.
     ReportFile pdf;
@@ -72,58 +41,18 @@ int RunPrintTable(const PrintTableOptions& options, std::istream& in, std::ostre
         return 1;
     }
 
-    platform::MemoryDialogItems items;
-    platform::MemoryListBox summary;
-    platform::MemoryList list;
-    QuarvexDlgCore dlg(items, summary, list, list, messages);
-    dlg.m_bKeepPeakLines = false;
-    // Start-up as the window starts: the default formula calculated, then the charge radio.
-    messages.Begin(kProgram);
-    dlg.SetUpResultsTable();
-    items.SetDlgItemText(IDC_FORMULA, "C6H6");
-    items.SetDlgItemText(IDC_INTENSITY_LIMIT, "0.000001");
-    dlg.OnCalculate();
-    if (options.charge == "positive") dlg.OnPositive();
-    if (options.charge == "negative") dlg.OnNegative();
-
+    HeadlessDialog window(messages);
+    window.Start(options.charge);
     bool allGood = true;
     std::vector<TableListing> listings;
-    std::string subject;
-    const auto calculate = [&](const std::string& formula, const Ion* ion) {
-        subject = ion ? formula + " " + IonText(*ion) : formula;
-        messages.Begin(subject);
-        if (formula.size() > static_cast<size_t>(kFormulaMaxChars)) {
-            messages.Show("Enter no more than 1024 characters.", kProgram,
-                          platform::MessageIcon::Exclamation);
+    ForEachFormula(options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
+        if (window.Calculate(formula, options.limit, ion)) {
+            listings.push_back(CopyListing(window.m_list, window.m_list, window.m_summary));
+        } else {
             allGood = false;
-            return;
         }
-        items.SetDlgItemText(IDC_FORMULA, NormalizeFormulaText(formula));
-        items.SetDlgItemText(IDC_INTENSITY_LIMIT, options.limit);
-        const bool calculated = ion ? dlg.OnCalculateIon(*ion) : (dlg.OnCalculate(), true);
-        if (messages.Shown() > 0 || !calculated) {
-            allGood = false;
-            return;
-        }
-        listings.push_back(CopyListing(list, list, summary));
-    };
-    const auto calculateAll = [&](const std::string& formula) {
-        if (options.ions.empty()) calculate(formula, nullptr);
-        for (const Ion& ion : options.ions) calculate(formula, &ion);
-    };
-    std::string line;
-    for (const std::string& formula : options.formulas) {
-        if (formula != "-") {
-            calculateAll(formula);
-            continue;
-        }
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.find_first_not_of(" \t\r\v\f") == std::string::npos) continue;
-            calculateAll(line);
-        }
-        in.clear();
-    }
+        return true;
+    });
     if (listings.empty()) {
         pdf.Abandon();  // no formula calculated: no document
         return 1;

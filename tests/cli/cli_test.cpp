@@ -13,25 +13,14 @@
 #include "cli/quarvex_cli.h"
 #include "engine/numbers.h"
 #include "tests/support/golden_cases.h"
+#include "tests/support/run_cli.h"
 
 namespace quarvex::cli {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::CliRun;
+using testing::RunCli;
 
-CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<const char*> argv{"quarvex-cli"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunQuarvexCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::string Golden(const std::string& file) {
     return testing::ReadWholeFile(std::string(QUARVEX_GOLDEN_DIR) + "/" + file);

@@ -7,25 +7,14 @@
 #include <vector>
 
 #include "cli/quarvex_cli.h"
+#include "tests/support/run_cli.h"
 
 namespace quarvex::cli {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::CliRun;
+using testing::RunCli;
 
-CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<const char*> argv{"quarvex-cli"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunQuarvexCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // The lines of `text` that start with `prefix`.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {

@@ -14,40 +14,17 @@
 #include <vector>
 
 #include "cli/quarvex_cli.h"
+#include "tests/support/run_cli.h"
 
 namespace quarvex::cli {
 namespace {
 
+using testing::CliRun;
+using testing::RunCli;
+using testing::Shell;
+
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunCli(const std::vector<std::string>& args, const std::string& input = "") {
-    setenv("QUARVEX_RENDER_MODULE", QUARVEX_RENDER_MODULE_PATH, 1);
-    std::vector<const char*> argv{"quarvex-cli"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunQuarvexCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    return {status, out.str(), err.str()};
-}
-
-// Standard output of a shell command.
-std::string Shell(const std::string& command) {
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    pclose(pipe);
-    return text;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

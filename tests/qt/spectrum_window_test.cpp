@@ -24,20 +24,12 @@
 #include "platform/memory/memory_settings.h"
 #include "platform/qt/qt_file_dialogs.h"
 #include "platform/qt/qt_printer.h"
+#include "tests/support/run_cli.h"
 
 namespace quarvex {
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    pclose(pipe);
-    return text;
-}
+using testing::Shell;
 
 // A started window over memory settings and message boxes, whose print dialog prints to
 // a PDF file and whose save dialog answers with a file name; the clipboard is the system's.
