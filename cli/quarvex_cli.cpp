@@ -325,11 +325,7 @@ public:
                 AppendCsv(formula, ion);
                 break;
             case Format::Json:
-                if (ion) {
-                    AppendJsonIon(formula, *ion);
-                } else {
-                    AppendJson(formula);
-                }
+                AppendJson(formula, ion);
                 break;
         }
         return true;
@@ -408,19 +404,34 @@ private:
         }
     }
 
-    void AppendJson(const std::string& formula) {
+    // One object a line. For an ion: "ion" and "z" after the formula, the composition as
+    // "expanded", m/z in place of masses ("monoisotopic_mz", "average_mz", peaks' "mz").
+    void AppendJson(const std::string& formula, const Ion* ion) {
         SortPeaksByMass();
         ComputeWeightFigures(m_calc, m_figures);
         m_out += "{\"formula\":";
         AppendJsonString(m_out, formula);
+        if (ion) {
+            m_out += ",\"ion\":";
+            AppendJsonString(m_out, IonText(*ion));
+            m_out += ",\"z\":";
+            m_out += std::to_string(ion->charge);
+        }
         m_out += ",\"expanded\":";
         AppendJsonString(m_out, m_calc.m_strFormula);
-        m_out += ",\"charge\":\"";
-        m_out += ChargeName(m_calc.m_nCharge);
-        m_out += "\",\"monoisotopic\":";
-        AppendJsonNumber(m_out, m_figures.monoisotopic);
-        m_out += ",\"average\":";
-        AppendJsonNumber(m_out, m_figures.average);
+        if (ion) {
+            m_out += ",\"monoisotopic_mz\":";
+            AppendJsonNumber(m_out, MassToCharge(m_figures.monoisotopic, ion->charge));
+            m_out += ",\"average_mz\":";
+            AppendJsonNumber(m_out, MassToCharge(m_figures.average, ion->charge));
+        } else {
+            m_out += ",\"charge\":\"";
+            m_out += ChargeName(m_calc.m_nCharge);
+            m_out += "\",\"monoisotopic\":";
+            AppendJsonNumber(m_out, m_figures.monoisotopic);
+            m_out += ",\"average\":";
+            AppendJsonNumber(m_out, m_figures.average);
+        }
         m_out += ",\"mass_percent\":[";
         const char* separator = "";
         for (const ElementPercent& p : m_figures.percents) {
@@ -434,53 +445,11 @@ private:
         }
         m_out += "],\"peaks\":[";
         separator = "";
+        const char* massKey = ion ? "{\"mz\":" : "{\"mass\":";
         const IsotopePeak* peaks = m_calc.m_pPeaks.get();
         for (const int i : m_order) {
             m_out += separator;
-            m_out += "{\"mass\":";
-            AppendJsonNumber(m_out, peaks[i].mass);
-            m_out += ",\"intensity\":";
-            AppendJsonNumber(m_out, peaks[i].intensity);
-            m_out += '}';
-            separator = ",";
-        }
-        m_out += "]}\n";
-    }
-
-    // The same object for an ion: "ion", "z", the composition as "expanded", m/z instead
-    // of masses.
-    void AppendJsonIon(const std::string& formula, const Ion& ion) {
-        SortPeaksByMass();
-        ComputeWeightFigures(m_calc, m_figures);
-        m_out += "{\"formula\":";
-        AppendJsonString(m_out, formula);
-        m_out += ",\"ion\":";
-        AppendJsonString(m_out, IonText(ion));
-        m_out += ",\"z\":";
-        m_out += std::to_string(ion.charge);
-        m_out += ",\"expanded\":";
-        AppendJsonString(m_out, m_calc.m_strFormula);
-        m_out += ",\"monoisotopic_mz\":";
-        AppendJsonNumber(m_out, MassToCharge(m_figures.monoisotopic, ion.charge));
-        m_out += ",\"average_mz\":";
-        AppendJsonNumber(m_out, MassToCharge(m_figures.average, ion.charge));
-        m_out += ",\"mass_percent\":[";
-        const char* separator = "";
-        for (const ElementPercent& p : m_figures.percents) {
-            m_out += separator;
-            m_out += "{\"element\":";
-            AppendJsonString(m_out, p.symbol);
-            m_out += ",\"percent\":";
-            AppendJsonNumber(m_out, p.percent);
-            m_out += '}';
-            separator = ",";
-        }
-        m_out += "],\"peaks\":[";
-        separator = "";
-        const IsotopePeak* peaks = m_calc.m_pPeaks.get();
-        for (const int i : m_order) {
-            m_out += separator;
-            m_out += "{\"mz\":";
+            m_out += massKey;
             AppendJsonNumber(m_out, peaks[i].mass);
             m_out += ",\"intensity\":";
             AppendJsonNumber(m_out, peaks[i].intensity);
