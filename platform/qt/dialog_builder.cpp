@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <cstdio>
 
+#include "platform/qt/qt_static_text.h"
 #include "resources/resources.h"
 
 namespace quarvex::platform {
@@ -95,6 +96,29 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
     return new QWidget(parent);
 }
 
+// A static text of less than two lines (a line is 8 vertical dialog units) is a one-line
+// text: QtStaticText, never wrapped.
+bool IsOneLineStatic(const ControlTemplate& control) {
+    return control.kind == ControlKind::Static && control.rect.cy < 16;
+}
+
+// The rightmost x (outside, pixels) a one-line text may take: the inner edge of the
+// smallest visible group box around it, a pixel clear of the frame; else its own right.
+int FreeRightOf(const DialogTemplate& dialog, const ControlTemplate& control,
+                const DialogBaseUnits& units) {
+    const DialogUnitRect& r = control.rect;
+    const DialogUnitRect* around = nullptr;
+    for (const ControlTemplate& box : dialog.controls) {
+        if (box.kind != ControlKind::GroupBox || box.HasStyle("hidden")) continue;
+        const DialogUnitRect& b = box.rect;
+        if (r.x < b.x || r.y < b.y || r.x + r.cx > b.x + b.cx || r.y + r.cy > b.y + b.cy) continue;
+        if (around == nullptr || b.cx * b.cy < around->cx * around->cy) around = &b;
+    }
+    const QRect own = units.Map(r);
+    if (around == nullptr) return own.right() + 1;
+    return std::max(own.right() + 1, units.X(around->x + around->cx) - 2);
+}
+
 }  // namespace
 
 int DialogBaseUnits::X(int units) const { return Scale(units, cx, 4); }
@@ -144,8 +168,14 @@ bool BuildDialog(const DialogTemplate& dialog, QWidget* widget, DialogControls& 
     widget->resize(units.X(dialog.cx), units.Y(dialog.cy));
 
     for (const ControlTemplate& control : dialog.controls) {
-        QWidget* item = MakeControl(control, widget);
-        item->setGeometry(units.Map(control.rect));
+        QWidget* item = nullptr;
+        if (IsOneLineStatic(control)) {
+            item = new QtStaticText(Text(control.text), units.Map(control.rect),
+                                    FreeRightOf(dialog, control, units), widget);
+        } else {
+            item = MakeControl(control, widget);
+            item->setGeometry(units.Map(control.rect));
+        }
         if (control.kind == ControlKind::Icon) {
             const QVariant iconId = item->property("iconId");
             if (iconId.isValid()) {

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include "platform/qt/qt_static_text.h"
+
 namespace quarvex::platform {
 namespace {
 
@@ -70,7 +72,7 @@ TEST(DialogBuilder, BuildsTheMainWindowTemplate) {
         const char* className;
     };
     const Kind kinds[] = {
-        {ControlKind::Edit, "QLineEdit"},        {ControlKind::Static, "QLabel"},
+        {ControlKind::Edit, "QLineEdit"},
         {ControlKind::ListView, "QTableView"}, {ControlKind::ListBox, "QListWidget"},
         {ControlKind::PushButton, "QPushButton"}, {ControlKind::GroupBox, "QGroupBox"},
         {ControlKind::RadioButton, "QRadioButton"},
@@ -90,12 +92,25 @@ TEST(DialogBuilder, BuildsTheMainWindowTemplate) {
                 EXPECT_STREQ(widget->metaObject()->className(), k.className) << i;
             }
         }
+        if (control.kind == ControlKind::Static) {
+            // Under two lines (16 vertical units): one line, never wrapped.
+            EXPECT_STREQ(widget->metaObject()->className(),
+                         control.rect.cy < 16 ? "quarvex::platform::QtStaticText" : "QLabel")
+                << i;
+        }
         if (!control.text.empty() && control.kind != ControlKind::Icon) {
             const QString text = widget->property("text").isValid()
                                      ? widget->property("text").toString()
                                      : widget->property("title").toString();
             EXPECT_EQ(text.toStdString(), control.text) << i;
         }
+    }
+    // The summary's one-line labels may grow up to the summary box (47, 88, 133 x 95), a
+    // pixel inside its frame.
+    for (const int id : {1004, 1051, 1052}) {
+        auto* label = controls.Item<QtStaticText>(id);
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_EQ(label->MaxRight(), units.X(47 + 133) - 2) << id;
     }
     EXPECT_EQ(controls.Item(1074)->isHidden(), true);
     EXPECT_EQ(controls.Item(1067)->isHidden(), true);
@@ -138,6 +153,13 @@ TEST(DialogBuilder, BuildsTheAboutBoxWithItsIcon) {
     ASSERT_EQ(labels.size(), 7);
     EXPECT_FALSE(labels[0]->pixmap().isNull());  // icon 128
     EXPECT_EQ(labels[2]->text(), QStringLiteral("Example formula :  C12H25N2Cl2"));
+    // No group box around them: no room beyond their own rectangles.
+    for (int i = 1; i < labels.size(); ++i) {
+        auto* text = qobject_cast<QtStaticText*>(labels[i]);
+        ASSERT_NE(text, nullptr) << i;
+        EXPECT_EQ(text->MaxRight(), text->TemplateRect().right() + 1) << i;
+        EXPECT_FALSE(text->Elided()) << i;
+    }
 }
 
 TEST(DialogBuilder, MissingTemplateIsRefused) {
