@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: MIT
-// A one-line static text that never hides its value. It shows its text on one line, never
-// wrapped. A text wider than the template's rectangle first takes the free room to its
-// right, up to `maxRight` (the inner edge of the group box around it); then it is drawn in
-// smaller sizes of the same font, down to 6 pt; only a text still too wide is cut, with an
-// ellipsis at the end, and its tooltip holds the whole text. text() is always the whole
-// text.
+// A static text that never hides its value. A text that fits its template rectangle is
+// shown as the template has it. A wider (or, for a text of several lines, taller) one first
+// takes the free room to its right (and below, for several lines) up to the group box
+// around it; then it is drawn in smaller sizes of the same font, down to 6 pt; only a text
+// that still does not fit is cut, with an ellipsis at the end, and its tooltip holds the
+// whole text. A one-line text (under two lines high) never wraps. text() is always the
+// whole text.
 //
-// Example, 8 pt DejaVu Sans at 96 dpi: "Monoisotopic Mwt :  112943.69930234" is 211 pixels,
-// its label 205 pixels wide with 225 free up to the box: the label grows to 211 pixels.
+// Example, 8 pt DejaVu Sans at 96 dpi: "Formula:" beside "C5000H8000N1400O1500S40" needs
+// 152 pixels where its label has 86 and the summary box leaves 163: the label grows to 152.
 #pragma once
 
 #include <QFont>
 #include <QLabel>
 #include <QRect>
+#include <QStringList>
 
 namespace quarvex::platform {
 
@@ -22,33 +24,41 @@ public:
     // Smallest size a text is drawn in before it is cut (points).
     static constexpr double kMinPoints = 6.0;
 
-    // `rect` is the template's rectangle in the parent's pixels; `maxRight` the rightmost x
-    // (outside) the text may take. The font is the parent's at this point.
-    QtStaticText(const QString& text, const QRect& rect, int maxRight, QWidget* parent);
+    // `rect` is the template's rectangle in the parent's pixels; `room` the free rectangle
+    // (containing `rect`) the text may take when it does not fit. The font is the parent's
+    // at this point.
+    QtStaticText(const QString& text, const QRect& rect, const QRect& room, bool oneLine,
+                 QWidget* parent);
 
     // Sets the text and fits it.
     void SetText(const QString& text);
-    // Sets the room to the right (and fits the text again).
-    void SetMaxRight(int maxRight);
-    // Width, size and cut for the current text.
+    // Width, height, size and cut for the current text.
     void Fit();
 
+    bool OneLine() const { return m_bOneLine; }
     bool Elided() const { return m_bElided; }
-    // What is drawn: the text, or its beginning with the ellipsis when it is cut.
-    QString ShownText() const;
+    // What is drawn, line by line: the text, or as much of it as fits with the last line
+    // ending in the ellipsis when it is cut.
+    QStringList ShownLines() const;
     const QRect& TemplateRect() const { return m_rcTemplate; }
-    int MaxRight() const { return m_nMaxRight; }
+    const QRect& Room() const { return m_rcRoom; }
+    int MaxRight() const { return m_rcRoom.right() + 1; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int TextWidth(const QFont& font) const;
+    // The size the text takes in `font` within `width` (one line: its advance).
+    QSize TextSize(const QFont& font, int width) const;
+    QStringList Lines(const QFont& font, int width) const;
+    bool Fits(const QFont& font, const QRect& rect) const;
 
     QRect m_rcTemplate;
-    int m_nMaxRight;
+    QRect m_rcRoom;
+    bool m_bOneLine;
     QFont m_baseFont;
     bool m_bElided = false;
+    bool m_bAsTemplate = true;  // fits the template in the base font: QLabel paints it
 };
 
 }  // namespace quarvex::platform

@@ -234,7 +234,8 @@ TEST_F(QuarvexDlgTest, SummaryLabelsShowTheirValueWhole) {
         EXPECT_EQ(label->geometry() == label->TemplateRect() && label->font() == m_pDlg->font(),
                   c.templateSize);
         EXPECT_EQ(label->Elided(), c.elided);
-        const QString shown = label->ShownText();
+        ASSERT_EQ(label->ShownLines().size(), 1);
+        const QString shown = label->ShownLines()[0];
         if (c.elided) {
             // Cut at the end with the ellipsis, in the smallest size; the tooltip is whole.
             EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
@@ -256,10 +257,22 @@ TEST_F(QuarvexDlgTest, SummaryLabelsShowTheirValueWhole) {
         EXPECT_EQ(label->font(), m_pDlg->font()) << id;
         EXPECT_TRUE(label->toolTip().isEmpty()) << id;
     }
-    // The mass-percent text is several lines high and wraps as before.
-    auto* percent = controls.Item<QLabel>(IDC_MASS_PERCENT);
-    EXPECT_EQ(qobject_cast<platform::QtStaticText*>(percent), nullptr);
+    // The mass-percent text is several lines high and wraps as before; with many elements
+    // it takes the room below it in the box, then a smaller size, and shows every element.
+    auto* percent = controls.Item<platform::QtStaticText>(IDC_MASS_PERCENT);
+    ASSERT_NE(percent, nullptr);
+    EXPECT_FALSE(percent->OneLine());
     EXPECT_TRUE(percent->wordWrap());
+    EXPECT_EQ(percent->geometry(), percent->TemplateRect());
+    Type(IDC_FORMULA, QString::fromStdString(manyElements));
+    Click(IDC_CALCULATE);
+    EXPECT_NE(percent->text().indexOf(QStringLiteral("Sn ")), -1);
+    EXPECT_FALSE(percent->Elided());
+    EXPECT_EQ(percent->ShownLines().join(QString()), percent->text());
+    EXPECT_GT(percent->height(), percent->TemplateRect().height());
+    EXPECT_LE(percent->geometry().bottom(), percent->Room().bottom());
+    const int lineSpacing = QFontMetrics(percent->font()).lineSpacing();
+    EXPECT_LE(percent->ShownLines().size() * lineSpacing, percent->height());
 }
 
 // A mass wider than the Mass column has the whole value in its tooltip; one that fits has
