@@ -41,13 +41,8 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
             edit->setFrame(control.HasStyle("border"));
             return edit;
         }
-        case ControlKind::Static: {
-            auto* label = new QLabel(text, parent);
-            label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            return label;
-        }
+        case ControlKind::Static:
+            break;  // BuildDialog makes a QtStaticText: it needs the room around the text
         case ControlKind::ListView: {
             auto* list = new QTableView(parent);
             if (!control.HasStyle("border")) list->setFrameShape(QFrame::NoFrame);
