@@ -2,6 +2,7 @@
 #include "app/quarvex_dlg.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -390,6 +391,12 @@ CAboutMwtDlg::CAboutMwtDlg(QWidget* parent) : QDialog(parent) {
 }
 
 // ---- CQuarvexApp
+
+void CQuarvexApp::SetUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("quarvex"));
+    QApplication::setDesktopFileName(QStringLiteral("quarvex"));
+    QApplication::setWindowIcon(platform::LoadIconResource(kIcon));
+}
 
 bool CQuarvexApp::InitInstance() {
     // The settings store is the user's INI file of "Tarnveld Software quarvex"

@@ -171,6 +171,9 @@ private:
 // The application: runs the main dialog modally and ends when it closes.
 class CQuarvexApp {
 public:
+    // The application's name, menu entry and icon. No display name: the window manager would
+    // append it to every title ("Formula Error — Quarvex"), and the titles are the captions.
+    void SetUpApplication();
     // Returns false, so that the program ends when it returns.
     bool InitInstance();
 };

@@ -96,6 +96,9 @@ public:
     std::vector<std::string> PeakLines;
     // Off in quarvex-cli, which never shows the peak lines: the fill then skips them.
     bool m_bKeepPeakLines = true;
+    // The folder of the last report SaveAs wrote in this run (empty before the first), where
+    // the next save dialog opens. Not stored: a new run starts in the documents folder.
+    std::string m_strLastReportFolder;
 
 private:
     bool ExchangeEdits(std::string& formula, std::string& intensityLimit);

@@ -2,6 +2,7 @@
 #include "app/spectrum_commands.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "spectrum/spectrum_plot.h"
@@ -55,9 +56,12 @@ void SaveReportAs(QuarvexDlgCore& dlg, platform::FileDialogs& dialogs) {
     request.filter = kReportFilter;
     request.overwritePrompt = true;
     request.hideReadOnly = true;
+    request.directory = dlg.m_strLastReportFolder;
     std::string path;
     if (!dialogs.GetSaveFileName(request, path)) return;
-    dlg.WriteReport(path);
+    if (dlg.WriteReport(path)) {
+        dlg.m_strLastReportFolder = std::filesystem::path(path).parent_path().string();
+    }
 }
 
 void CopyTable(const QuarvexDlgCore& dlg, platform::Clipboard& clipboard) {

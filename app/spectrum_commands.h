@@ -26,8 +26,9 @@ void CopySpectrumPicture(const QuarvexDlgCore& dlg, platform::PictureRecorder& r
                          platform::Clipboard& clipboard);
 
 // SaveAs: the save dialog proposes "iso distribution of " + the typed formula, extension
-// txt, with the overwrite confirmation; on OK the report is written there (a failure shows
-// "Invalid drive or directory"). Cancel does nothing.
+// txt, with the overwrite confirmation, in the folder of the last report saved in this run
+// (before the first: the platform's default, the documents folder); on OK the report is
+// written there (a failure shows "Invalid drive or directory"). Cancel does nothing.
 void SaveReportAs(QuarvexDlgCore& dlg, platform::FileDialogs& dialogs);
 // "iso distribution of " + the typed formula as a file name: a "/" (or NUL) in the formula
 // becomes "_", so that the proposal never points into another directory ("C6H6/../x" ->

@@ -10,6 +10,8 @@ namespace quarvex::platform {
 struct SaveDialogRequest {
     std::string defaultExtension;  // appended (after a dot) to a name typed without one
     std::string fileName;          // the proposed name
+    // The folder the dialog opens in; empty: the user's documents folder (else home).
+    std::string directory;
     // Description and pattern pairs, each ended by '|':
     // "All Files (*.*)|*.*|Text files (*.txt)|*.txt|"
     std::string filter;

@@ -31,6 +31,9 @@ public:
     virtual bool StartPage() = 0;
     virtual bool EndPage() = 0;
     virtual bool EndDoc() = 0;
+    // True for a file the user named in the print dialog (a PDF), which each document
+    // replaces; false for a printer, whose documents are jobs one after another.
+    virtual bool PrintsToFile() const { return false; }
 };
 
 struct PrintDialogRequest {

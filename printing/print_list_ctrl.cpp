@@ -260,6 +260,10 @@ void CPrintListCtrl::ReleasePrintObjects() {
 }
 
 bool CPrintListCtrl::PrintList(bool ownedByMainWindow, std::string_view title) {
+    // A printer is kept for the rest of the run. A file is not: printing to it again would
+    // replace the earlier listing unasked, and in the orientation chosen back then. The
+    // dialog asks again, from the current orientation, for the file to write.
+    if (m_hPrinterDC && m_hPrinterDC->PrintsToFile()) m_hPrinterDC.reset();
     if (!m_hPrinterDC && (!ChoosePrinter(ownedByMainWindow) || !m_hPrinterDC)) return false;
     if (!m_hListWnd || !m_pListHeader) return false;
     platform::PrinterDevice& dc = *m_hPrinterDC;

@@ -64,6 +64,8 @@ class RecordingPrinter final : public PrinterDevice {
     }
 
     RecordingDevice& Device() { return m_device; }
+    bool PrintsToFile() const override { return m_bToFile; }
+    void SetPrintsToFile(bool toFile) { m_bToFile = toFile; }
 
   private:
     void Log(std::string line) {
@@ -80,6 +82,7 @@ class RecordingPrinter final : public PrinterDevice {
     JobStep m_failStep = JobStep::StartDoc;
     int m_nFailFrom = 0;  // 0: nothing fails
     int m_nCalls = 0;     // calls of the failing step so far
+    bool m_bToFile = false;
 };
 
 // Answers each print dialog with the next queued answer (Cancelled when none is queued),
@@ -93,6 +96,7 @@ class RecordingPrintDialogs final : public PrintDialogs {
         int logPixelsY = 600;
         int orientation = 0;  // written into the request's DevMode when not 0
         int toPage = 0;       // written into the request's toPage when not 0
+        bool toFile = false;  // the printer is a file (PrintsToFile)
     };
 
     explicit RecordingPrintDialogs(CallLog* log = nullptr, int screenLogPixelsY = 96)
@@ -121,8 +125,10 @@ class RecordingPrintDialogs final : public PrintDialogs {
             request.pDevMode->orientation = answer.orientation;
         }
         if (answer.toPage != 0) request.toPage = answer.toPage;
-        printer = std::make_unique<RecordingPrinter>(answer.width, answer.height, answer.logPixelsY,
-                                                     m_pLog);
+        auto recording = std::make_unique<RecordingPrinter>(answer.width, answer.height,
+                                                            answer.logPixelsY, m_pLog);
+        recording->SetPrintsToFile(answer.toFile);
+        printer = std::move(recording);
         return answer.result;
     }
     int ScreenLogPixelsY() const override { return m_nScreenLogPixelsY; }

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <cstdio>
 
+#include "platform/qt/qt_static_text.h"
 #include "resources/resources.h"
 
 namespace quarvex::platform {
@@ -40,13 +41,8 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
             edit->setFrame(control.HasStyle("border"));
             return edit;
         }
-        case ControlKind::Static: {
-            auto* label = new QLabel(text, parent);
-            label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            return label;
-        }
+        case ControlKind::Static:
+            break;  // BuildDialog makes a QtStaticText: it needs the room around the text
         case ControlKind::ListView: {
             auto* list = new QTableView(parent);
             if (!control.HasStyle("border")) list->setFrameShape(QFrame::NoFrame);
@@ -93,6 +89,60 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
         }
     }
     return new QWidget(parent);
+}
+
+// A static text of less than two lines (a line is 8 vertical dialog units) is a one-line
+// text, never wrapped.
+bool IsOneLineStatic(const ControlTemplate& control) {
+    return control.kind == ControlKind::Static && control.rect.cy < 16;
+}
+
+bool Inside(const DialogUnitRect& r, const DialogUnitRect& b) {
+    return r.x >= b.x && r.y >= b.y && r.x + r.cx <= b.x + b.cx && r.y + r.cy <= b.y + b.cy;
+}
+
+bool Intersect(const DialogUnitRect& a, const DialogUnitRect& b) {
+    return a.x < b.x + b.cx && b.x < a.x + a.cx && a.y < b.y + b.cy && b.y < a.y + a.cy;
+}
+
+// The free room of a static text that does not fit (pixels): from its top left to the inner
+// edge of the smallest visible group box around it, a pixel clear of the frame, and short of
+// the other controls in that box to its right or below it. Only to the right for a one-line
+// text. No group box: its own rectangle.
+QRect FreeRoomOf(const DialogTemplate& dialog, const ControlTemplate& control,
+                 const DialogBaseUnits& units) {
+    const DialogUnitRect& r = control.rect;
+    const QRect own = units.Map(r);
+    const DialogUnitRect* around = nullptr;
+    for (const ControlTemplate& box : dialog.controls) {
+        if (box.kind != ControlKind::GroupBox || box.HasStyle("hidden") || !Inside(r, box.rect)) {
+            continue;
+        }
+        if (around == nullptr || box.rect.cx * box.rect.cy < around->cx * around->cy) {
+            around = &box.rect;
+        }
+    }
+    if (around == nullptr) return own;
+    DialogUnitRect room{r.x, r.y, around->x + around->cx - r.x, around->y + around->cy - r.y};
+    if (IsOneLineStatic(control)) room.cy = r.cy;
+    for (const ControlTemplate& other : dialog.controls) {
+        if (&other == &control || other.kind == ControlKind::GroupBox ||
+            other.HasStyle("hidden") || !Inside(other.rect, *around) ||
+            !Intersect(other.rect, room) || Intersect(other.rect, r)) {
+            continue;
+        }
+        if (other.rect.x >= r.x + r.cx) {
+            room.cx = other.rect.x - room.x;  // to the right
+        } else if (other.rect.y >= r.y + r.cy) {
+            room.cy = other.rect.y - room.y;  // below
+        }
+    }
+    QRect pixels = units.Map(room);
+    const bool boxRight = room.x + room.cx == around->x + around->cx;
+    const bool boxBottom = room.y + room.cy == around->y + around->cy;
+    pixels.setRight(pixels.right() - (boxRight ? 2 : 1));
+    if (!IsOneLineStatic(control)) pixels.setBottom(pixels.bottom() - (boxBottom ? 2 : 1));
+    return pixels.united(own);
 }
 
 }  // namespace
@@ -144,8 +194,15 @@ bool BuildDialog(const DialogTemplate& dialog, QWidget* widget, DialogControls& 
     widget->resize(units.X(dialog.cx), units.Y(dialog.cy));
 
     for (const ControlTemplate& control : dialog.controls) {
-        QWidget* item = MakeControl(control, widget);
-        item->setGeometry(units.Map(control.rect));
+        QWidget* item = nullptr;
+        if (control.kind == ControlKind::Static) {
+            item = new QtStaticText(Text(control.text), units.Map(control.rect),
+                                    FreeRoomOf(dialog, control, units), IsOneLineStatic(control),
+                                    widget);
+        } else {
+            item = MakeControl(control, widget);
+            item->setGeometry(units.Map(control.rect));
+        }
         if (control.kind == ControlKind::Icon) {
             const QVariant iconId = item->property("iconId");
             if (iconId.isValid()) {

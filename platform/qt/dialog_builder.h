@@ -9,7 +9,9 @@
 // DejaVu Sans 8 pt at 96 dpi (average width 7, height 13 pixels) x = 48 is 84 pixels and
 // y = 7 is 11.
 //
-// Kinds and their widgets: edit QLineEdit, static QLabel (plain text, word wrap, top-left),
+// Kinds and their widgets: edit QLineEdit, static QtStaticText (plain text, top-left, word
+// wrap unless under two lines high; a text that does not fit takes the free room up to the
+// group box around it, then a smaller size, see qt_static_text.h),
 // listview QTableView, listbox QListWidget, button and defbutton QPushButton, groupbox
 // QGroupBox, radio QRadioButton, checkbox QCheckBox, icon QLabel showing the icon.
 // Styles: "hidden" hides the control; controls without "tabstop" are left out of the Tab

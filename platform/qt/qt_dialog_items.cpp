@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "platform/qt/qt_static_text.h"
+
 namespace quarvex::platform {
 
 namespace {
@@ -47,6 +49,8 @@ void QtDialogItems::SetDlgItemText(int controlId, std::string_view text) {
                                         static_cast<int>(value.size())));
         }
         edit->setText(value);
+    } else if (auto* oneLine = qobject_cast<QtStaticText*>(item)) {
+        oneLine->SetText(value);
     } else if (auto* label = qobject_cast<QLabel*>(item)) {
         label->setText(value);
     } else if (auto* button = qobject_cast<QAbstractButton*>(item)) {

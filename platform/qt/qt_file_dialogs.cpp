@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qt_file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 
 namespace quarvex::platform {
 
@@ -31,6 +33,12 @@ QStringList QtNameFilters(const std::string& filter) {
     return filters;
 }
 
+QString DefaultSaveFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+    return QDir::homePath();
+}
+
 QtFileDialogs::QtFileDialogs(ExecFunction exec) : m_exec(std::move(exec)) {}
 
 bool QtFileDialogs::GetSaveFileName(const SaveDialogRequest& request, std::string& path) {
@@ -43,6 +51,10 @@ bool QtFileDialogs::GetSaveFileName(const SaveDialogRequest& request, std::strin
     dialog.setDefaultSuffix(ToQString(request.defaultExtension));
     const QStringList filters = QtNameFilters(request.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    // The folder asked for, while it exists; else the documents folder. Never the working
+    // directory, which is wherever the program happened to be started.
+    const QString folder = ToQString(request.directory);
+    dialog.setDirectory(!folder.isEmpty() && QDir(folder).exists() ? folder : DefaultSaveFolder());
     dialog.selectFile(ToQString(request.fileName));
     const int result = m_exec ? m_exec(dialog) : dialog.exec();
     if (result != QDialog::Accepted) return false;

@@ -16,6 +16,10 @@ namespace quarvex::platform {
 // "Text files (*.txt)" ("*.*" matches every name, also one without a dot).
 QStringList QtNameFilters(const std::string& filter);
 
+// Where a save dialog opens when no folder is asked for: the user's documents folder, or the
+// home folder when there is none.
+QString DefaultSaveFolder();
+
 class QtFileDialogs final : public FileDialogs {
 public:
     // Runs the dialog and returns its result code; the tests answer it without showing it.

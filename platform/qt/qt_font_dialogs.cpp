@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QImage>
 #include <QScreen>
 #include <cmath>
+
+#include "platform/qt/qt_drawing_device.h"
 
 namespace quarvex::platform {
 
@@ -42,17 +45,26 @@ int PointSizeTenthsOf(const QFont& font) {
     return static_cast<int>(std::lround(points * 10.0));
 }
 
+QFont FontDialogStart(const FontSpec& font) {
+    // The font as the sample and the printer make it: the same substitution of the face
+    // ("Times New Roman" is Liberation Serif where only that is installed) and the same
+    // reading of the height (negative: the em in pixels; positive: the cell, ascent plus
+    // descent). The dialog lists installed families only, so it gets the one that stands in.
+    FontSpec spec = font;
+    if (spec.height == 0) spec.height = -PixelSizeOf(QApplication::font());
+    const QImage screen(1, 1, QImage::Format_ARGB32);  // pixel sizes need no resolution
+    const QFont resolved = QtDrawingDevice::ResolveFont(spec, screen, QApplication::font());
+    QFont start(QFontInfo(resolved).family());
+    start.setPointSizeF(resolved.pixelSize() * 72.0 / ScreenDpi());
+    start.setWeight(resolved.weight());
+    start.setItalic(resolved.italic());
+    start.setUnderline(resolved.underline());
+    start.setStrikeOut(resolved.strikeOut());
+    return start;
+}
+
 bool QtFontDialogs::ChooseFont(FontSpec& font, int& pointSizeTenths) {
-    // The dialog starts from the description: its face and its pixel height on the screen.
-    QFont start(QString::fromUtf8(font.face.data(), static_cast<qsizetype>(font.face.size())));
-    const int pixels = font.height != 0 ? std::abs(font.height) : PixelSizeOf(QApplication::font());
-    start.setPointSizeF(pixels * 72.0 / ScreenDpi());
-    start.setWeight(
-        static_cast<QFont::Weight>(font.weight <= 0 ? 400 : std::min(font.weight, 1000)));
-    start.setItalic(font.italic);
-    start.setUnderline(font.underline);
-    start.setStrikeOut(font.strikeOut);
-    QFontDialog dialog(start);  // no parent, as the dialog has always been opened
+    QFontDialog dialog(FontDialogStart(font));  // no parent, as the dialog has always been opened
     dialog.setOption(QFontDialog::DontUseNativeDialog, true);
     const int result = m_exec ? m_exec(dialog) : dialog.exec();
     if (result != QDialog::Accepted) return false;

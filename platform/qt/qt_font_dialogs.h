@@ -18,6 +18,11 @@ FontSpec FontSpecOf(const QFont& font);
 // The size of `font` in tenths of a point.
 int PointSizeTenthsOf(const QFont& font);
 
+// The font a font dialog opens on for `font`: the installed family that the printer and the
+// sample draw for its face, at its height in points on the screen ("Times New Roman", -16 on
+// a 96-dpi screen: Liberation Serif, 12 pt).
+QFont FontDialogStart(const FontSpec& font);
+
 class QtFontDialogs final : public FontDialogs {
   public:
     // Runs the dialog and returns its result code; the tests answer it without showing it.

@@ -65,7 +65,17 @@ int ListViewModel::columnCount(const QModelIndex& parent) const {
 QVariant ListViewModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     const std::string* cell = Cell(index.row(), index.column());
-    return cell ? QVariant(Text(*cell)) : QVariant();
+    if (cell == nullptr) return {};
+    const QString text = Text(*cell);
+    if (role == Qt::ToolTipRole && m_pView && !Overflows(*m_pView, index.column(), text)) return {};
+    return text;
+}
+
+bool ListViewModel::Overflows(const QTableView& view, int column, const QString& text) {
+    // As the item delegate lays a cell out: a margin of the focus frame plus one pixel on
+    // each side of the text.
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return QFontMetrics(view.font()).horizontalAdvance(text) + 2 * margin > view.columnWidth(column);
 }
 
 QVariant ListViewModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -176,6 +186,7 @@ void ArrowHeaderView::paintSection(QPainter* painter, const QRect& rect, int log
 QtListView::QtListView(QTableView* view)
     : m_pView(view), m_pModel(new ListViewModel), m_pHeader(new ArrowHeaderView(view)) {
     m_pModel->setParent(view);
+    m_pModel->SetView(view);
     view->setHorizontalHeader(m_pHeader);
     view->setModel(m_pModel);
     // Report view: grid lines, full-row selection of any number of rows, no editing, no

@@ -53,7 +53,14 @@ public:
     const Row* RowAt(int row) const;
     const std::string& Title(int column) const { return m_titles[static_cast<size_t>(column)]; }
 
+    // The view that shows the cells: a cell's tooltip is its whole text when the text is
+    // wider than its column there (the view cuts it with an ellipsis), none otherwise.
+    void SetView(QTableView* view) { m_pView = view; }
+    // Whether `text` is wider than `column` of `view` with the cell's margins.
+    static bool Overflows(const QTableView& view, int column, const QString& text);
+
 private:
+    QPointer<QTableView> m_pView;
     std::vector<std::string> m_titles;
     std::vector<Row> m_rows;
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Message boxes as QMessageBox: the fixed text, the caption, the icon and one OK button,
-// modal over the owner window.
+// modal over the owner window, at least as wide as its title bar needs for the caption.
 #pragma once
 
 #include <QPointer>
@@ -9,6 +9,10 @@
 #include "platform/message_boxes.h"
 
 namespace quarvex::platform {
+
+// The width in pixels of a title bar that shows `caption` whole: the text (measured bold,
+// with a quarter more for the window manager's own face) and the icon and buttons beside it.
+int TitleBarWidthFor(const QString& caption);
 
 class QtMessageBoxes final : public MessageBoxes {
 public:

@@ -57,7 +57,12 @@ PrintDialogResult QtPrintDialogs::ShowPrintDialog(PrintDialogRequest& request,
         request.fromPage = qprinter->fromPage();
         request.toPage = qprinter->toPage();
     }
-    printer = MakeQtPrinterDevice(std::move(qprinter));
+    // "Print to File": each document would replace the file named here.
+    const bool toFile = qprinter->outputFormat() == QPrinter::PdfFormat ||
+                        !qprinter->outputFileName().isEmpty();
+    std::unique_ptr<QtPrinterDevice> device = MakeQtPrinterDevice(std::move(qprinter));
+    device->SetPrintsToFile(toFile);
+    printer = std::move(device);
     return PrintDialogResult::Printer;
 }
 

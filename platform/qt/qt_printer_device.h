@@ -69,6 +69,8 @@ class QtPrinterDevice : public PrinterDevice {
     // job failed or no page was ever printed.
     bool FinishJob();
     int PagesPrinted() const { return m_nPages; }
+    bool PrintsToFile() const override { return m_bToFile; }
+    void SetPrintsToFile(bool toFile) { m_bToFile = toFile; }
     QPagedPaintDevice& Device() { return m_device; }
 
   private:
@@ -80,6 +82,7 @@ class QtPrinterDevice : public PrinterDevice {
     QPagedPaintDevice& m_device;
     DocNameSetter m_setDocName;
     bool m_bOneJob;
+    bool m_bToFile = false;
     QImage m_scratch;
     QPainter m_painter;
     std::unique_ptr<QtDrawingDevice> m_draw;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,39 @@ TEST(SpectrumCommands, SaveAsProposesTheNameAndWritesTheReport) {
     EXPECT_EQ(window.messages.Messages(),
               (std::vector<Message>{
                   {"Invalid drive or directory", "File error", platform::MessageIcon::Question}}));
+    std::filesystem::remove_all(dir);
+}
+
+// The save dialog opens where the last report of this run went: the platform's default
+// (empty) before the first, and a failed or cancelled save does not move it.
+TEST(SpectrumCommands, SaveAsStartsInTheFolderOfTheLastReport) {
+    char dirName[] = "/tmp/quarvex-saveas-XXXXXX";
+    ASSERT_NE(mkdtemp(dirName), nullptr);
+    const std::filesystem::path dir = dirName;
+    std::filesystem::create_directory(dir / "first");
+    std::filesystem::create_directory(dir / "second");
+    Window window;
+    window.Calculate("C6H6");
+    platform::MemoryFileDialogs dialogs;
+    const struct {
+        const char* name;
+        std::optional<std::string> answer;  // nullopt: Cancel
+        std::string opensIn;                // the request's directory
+    } steps[] = {
+        {"first save of the run", (dir / "first" / "a.txt").string(), ""},
+        {"after a save into first", std::nullopt, (dir / "first").string()},
+        {"cancelled: still first", (dir / "second" / "b.txt").string(), (dir / "first").string()},
+        {"after a save into second", (dir / "missing" / "c.txt").string(),
+         (dir / "second").string()},
+        {"a failed save does not count", std::nullopt, (dir / "second").string()},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        dialogs.Queue(steps[i].answer);
+        SaveReportAs(window.dlg, dialogs);
+        ASSERT_EQ(dialogs.Requests().size(), i + 1);
+        EXPECT_EQ(dialogs.Requests()[i].directory, steps[i].opensIn) << steps[i].name;
+    }
+    EXPECT_EQ(window.messages.Messages().size(), 1u);  // the save into "missing"
     std::filesystem::remove_all(dir);
 }
 

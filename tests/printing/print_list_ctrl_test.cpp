@@ -444,7 +444,7 @@ TEST(PrintListCtrl, EmptyListIsADocumentWithoutPages) {
 }
 
 // The printer chosen at the first print is kept; a cancelled or failed dialog keeps none and
-// the next print asks again.
+// the next print asks again. A file is never kept: each print asks for the file to write.
 TEST(PrintListCtrl, PrinterChoiceAcrossPrints) {
     struct Case {
         const char* name;
@@ -452,8 +452,21 @@ TEST(PrintListCtrl, PrinterChoiceAcrossPrints) {
         std::vector<bool> results;
         size_t dialogsShown;
         size_t documents;
+        bool toFile = false;
     };
     const Case cases[] = {
+        {"a file: the dialog again at each print",
+         {PrintDialogResult::Printer, PrintDialogResult::Printer, PrintDialogResult::Printer},
+         {true, true, true},
+         3,
+         3,
+         true},
+        {"a file, then the dialog cancelled: nothing printed, no file kept",
+         {PrintDialogResult::Printer, PrintDialogResult::Cancelled},
+         {true, false},
+         2,
+         1,
+         true},
         {"second print without a dialog", {PrintDialogResult::Printer}, {true, true}, 1, 2},
         {"cancelled first dialog, then a printer",
          {PrintDialogResult::Cancelled, PrintDialogResult::Printer},
@@ -472,6 +485,7 @@ TEST(PrintListCtrl, PrinterChoiceAcrossPrints) {
         for (const PrintDialogResult answer : c.answers) {
             Answer queued = Printer();
             queued.result = answer;
+            queued.toFile = c.toFile;
             f.dialogs.Queue(queued);
         }
         for (size_t i = 0; i < c.results.size(); ++i) {
@@ -505,6 +519,23 @@ TEST(PrintListCtrl, OrientationReachesTheNextDialogOnly) {
 
     f.printer.m_hDevMode.reset();
     EXPECT_FALSE(f.printer.SetLandscape(true));
+}
+
+// To a file, a landscape choice made after the first print reaches the next one: its dialog
+// starts from the current orientation.
+TEST(PrintListCtrl, OrientationReachesTheNextFile) {
+    PrintFixture f;
+    Answer toFile = Printer();
+    toFile.toFile = true;
+    f.dialogs.Queue(toFile);
+    f.dialogs.Queue(toFile);
+    EXPECT_TRUE(f.printer.SetLandscape(false));
+    ASSERT_TRUE(f.printer.PrintList(true, kTitle));
+    EXPECT_TRUE(f.printer.SetLandscape(true));  // Print setup, OK with landscape ticked
+    ASSERT_TRUE(f.printer.PrintList(true, kTitle));
+    const std::vector<platform::DevMode> seen = {{true, platform::DevMode::kPortrait},
+                                                 {true, platform::DevMode::kLandscape}};
+    EXPECT_EQ(f.dialogs.DevModesSeen(), seen);
 }
 
 TEST(PrintListCtrl, FailuresBeforeTheDocumentStartNothing) {

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include "platform/qt/qt_static_text.h"
+
 namespace quarvex::platform {
 namespace {
 
@@ -70,7 +72,7 @@ TEST(DialogBuilder, BuildsTheMainWindowTemplate) {
         const char* className;
     };
     const Kind kinds[] = {
-        {ControlKind::Edit, "QLineEdit"},        {ControlKind::Static, "QLabel"},
+        {ControlKind::Edit, "QLineEdit"},
         {ControlKind::ListView, "QTableView"}, {ControlKind::ListBox, "QListWidget"},
         {ControlKind::PushButton, "QPushButton"}, {ControlKind::GroupBox, "QGroupBox"},
         {ControlKind::RadioButton, "QRadioButton"},
@@ -90,6 +92,14 @@ TEST(DialogBuilder, BuildsTheMainWindowTemplate) {
                 EXPECT_STREQ(widget->metaObject()->className(), k.className) << i;
             }
         }
+        if (control.kind == ControlKind::Static) {
+            // Under two lines (16 vertical units): one line, never wrapped.
+            auto* text = qobject_cast<QtStaticText*>(widget);
+            ASSERT_NE(text, nullptr) << i;
+            EXPECT_EQ(text->OneLine(), control.rect.cy < 16) << i;
+            EXPECT_EQ(text->wordWrap(), !text->OneLine()) << i;
+            EXPECT_FALSE(text->Elided()) << i;
+        }
         if (!control.text.empty() && control.kind != ControlKind::Icon) {
             const QString text = widget->property("text").isValid()
                                      ? widget->property("text").toString()
@@ -97,6 +107,26 @@ TEST(DialogBuilder, BuildsTheMainWindowTemplate) {
             EXPECT_EQ(text.toStdString(), control.text) << i;
         }
     }
+    // The summary's labels may grow up to the summary box (47, 88, 133 x 95), a pixel inside
+    // its frame (give or take a pixel of rounding): the one-line ones to the right only, the
+    // mass percent also down.
+    const int boxRight = units.X(47 + 133), boxBottom = units.Y(88 + 95);
+    for (const int id : {1004, 1051, 1052, 1053}) {
+        auto* label = controls.Item<QtStaticText>(id);
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_GE(label->MaxRight(), boxRight - 3) << id;
+        EXPECT_LE(label->MaxRight(), boxRight - 1) << id;
+        if (id == 1053) {
+            EXPECT_GE(label->Room().bottom() + 1, boxBottom - 3);
+            EXPECT_LE(label->Room().bottom() + 1, boxBottom - 1);
+        } else {
+            EXPECT_EQ(label->Room().height(), label->TemplateRect().height()) << id;
+        }
+    }
+    // Outside a group box: no room beyond its own rectangle.
+    auto* limit = qobject_cast<QtStaticText*>(children[10]);  // "Intensity Limit"
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->Room(), limit->TemplateRect());
     EXPECT_EQ(controls.Item(1074)->isHidden(), true);
     EXPECT_EQ(controls.Item(1067)->isHidden(), true);
     EXPECT_EQ(controls.Item(4711), nullptr);
@@ -138,6 +168,13 @@ TEST(DialogBuilder, BuildsTheAboutBoxWithItsIcon) {
     ASSERT_EQ(labels.size(), 7);
     EXPECT_FALSE(labels[0]->pixmap().isNull());  // icon 128
     EXPECT_EQ(labels[2]->text(), QStringLiteral("Example formula :  C12H25N2Cl2"));
+    // No group box around them: no room beyond their own rectangles.
+    for (int i = 1; i < labels.size(); ++i) {
+        auto* text = qobject_cast<QtStaticText*>(labels[i]);
+        ASSERT_NE(text, nullptr) << i;
+        EXPECT_EQ(text->Room(), text->TemplateRect()) << i;
+        EXPECT_FALSE(text->Elided()) << i;
+    }
 }
 
 TEST(DialogBuilder, MissingTemplateIsRefused) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -136,6 +137,51 @@ TEST(PrintSetupDialog, FontButtonsThroughQFontDialog) {
     EXPECT_FALSE(cancelled.ChooseFont(font, tenths));
     EXPECT_EQ(font, (platform::FontSpec{"Times New Roman", 12, 400}));
     EXPECT_EQ(tenths, 77);
+}
+
+// The font buttons open the dialog on the font the options hold, its face as the printer
+// resolves it (Liberation Serif stands in for "Times New Roman", fonts-liberation), not on
+// the UI font.
+TEST(PrintSetupDialog, FontDialogOpensOnTheHeldFont) {
+    struct Case {
+        const char* name;
+        const char* storedFace;  // nullptr: nothing stored (the dialog default)
+        int storedHeight;        // 0: nothing stored (12, a cell height)
+        int button;
+        const char* family;
+        int points;  // 0: not checked
+    };
+    const Case cases[] = {
+        {"first opening: Times New Roman", nullptr, 0, IDC_HEADER_FONT, "Liberation Serif", 0},
+        {"Times New Roman, em of 16 pixels", "Times New Roman", -16, IDC_LIST_FONT,
+         "Liberation Serif", 12},
+        {"Courier New, em of 20 pixels", "Courier New", -20, IDC_FOOTER_FONT, "Liberation Mono",
+         15},
+        {"Arial, em of 12 pixels", "Arial", -12, IDC_HEADER_FONT, "Liberation Sans", 9},
+    };
+    const PrintFontKey* keys[] = {&kHeaderFontKey, &kFooterFontKey, &kListFontKey};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::MemorySettings store;
+        for (const PrintFontKey* key : keys) {
+            if (c.storedFace) store.WriteProfileString(kSection, key->faceKey, c.storedFace);
+            if (c.storedHeight) store.WriteProfileInt(kSection, key->heightKey, c.storedHeight);
+        }
+        QFont opened;
+        platform::QtFontDialogs fonts([&](QFontDialog& dialog) {
+            opened = dialog.currentFont();
+            return static_cast<int>(QDialog::Rejected);
+        });
+        PrintList_Setup setup(store, fonts);
+        PrintSetupDialog dialog(setup, nullptr);
+        Button(dialog, c.button)->click();
+        EXPECT_EQ(opened.family(), QString::fromLatin1(c.family));
+        EXPECT_NE(opened.family(), QApplication::font().family());
+        if (c.points) {
+            EXPECT_EQ(opened.pointSize(), c.points);
+        }
+        dialog.reject();
+    }
 }
 
 // The main dialog's "Print setup": OK copies into the printer, Cancel only writes the store.

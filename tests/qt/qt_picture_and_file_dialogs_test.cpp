@@ -3,6 +3,7 @@
 // over QFileDialog, answered without being shown.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QTemporaryDir>
@@ -96,6 +97,45 @@ TEST(QtFileDialogs, SaveDialogProposesTheNameAndAddsTheExtension) {
 
     platform::QtFileDialogs cancelling([](QFileDialog&) { return int{QDialog::Rejected}; });
     EXPECT_FALSE(cancelling.GetSaveFileName(request, path));
+}
+
+// Where the save dialog opens: the folder asked for, else the documents folder, else home;
+// never the working directory.
+TEST(QtFileDialogs, SaveDialogOpensInTheAskedFolderOrTheDocuments) {
+    QTemporaryDir home;
+    QTemporaryDir last;
+    ASSERT_TRUE(home.isValid() && last.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    struct Case {
+        const char* name;
+        bool makeDocuments;
+        QString asked;
+        QString opens;
+    };
+    const Case cases[] = {
+        {"no documents folder: home", false, QString(), home.path()},
+        {"a folder that is gone: home", false, last.filePath(QStringLiteral("gone")), home.path()},
+        {"the documents folder", true, QString(), documents},
+        {"the folder asked for", true, last.path(), last.path()},
+    };
+    for (const Case& c : cases) {
+        if (c.makeDocuments) QDir().mkpath(documents);
+        platform::SaveDialogRequest request;
+        request.fileName = "iso distribution of C6H6";
+        request.directory = c.asked.toStdString();
+        QString opened;
+        platform::QtFileDialogs dialogs([&](QFileDialog& dialog) {
+            opened = dialog.directory().absolutePath();
+            return int{QDialog::Rejected};
+        });
+        std::string path;
+        EXPECT_FALSE(dialogs.GetSaveFileName(request, path));
+        EXPECT_EQ(QDir(opened).canonicalPath(), QDir(c.opens).canonicalPath()) << c.name;
+        EXPECT_NE(QDir(opened).canonicalPath(), QDir::current().canonicalPath()) << c.name;
+    }
+    qputenv("HOME", oldHome);
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageLayout>
 #include <QPrintDialog>
 #include <QTemporaryDir>
 #include <string>
+#include <vector>
 
 #include "platform/memory/memory_list.h"
 #include "platform/memory/memory_list_box.h"
@@ -214,14 +216,17 @@ TEST(QtPrinter, PrintDialogAnswers) {
     }
 }
 
-// The list printer through the print dialog: a PDF file chosen there; the printer is kept
-// for the second print; a file that cannot be written fails the print.
+// The list printer through the print dialog: a PDF file chosen there; the second print
+// shows the dialog again, from the orientation set meanwhile, and writes the file named
+// then, leaving the first one as it was; a file that cannot be written fails the print.
 TEST(QtPrinter, ListThroughThePrintDialog) {
     QTemporaryDir dir;
     QString target = dir.filePath("listing.pdf");
     int shown = 0;
+    std::vector<QPageLayout::Orientation> startedIn;
     platform::QtPrintDialogs dialogs(nullptr, [&](QPrintDialog& dialog) {
         ++shown;
+        startedIn.push_back(dialog.printer()->pageLayout().orientation());
         dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
         dialog.printer()->setOutputFileName(target);
         return static_cast<int>(QDialog::Accepted);
@@ -238,10 +243,16 @@ TEST(QtPrinter, ListThroughThePrintDialog) {
     EXPECT_TRUE(first.startsWith("%PDF-"));
     EXPECT_EQ(PdfPageCount(first), 1);
     file.close();
-    QFile::remove(target);
-    ASSERT_TRUE(printer.PrintList(true, "Molecular Weight Listing"));  // no dialog this time
-    EXPECT_EQ(shown, 1);
+    target = dir.filePath("second.pdf");
+    printer.SetLandscape(false);
+    ASSERT_TRUE(printer.PrintList(true, "Molecular Weight Listing"));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(startedIn, (std::vector<QPageLayout::Orientation>{QPageLayout::Landscape,
+                                                                QPageLayout::Portrait}));
     EXPECT_TRUE(QFileInfo::exists(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), first);  // the first file as it was
+    file.close();
 
     // A PDF file in a directory that does not exist.
     CPrintListCtrl unwritable(dialogs);

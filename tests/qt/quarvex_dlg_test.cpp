@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include "platform/memory/memory_settings.h"
 #include "platform/qt/qt_list_view.h"
 #include "platform/qt/qt_settings_store.h"
+#include "platform/qt/qt_static_text.h"
 #include "tests/app/window_fixture.h"
 
 namespace quarvex {
@@ -185,6 +187,117 @@ TEST_F(QuarvexDlgTest, FirstRunWithNoSettings) {
     // The summary list box holds the five lines, out of sight.
     EXPECT_TRUE(dlg.Controls().Item(IDC_SUMMARY_LIST)->isHidden());
     EXPECT_EQ(dlg.Core().ReportText(), reference.dlg.ReportText());
+}
+
+// The one-line labels of the summary never hide their value: a 6-digit mass and a long
+// formula show whole in the free room up to the summary box, in a smaller size when needed,
+// and a text that still does not fit ends in an ellipsis with the whole text in its
+// tooltip. A short text keeps the template's rectangle and font.
+TEST_F(QuarvexDlgTest, SummaryLabelsShowTheirValueWhole) {
+    const std::string manyElements =
+        "C257H383N65O77S6Na2K3Cl4Br2I5F7P3Se2Si4B3Li2Mg2Ca2Fe3Cu2Zn4Mn2Co2Ni2Mo2Sn2";
+    struct Case {
+        const char* name;
+        std::string formula;
+        int label;
+        const char* contains;  // in the label's text
+        bool templateSize;     // rectangle and font as the template has them
+        bool elided;
+    };
+    const Case cases[] = {
+        {"benzene: the template's layout", "C6H6", IDC_MONOISOTOPIC, "78.04695", true, false},
+        {"benzene's formula", "C6H6", IDC_FORMULA_EXPANDED, "C6H6", true, false},
+        {"mass of 112,938", "C5000H8000N1400O1500S40", IDC_MONOISOTOPIC,
+         "Monoisotopic Mwt :  112938.15862760", false, false},
+        {"average of 113,008: fits as it is", "C5000H8000N1400O1500S40", IDC_AVERAGE,
+         "113008.0990", true, false},
+        {"a long formula", "C257H383N65O77S6", IDC_FORMULA_EXPANDED, "C257H383N65O77S6", false,
+         false},
+        {"a formula too long for the box", manyElements, IDC_FORMULA_EXPANDED, "Zn4Mn2", false,
+         true},
+    };
+    Open();
+    const platform::DialogControls& controls = m_pDlg->Controls();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type(IDC_FORMULA, QString::fromStdString(c.formula));
+        Click(IDC_CALCULATE);
+        auto* label = controls.Item<platform::QtStaticText>(c.label);
+        ASSERT_NE(label, nullptr);
+        EXPECT_NE(label->text().indexOf(QString::fromLatin1(c.contains)), -1)
+            << label->text().toStdString();
+        EXPECT_FALSE(label->wordWrap());
+        // Never wider than the room up to the summary box's inner edge, which is more than
+        // the template's rectangle.
+        EXPECT_LE(label->geometry().right() + 1, label->MaxRight());
+        EXPECT_GT(label->MaxRight(), label->TemplateRect().right() + 1);
+        EXPECT_EQ(label->geometry() == label->TemplateRect() && label->font() == m_pDlg->font(),
+                  c.templateSize);
+        EXPECT_EQ(label->Elided(), c.elided);
+        ASSERT_EQ(label->ShownLines().size(), 1);
+        const QString shown = label->ShownLines()[0];
+        if (c.elided) {
+            // Cut at the end with the ellipsis, in the smallest size; the tooltip is whole.
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(label->text().startsWith(shown.chopped(1)));
+            EXPECT_EQ(label->toolTip(), label->text());
+            EXPECT_GE(QFontInfo(label->font()).pointSizeF(), platform::QtStaticText::kMinPoints - 0.01);
+        } else {
+            EXPECT_EQ(shown, label->text());
+            EXPECT_TRUE(label->toolTip().isEmpty());
+            EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(shown), label->width());
+        }
+    }
+    // Back to a short formula: the template's rectangle and font again.
+    Type(IDC_FORMULA, QStringLiteral("C6H6"));
+    Click(IDC_CALCULATE);
+    for (const int id : {IDC_FORMULA_EXPANDED, IDC_MONOISOTOPIC, IDC_AVERAGE}) {
+        auto* label = controls.Item<platform::QtStaticText>(id);
+        EXPECT_EQ(label->geometry(), label->TemplateRect()) << id;
+        EXPECT_EQ(label->font(), m_pDlg->font()) << id;
+        EXPECT_TRUE(label->toolTip().isEmpty()) << id;
+    }
+    // The mass-percent text is several lines high and wraps as before; with many elements
+    // it takes the room below it in the box, then a smaller size, and shows every element.
+    auto* percent = controls.Item<platform::QtStaticText>(IDC_MASS_PERCENT);
+    ASSERT_NE(percent, nullptr);
+    EXPECT_FALSE(percent->OneLine());
+    EXPECT_TRUE(percent->wordWrap());
+    EXPECT_EQ(percent->geometry(), percent->TemplateRect());
+    Type(IDC_FORMULA, QString::fromStdString(manyElements));
+    Click(IDC_CALCULATE);
+    EXPECT_NE(percent->text().indexOf(QStringLiteral("Sn ")), -1);
+    EXPECT_FALSE(percent->Elided());
+    EXPECT_EQ(percent->ShownLines().join(QString()), percent->text());
+    EXPECT_GT(percent->height(), percent->TemplateRect().height());
+    EXPECT_LE(percent->geometry().bottom(), percent->Room().bottom());
+    const int lineSpacing = QFontMetrics(percent->font()).lineSpacing();
+    EXPECT_LE(percent->ShownLines().size() * lineSpacing, percent->height());
+}
+
+// A mass wider than the Mass column has the whole value in its tooltip; one that fits has
+// none.
+TEST_F(QuarvexDlgTest, MassColumnTooltipWhenCut) {
+    Open();
+    platform::ListViewModel* model = m_pDlg->ResultsList().Model();
+    QTableView* view = m_pDlg->ResultsList().View();
+    const struct {
+        const char* formula;
+        bool tooltip;
+    } cases[] = {{"C6H6", false}, {"C5000H8000N1400O1500S40", true}};
+    for (const auto& c : cases) {
+        Type(IDC_FORMULA, QString::fromLatin1(c.formula));
+        Click(IDC_CALCULATE);
+        ASSERT_GT(model->rowCount(), 0);
+        const QModelIndex mass = model->index(0, 0);
+        const QString text = model->data(mass, Qt::DisplayRole).toString();
+        EXPECT_EQ(platform::ListViewModel::Overflows(*view, 0, text), c.tooltip) << c.formula;
+        EXPECT_EQ(model->data(mass, Qt::ToolTipRole).toString(), c.tooltip ? text : QString())
+            << c.formula;
+    }
+    // Widened so that the value fits: no tooltip.
+    view->setColumnWidth(0, 400);
+    EXPECT_FALSE(model->data(model->index(0, 0), Qt::ToolTipRole).isValid());
 }
 
 // What is stored decides what the window starts with; a message of the first calculation

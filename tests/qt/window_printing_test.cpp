@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPageLayout>
 #include <QPrintDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -47,12 +48,14 @@ struct PrintingWindow {
     QString m_strTarget = dir.filePath("listing.pdf");
     int m_nResult = QDialog::Accepted;
     int m_nDialogs = 0;
+    std::vector<QPageLayout::Orientation> m_startedIn;  // each print dialog's orientation
     platform::MemorySettings settings;
     platform::MemoryMessageBoxes messages;
     platform::MemoryFontDialogs fonts;
     platform::QtPrintDialogs printDialogs{
         nullptr, [this](QPrintDialog& dialog) {
             ++m_nDialogs;
+            m_startedIn.push_back(dialog.printer()->pageLayout().orientation());
             dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
             dialog.printer()->setOutputFileName(m_strTarget);
             return m_nResult;
@@ -90,8 +93,9 @@ TEST(WindowPrinting, StoredOptionsAtStartUp) {
     EXPECT_NE(printer.m_pSummaryList, nullptr);
 }
 
-// The antibody at limit 0: 268 rows over several pages of one PDF; the printer chosen at
-// the first print is kept for the second.
+// The antibody at limit 0: 268 rows over several pages of one PDF. The second print to a
+// file shows the dialog again, in the orientation chosen meanwhile in Print setup, and the
+// first file stays as it was.
 TEST(WindowPrinting, PrintTableToAPdf) {
     PrintingWindow w;
     w.Start();
@@ -110,10 +114,23 @@ TEST(WindowPrinting, PrintTableToAPdf) {
         QFile::remove(keep);
         QFile::copy(w.m_strTarget, keep);
     }
-    QFile::remove(w.m_strTarget);
+    const QString first = w.m_strTarget;
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<PrintSetupDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* landscape = dialog->Controls().Item<QAbstractButton>(IDC_LANDSCAPE);
+        if (!landscape->isChecked()) landscape->click();
+        dialog->Controls().Item<QAbstractButton>(1)->click();
+    });
+    w.dlg->OnCommand(IDC_PRINT_SETUP);
+    w.m_strTarget = w.dir.filePath("second.pdf");
     w.dlg->OnCommand(IDC_PRINT_TABLE);
-    EXPECT_EQ(w.m_nDialogs, 1);
-    EXPECT_EQ(PdfPages(w.m_strTarget), pages);
+    EXPECT_TRUE(w.messages.Messages().empty());
+    EXPECT_EQ(w.m_nDialogs, 2);
+    EXPECT_EQ(w.m_startedIn, (std::vector<QPageLayout::Orientation>{QPageLayout::Portrait,
+                                                                    QPageLayout::Landscape}));
+    EXPECT_EQ(PdfPages(first), pages);
+    EXPECT_GT(PdfPages(w.m_strTarget), pages);  // landscape: fewer rows to a page
 }
 
 TEST(WindowPrinting, CancelledPrintDialog) {
