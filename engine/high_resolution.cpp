@@ -10,9 +10,6 @@
 #include <new>
 #include <numbers>
 #include <unordered_set>
-#ifdef DEBUG_LAYERS
-#include <cstdio>
-#endif
 
 #include "engine/ion.h"
 #include "engine/tables.h"
@@ -610,7 +607,8 @@ class Enumerator {
 public:
     Enumerator(const std::vector<Marginal>& marginals, std::vector<Isotopologue>& peaks,
                std::vector<std::uint64_t>& codes, size_t cap, const WorkProgress& progress)
-        : m_peaks(peaks), m_codes(codes), m_nCap(cap), m_progress(progress) {
+        : m_peaks(peaks), m_codes(codes), m_nCap(cap), m_progress(progress),
+          m_nNextCheck(std::min<size_t>(cap + 1, 0x10000)) {
         // The longest marginal innermost: the loop that emits runs longest.
         for (const Marginal& m : marginals) m_marginals.push_back(&m);
         std::stable_sort(m_marginals.begin(), m_marginals.end(),
@@ -649,7 +647,7 @@ private:
                 m_codes.push_back(code | (static_cast<std::uint64_t>(i) << m.shift));
             }
             if (m_peaks.size() >= m_nNextCheck) {
-                m_nNextCheck = m_peaks.size() + 0x10000;
+                m_nNextCheck = m_peaks.size() + std::min<size_t>(m_nCap + 1, 0x10000);
                 if (m_peaks.size() > m_nCap) {
                     m_bTooMany = true;
                     return false;
@@ -670,12 +668,12 @@ private:
         return true;
     }
 
-    size_t m_nNextCheck = 0x10000;
     std::vector<const Marginal*> m_marginals;
     std::vector<Isotopologue>& m_peaks;
     std::vector<std::uint64_t>& m_codes;
     size_t m_nCap;
     const WorkProgress& m_progress;
+    size_t m_nNextCheck;
     std::vector<double> m_restMax;
     double m_threshold = 0;
     double m_old = 0;
@@ -754,9 +752,23 @@ double EstimateIsotopologues(std::span<const ElementCount> counts, const FineLim
     return EstimateCount(dims, logRootDet, DeltaForLimit(dims, limit));
 }
 
+namespace {
+HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, const FineLimit& limit,
+                                          FineStructure& out, std::string& error,
+                                          const WorkProgress& progress, size_t cap);
+}
+
 HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const FineLimit& limit,
                                     FineStructure& out, std::string& error,
                                     const WorkProgress& progress) {
+    return ComputeFineStructureCapped(counts, limit, out, error, progress, kMaxIsotopologues);
+}
+
+namespace {
+// At most `cap` isotopologues (TooMany beyond, found out early).
+HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, const FineLimit& limit,
+                                          FineStructure& out, std::string& error,
+                                          const WorkProgress& progress, size_t cap) {
     // A structure used again keeps its memory: no new pages to fault in.
     out.m_peaks.clear();
     out.m_codes.clear();
@@ -774,7 +786,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
     GaussianShape(models, dims, logRootDet);
     const double targetDelta = DeltaForLimit(dims, limit);
     const double estimate = EstimateCount(dims, logRootDet, targetDelta);
-    if (estimate > static_cast<double>(kMaxIsotopologues)) {
+    if (estimate > static_cast<double>(cap)) {
         error = "About " + std::to_string(static_cast<long long>(estimate)) +
                 " isotopologues; at most " + std::to_string(kMaxIsotopologues) +
                 " fit in memory: lower the coverage or raise the threshold";
@@ -789,7 +801,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
         best += ConfigLogp(e, mode.data(), std::lgamma(static_cast<double>(e.atoms) + 1.0));
     }
     // (address space only: pages are touched as the list grows)
-    out.m_peaks.reserve(static_cast<size_t>(std::min(estimate * 3 + 64, static_cast<double>(kMaxIsotopologues))));
+    out.m_peaks.reserve(static_cast<size_t>(std::min(estimate * 3 + 64, static_cast<double>(cap))));
     out.m_codes.reserve(out.m_peaks.capacity());
     const auto tooMany = [&] {
         error = "More than " + std::to_string(kMaxIsotopologues) +
@@ -801,7 +813,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
     if (!coverage) {
         const double threshold = best + std::log(limit.value) - 1e-12;
         if (!BuildMarginals(models, threshold, marginals, error)) return HighResOutcome::TooMany;
-        Enumerator walk(marginals, out.m_peaks, out.m_codes, kMaxIsotopologues, progress);
+        Enumerator walk(marginals, out.m_peaks, out.m_codes, cap, progress);
         if (!walk.Run(threshold, std::numeric_limits<double>::infinity())) {
             if (walk.m_bCancelled) return out = FineStructure{}, HighResOutcome::Cancelled;
             return tooMany();
@@ -830,17 +842,11 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
                 }
             }
             const size_t layerStart = out.m_peaks.size();
-#ifdef DEBUG_LAYERS
-            fprintf(stderr, "pass %d delta %g stored %zu\n", pass, delta, layerStart);
-#endif
-            Enumerator walk(marginals, out.m_peaks, out.m_codes, kMaxIsotopologues + kMaxIsotopologues / 4, progress);
+            Enumerator walk(marginals, out.m_peaks, out.m_codes, cap + cap / 4, progress);
             if (!walk.Run(threshold, old)) {
                 if (walk.m_bCancelled) return out = FineStructure{}, HighResOutcome::Cancelled;
                 return tooMany();
             }
-#ifdef DEBUG_LAYERS
-            fprintf(stderr, "after walk %zu\n", out.m_peaks.size());
-#endif
             double layer = 0;
             for (size_t i = layerStart; i < out.m_peaks.size(); ++i) layer += out.m_peaks[i].probability;
             if (sum + layer >= limit.value || pass > 200) {
@@ -850,7 +856,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
                 out.m_codes.resize(end);
                 break;
             }
-            if (out.m_peaks.size() > kMaxIsotopologues) return tooMany();
+            if (out.m_peaks.size() > cap) return tooMany();
             sum += layer;
             old = threshold;
             previous = marginals;
@@ -893,6 +899,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
     }
     return HighResOutcome::Done;
 }
+}  // namespace
 
 // ---- Resolving power ----------------------------------------------------------------------
 
@@ -1074,7 +1081,7 @@ constexpr double kWindowSigmas = 5;
 constexpr double kFineThreshold = 1e-7;    // isotopologues summed into a profile
 constexpr double kPartsThreshold = 1e-3;   // isotopologues named in the centroids of a binned profile
 constexpr double kMaxProfileIsotopologues = 2e6;
-constexpr double kMaxPartsIsotopologues = 2e5;
+constexpr double kMaxPartsIsotopologues = 2e4;  // beyond, no isotopologue makes 1 % of a centroid
 
 // One stretch of the sampled curve: grid points first..first+values.size()-1.
 struct Stretch {
@@ -1167,7 +1174,6 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
     int dims = 0;
     double logRootDet = 0;
     GaussianShape(models, dims, logRootDet);
-    const double partsEstimate = EstimateCount(dims, logRootDet, -std::log(kPartsThreshold));
 
     // Nominal bins first: at unit resolution they are the answer, and their spread tells
     // whether the instrument resolves the fine structure.
@@ -1183,10 +1189,12 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
 
     FineStructure fine;
     bool haveFine = false;
-    const auto fineAt = [&](double threshold) {
+    const auto fineAt = [&](double threshold, double cap) {
         std::string ignored;
-        haveFine = ComputeFineStructure(counts, FineLimit{FineLimitKind::Threshold, threshold}, fine,
-                                        ignored, progress) == HighResOutcome::Done;
+        const HighResOutcome outcome = ComputeFineStructureCapped(
+            counts, FineLimit{FineLimitKind::Threshold, threshold}, fine, ignored, progress, static_cast<size_t>(cap));
+        haveFine = outcome == HighResOutcome::Done;
+        return outcome;
     };
 
     if (power.r == 0) {
@@ -1200,7 +1208,7 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
             out.centroids.push_back(Centroid{c.mz, c.weight / top * 100, {}});
             areas.push_back(c.weight);
         }
-        if (partsEstimate <= kMaxPartsIsotopologues) fineAt(kPartsThreshold);
+        fineAt(kPartsThreshold, kMaxPartsIsotopologues);
         if (haveFine) NameParts(fine, charge, valleys, areas, out.centroids);
         out.method = ProfileMethod::Binned;
         return HighResOutcome::Done;
@@ -1228,22 +1236,24 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
             if (!BinFormula(models, sigmaDa / 4, nominal, origin, progress)) return cancelled();
             BinsToComponents(nominal, origin, charge, comps, 1e-12);
         }
-        if (partsEstimate <= kMaxPartsIsotopologues) fineAt(kPartsThreshold);
-    } else if (fineEstimate <= kMaxProfileIsotopologues) {
-        out.method = ProfileMethod::Isotopologues;
-        fineAt(kFineThreshold);
-        if (!haveFine) {
-            error = "Too many isotopologues for this resolving power";
-            return HighResOutcome::TooMany;
-        }
-        comps.clear();
-        comps.reserve(fine.Peaks().size());
-        for (const Isotopologue& p : fine.Peaks()) comps.push_back(Component{ToMz(p.mass, charge), p.probability, 0});
+        if (fineAt(kPartsThreshold, kMaxPartsIsotopologues) == HighResOutcome::Cancelled) return cancelled();
     } else {
-        out.method = ProfileMethod::Binned;
-        if (!BinFormula(models, sigmaLow * z / 2, nominal, origin, progress)) return cancelled();
-        BinsToComponents(nominal, origin, charge, comps, 1e-12);
-        if (partsEstimate <= kMaxPartsIsotopologues) fineAt(kPartsThreshold);
+        if (fineEstimate <= kMaxProfileIsotopologues &&
+            fineAt(kFineThreshold, kMaxProfileIsotopologues) == HighResOutcome::Cancelled) {
+            return cancelled();
+        }
+        if (haveFine) {
+            out.method = ProfileMethod::Isotopologues;
+            comps.clear();
+            comps.reserve(fine.Peaks().size());
+            for (const Isotopologue& p : fine.Peaks()) comps.push_back(Component{ToMz(p.mass, charge), p.probability, 0});
+        } else {
+            // too many isotopologues to sum one by one: bins of half a standard deviation
+            out.method = ProfileMethod::Binned;
+            if (!BinFormula(models, sigmaLow * z / 2, nominal, origin, progress)) return cancelled();
+            BinsToComponents(nominal, origin, charge, comps, 1e-12);
+            if (fineAt(kPartsThreshold, kMaxPartsIsotopologues) == HighResOutcome::Cancelled) return cancelled();
+        }
     }
     if (progress && !progress(0.7)) return cancelled();
     if (comps.empty()) return HighResOutcome::Done;
