@@ -1122,11 +1122,19 @@ void SampleProfile(std::vector<Component>& comps, const ResolvingPower& power, d
         auto it = std::upper_bound(merged.begin(), merged.end(), ranges[i].first,
                                    [](long long v, const std::pair<long long, long long>& r) { return v < r.first; });
         Stretch& s = stretches[static_cast<size_t>(it - merged.begin()) - 1];
-        const double height = comps[i].weight / sigmas[i];
+        // exp(-d^2 / 2 sigma^2) on an even grid by its ratios: from one point to the next the
+        // value is multiplied by r, and r by q = exp(-step^2 / sigma^2); three exp a peak
+        // (the products drift by a few units of 1e-16 over the window's ~40 points).
         const double inv = 1.0 / (sigmas[i] * sigmas[i]);
+        const double d0 = x0 + static_cast<double>(ranges[i].first) * step - comps[i].mz;
+        double g = comps[i].weight / sigmas[i] * std::exp(-0.5 * d0 * d0 * inv);
+        double r = std::exp(-0.5 * inv * (2 * d0 * step + step * step));
+        const double q = std::exp(-inv * step * step);
+        double* v = &s.values[static_cast<size_t>(ranges[i].first - s.first)];
         for (long long k = ranges[i].first; k <= ranges[i].second; ++k) {
-            const double d = x0 + static_cast<double>(k) * step - comps[i].mz;
-            s.values[static_cast<size_t>(k - s.first)] += height * std::exp(-0.5 * d * d * inv);
+            *v++ += g;
+            g *= r;
+            r *= q;
         }
     }
 }
