@@ -412,9 +412,6 @@ void SortByMassRange(Isotopologue* peaks, std::uint64_t* codes, size_t n, int sh
     }
 }
 
-// Longer lists are sorted in place rather than through a copy (24 bytes an isotopologue).
-constexpr size_t kMaxCopySort = 6'000'000;
-
 void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes,
                 std::vector<Isotopologue>& otherPeaks, std::vector<std::uint64_t>& otherCodes) {
     if (peaks.size() < 2) return;
@@ -427,18 +424,10 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
     }
     if (lo == hi) return;
     const size_t n = peaks.size();
-    if (n > kMaxCopySort) {
-        // in place: no second copy of a list this long
-        const int top = 63 - std::countl_zero(lo ^ hi);  // highest differing bit
-        SortByMassRange(peaks.data(), codes.data(), n, std::max(0, top - 7));
-        return;
-    }
-    // First by nominal mass (a hundred or so buckets: one pass with few write streams), then
-    // each bucket, small enough for the cache, least significant digit first, 11 bits a pass,
-    // on the bits above the bucket's common prefix (positive doubles order as their bit
-    // patterns).
-    otherPeaks.resize(n);
-    otherCodes.resize(n);
+    // First by nominal mass, in place (a hundred or so buckets, cycle by cycle), then each
+    // bucket through a copy of the largest one's size, least significant digit first, 11 bits
+    // a pass, on the bits above the bucket's common prefix (positive doubles order as their
+    // bit patterns).
     const double low = std::bit_cast<double>(lo);
     const size_t nominal = static_cast<size_t>(std::llround(std::bit_cast<double>(hi) - low)) + 1;
     if (nominal > n) {
@@ -449,29 +438,45 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
     std::vector<size_t> starts(nominal + 1, 0);
     const auto nominalOf = [low](double mass) { return static_cast<size_t>(mass - low + 0.5); };
     for (const Isotopologue& p : peaks) ++starts[nominalOf(p.mass) + 1];
-    for (size_t b = 1; b <= nominal; ++b) starts[b] += starts[b - 1];
+    size_t largest = 0;
+    for (size_t b = 1; b <= nominal; ++b) {
+        largest = std::max(largest, starts[b]);
+        starts[b] += starts[b - 1];
+    }
     {
         std::vector<size_t> next(starts.begin(), starts.end() - 1);
-        for (size_t i = 0; i < n; ++i) {
-            const size_t to = next[nominalOf(peaks[i].mass)]++;
-            otherPeaks[to] = peaks[i];
-            otherCodes[to] = codes[i];
+        for (size_t b = 0; b < nominal; ++b) {
+            const size_t end = starts[b + 1];
+            while (next[b] < end) {
+                Isotopologue p = peaks[next[b]];
+                std::uint64_t c = codes[next[b]];
+                size_t d = nominalOf(p.mass);
+                while (d != b) {
+                    std::swap(p, peaks[next[d]]);
+                    std::swap(c, codes[next[d]]);
+                    ++next[d];
+                    d = nominalOf(p.mass);
+                }
+                peaks[next[b]] = p;
+                codes[next[b]] = c;
+                ++next[b];
+            }
         }
     }
+    otherPeaks.resize(largest);
+    otherCodes.resize(largest);
     constexpr int kDigitBits = 11;
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
     std::vector<size_t> counts(kBuckets);
     for (size_t b = 0; b < nominal; ++b) {
         const size_t first = starts[b];
         const size_t count = starts[b + 1] - first;
-        Isotopologue* srcP = otherPeaks.data() + first;
-        std::uint64_t* srcC = otherCodes.data() + first;
-        Isotopologue* dstP = peaks.data() + first;
-        std::uint64_t* dstC = codes.data() + first;
+        Isotopologue* srcP = peaks.data() + first;
+        std::uint64_t* srcC = codes.data() + first;
+        Isotopologue* dstP = otherPeaks.data();
+        std::uint64_t* dstC = otherCodes.data();
         if (count < 64) {
-            std::copy(srcP, srcP + count, dstP);
-            std::copy(srcC, srcC + count, dstC);
-            SortByMassRange(dstP, dstC, count, -1);
+            SortByMassRange(srcP, srcC, count, -1);
             continue;
         }
         std::uint64_t bucketLo = ~0ull;
