@@ -320,7 +320,7 @@ double InverseUpperGammaQ(double a, double q) {
     double lo = 0;
     double hi = std::max(1.0, a);
     while (UpperGammaQ(a, hi) > q && hi < 1e9) hi *= 2;
-    for (int i = 0; i < 200 && hi - lo > 1e-12 * hi; ++i) {
+    for (int i = 0; i < 200 && hi - lo > 1e-5 * hi; ++i) {  // a bound, not a result: 1e-5 will do
         const double mid = 0.5 * (lo + hi);
         if (UpperGammaQ(a, mid) > q) lo = mid; else hi = mid;
     }
@@ -720,9 +720,8 @@ void FineStructure::AppendComposition(std::size_t index, std::string& out) const
     const std::uint64_t code = m_codes[index];
     bool first = true;
     for (const ElementPart& part : m_parts) {
-        const std::uint64_t mask = part.texts.size() <= 1 ? 0 : (std::uint64_t{1} << std::bit_width(part.texts.size() - 1)) - 1;
-        const size_t i = static_cast<size_t>((code >> part.shift) & mask);
-        const std::string& text = part.texts[i];
+        if (part.mask == 0 && part.texts[0].empty()) continue;  // one composition, the most abundant
+        const std::string& text = part.texts[static_cast<size_t>((code >> part.shift) & part.mask)];
         if (text.empty()) continue;
         if (!first) out += ' ';
         out += text;
@@ -734,8 +733,7 @@ void FineStructure::IsotopeCounts(std::size_t index, std::vector<std::int32_t>& 
     out.clear();
     const std::uint64_t code = m_codes[index];
     for (const ElementPart& part : m_parts) {
-        const std::uint64_t mask = part.texts.size() <= 1 ? 0 : (std::uint64_t{1} << std::bit_width(part.texts.size() - 1)) - 1;
-        const size_t i = static_cast<size_t>((code >> part.shift) & mask);
+        const size_t i = static_cast<size_t>((code >> part.shift) & part.mask);
         const std::int32_t* c = &part.counts[i * static_cast<size_t>(part.isotopes)];
         out.insert(out.end(), c, c + part.isotopes);
     }
@@ -870,7 +868,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
             double nextDelta = delta * 1.5 + 1;
             if (deficit < 1 && deficit > 0) {
                 double lo = 0.05, hi = 200;
-                for (int i = 0; i < 60; ++i) {
+                for (int i = 0; i < 24; ++i) {
                     const double mid = std::sqrt(lo * hi);
                     if (UpperGammaQ(mid, delta) < deficit) lo = mid; else hi = mid;
                 }
@@ -895,6 +893,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
         part.element = models[e].element;
         part.isotopes = marginals[e].k;
         part.shift = marginals[e].shift;
+        part.mask = (std::uint64_t{1} << marginals[e].bits) - 1;
         part.counts = marginals[e].counts;
         const size_t n = marginals[e].logp.size();
         part.texts.resize(n);

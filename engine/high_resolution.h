@@ -57,6 +57,7 @@ public:
         int element = 0;                   // element number
         int isotopes = 0;                  // isotopes of the element
         int shift = 0;                     // bit position of this element's index in a code
+        std::uint64_t mask = 0;            // its width
         std::vector<std::int32_t> counts;  // isotopes x configurations, atoms per isotope
         std::vector<std::string> texts;    // per configuration: "13C2", "" for the most abundant only
     };
