@@ -78,7 +78,8 @@ bool ParseElementRanges(std::string_view text, std::vector<ElementRange>& ranges
         range.element = element;
         bool tooLarge = false;
         if (!ReadRangeCount(token, at, range.minCount, tooLarge)) {
-            return Fail(error, "'" + shown + "' needs a count or a range, as in " + symbol + "0-10");
+            return Fail(error,
+                        "'" + shown + "' needs a count or a range, as in " + symbol + "0-10");
         }
         range.maxCount = range.minCount;
         bool tooLargeMax = false;
@@ -89,12 +90,12 @@ bool ParseElementRanges(std::string_view text, std::vector<ElementRange>& ranges
             }
         }
         if (at != token.size()) {
-            return Fail(error, "'" + shown + "' is not an element with a range, as in " + symbol +
-                                   "0-10");
+            return Fail(error,
+                        "'" + shown + "' is not an element with a range, as in " + symbol + "0-10");
         }
         if (tooLarge || tooLargeMax) {
-            return Fail(error, "'" + shown + "': counts go up to " +
-                                   std::to_string(kMaxRangeCount));
+            return Fail(error,
+                        "'" + shown + "': counts go up to " + std::to_string(kMaxRangeCount));
         }
         if (range.minCount > range.maxCount) {
             return Fail(error, "'" + shown + "' is empty: " + std::to_string(range.minCount) +
@@ -212,7 +213,8 @@ void MassDecomposer::BuildResidueTable() {
     m_minTable.assign(levels * (m_logSpan + 1) * layer, static_cast<std::int32_t>(kUnreachable));
     for (size_t l = 0; l < levels; ++l) {
         std::int32_t* base = &m_minTable[l * (m_logSpan + 1) * layer];
-        for (size_t r = 0; r < layer; ++r) base[r] = static_cast<std::int32_t>(ert[l * residues + r]);
+        for (size_t r = 0; r < layer; ++r)
+            base[r] = static_cast<std::int32_t>(ert[l * residues + r]);
         for (int j = 1; j <= m_logSpan; ++j) {
             const std::int64_t half = std::int64_t{1} << (j - 1);
             std::int32_t* row = base + j * layer;
@@ -301,9 +303,8 @@ bool MassDecomposer::Reachable(int level, std::int64_t low, std::int64_t high) c
     };
     const std::int64_t from = low % m_residues;
     const std::int64_t to = high % m_residues;
-    const std::int64_t smallest = from <= to ? minimum(from, to)
-                                             : std::min(minimum(from, m_residues - 1),
-                                                        minimum(0, to));
+    const std::int64_t smallest =
+        from <= to ? minimum(from, to) : std::min(minimum(from, m_residues - 1), minimum(0, to));
     return smallest <= high || smallest >= kUnreachable;
 }
 
@@ -336,8 +337,7 @@ bool MassDecomposer::VisitLight(Search& search, std::int64_t low, std::int64_t h
     return true;
 }
 
-bool MassDecomposer::Descend(Search& search, int level, std::int64_t low,
-                             std::int64_t high) const {
+bool MassDecomposer::Descend(Search& search, int level, std::int64_t low, std::int64_t high) const {
     if (level < m_nLight) return VisitLight(search, low, high);
     const Level& here = m_levels[level];
     std::int64_t first = 0;

@@ -52,13 +52,13 @@ bool ParseElementRanges(std::string_view text, std::vector<ElementRange>& ranges
 std::string RangesText(std::span<const ElementRange> ranges);
 
 enum class DecomposeOutcome {
-    Done,     // every composition in the interval was visited
-    Stopped,  // the visitor asked to stop
+    Done,         // every composition in the interval was visited
+    Stopped,      // the visitor asked to stop
     TooMuchWork,  // the search took more than the step bound and was cut
 };
 
 class MassDecomposer {
-public:
+  public:
     // The elements' masses (Da, > 0, as many as ranges) and count ranges. False with a
     // message for no elements or a mass that is not positive.
     bool Init(std::span<const double> masses, std::span<const ElementRange> ranges,
@@ -78,7 +78,7 @@ public:
 
     double BlowUp() const { return m_blowUp; }
 
-private:
+  private:
     struct Level {
         std::int64_t mass = 0;      // integer mass a_i
         int index = 0;              // position in the ranges
@@ -93,18 +93,18 @@ private:
     bool Descend(Search& search, int level, std::int64_t low, std::int64_t high) const;
     bool VisitLight(Search& search, std::int64_t low, std::int64_t high) const;
 
-    std::vector<Level> m_levels;  // by integer mass, lightest first
-    int m_nLight = 0;             // levels 0 .. m_nLight - 1 form the light block
-    std::int64_t m_lightBucket = 1;        // integer mass units per bucket
+    std::vector<Level> m_levels;               // by integer mass, lightest first
+    int m_nLight = 0;                          // levels 0 .. m_nLight - 1 form the light block
+    std::int64_t m_lightBucket = 1;            // integer mass units per bucket
     std::vector<std::uint32_t> m_lightStart;   // first entry of each bucket, and the end
     std::vector<std::uint32_t> m_lightMass;    // integer mass of each light composition
     std::vector<std::uint32_t> m_lightCounts;  // its counts, mixed radix (span + 1 per level)
     std::vector<double> m_masses;
     std::vector<int> m_minCounts;
-    double m_minMass = 0;       // Da of the minimum counts
+    double m_minMass = 0;  // Da of the minimum counts
     double m_blowUp = 0;
-    double m_errorLow = 0;      // the most negative sum of count x (a_i - b x m_i)
-    double m_errorHigh = 0;     // the most positive one
+    double m_errorLow = 0;        // the most negative sum of count x (a_i - b x m_i)
+    double m_errorHigh = 0;       // the most positive one
     std::int64_t m_residues = 0;  // a_1
     int m_logSpan = 0;
     // m_minTable[(level x (m_logSpan + 1) + j) x a_1 + r]: the smallest ERT[level] value over

@@ -198,8 +198,7 @@ FindOutcome FormulaFinder::Find(double targetMz, const FinderIon& ion,
         message = tooMany ? "more than " + std::to_string(m_options.maxCandidates) +
                                 " formulas before the rules; the search was cut and nothing "
                                 "is listed: narrow --ranges or the tolerance"
-                          : "the search took more than " +
-                                std::to_string(m_options.maxSteps) +
+                          : "the search took more than " + std::to_string(m_options.maxSteps) +
                                 " steps and was cut; nothing is listed: narrow --ranges or the "
                                 "tolerance";
         return FindOutcome::TooMany;

@@ -26,8 +26,8 @@
 
 namespace quarvex {
 
-inline constexpr double kMaxFinderMz = 1e6;       // m/z (or Da without an ion)
-inline constexpr double kMaxFinderPpm = 1000;     // tolerance bounds that still make sense
+inline constexpr double kMaxFinderMz = 1e6;    // m/z (or Da without an ion)
+inline constexpr double kMaxFinderPpm = 1000;  // tolerance bounds that still make sense
 inline constexpr double kMaxFinderMda = 1000;
 // Compositions found by the decomposition, before the rules, beyond which a search is cut:
 // C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-4 Br0-3 gives about 10,000 near m/z 1000 at
@@ -39,17 +39,17 @@ struct FinderOptions {
     double tolerance = 5;              // ppm of the target, or mDa
     bool bToleranceInMda = false;
     FormulaRules rules;
-    std::size_t maxResults = 0;        // 0: all, else the best this many
+    std::size_t maxResults = 0;  // 0: all, else the best this many
     std::size_t maxCandidates = kDefaultMaxCandidates;
     long long maxSteps = MassDecomposer::kDefaultMaxSteps;  // of the decomposition
 };
 
 struct FinderCandidate {
-    std::string formula;   // the neutral molecule M in Hill order: "C8H10N4O2"
+    std::string formula;               // the neutral molecule M in Hill order: "C8H10N4O2"
     std::vector<ElementCount> counts;  // M's atoms in the same order, none of count 0
-    double mz = 0;         // calculated m/z of the ion (Da of M without an ion)
-    double errorPpm = 0;   // (target - mz) / mz x 10^6
-    double rdbe = 0;       // of M
+    double mz = 0;                     // calculated m/z of the ion (Da of M without an ion)
+    double errorPpm = 0;               // (target - mz) / mz x 10^6
+    double rdbe = 0;                   // of M
     // A score from a measured spectrum (higher is better); NaN when there is none. The
     // ranking uses it before the mass error when every candidate has one.
     double score = std::numeric_limits<double>::quiet_NaN();
@@ -76,7 +76,7 @@ enum class FindOutcome {
 };
 
 class FormulaFinder {
-public:
+  public:
     // Checks the options (ranges, tolerance) and builds the decomposition tables once for
     // all searches. False with a message.
     bool Init(const FinderOptions& options, std::string& error);
@@ -97,12 +97,12 @@ public:
     const std::vector<ElementRange>& Ranges() const { return m_options.ranges; }
     const FinderOptions& Options() const { return m_options; }
 
-private:
+  private:
     FinderOptions m_options;
     MassDecomposer m_decomposer;
-    std::vector<double> m_masses;    // per range, Da
-    std::vector<int> m_hillOrder;    // range positions in Hill order
-    int m_nCarbon = -1;              // range position of C, -1 without
+    std::vector<double> m_masses;  // per range, Da
+    std::vector<int> m_hillOrder;  // range positions in Hill order
+    int m_nCarbon = -1;            // range position of C, -1 without
 };
 
 // Best first: by score (higher first) when every candidate has one, otherwise by |error|

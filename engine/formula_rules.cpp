@@ -18,10 +18,9 @@ struct Valence {
 
 // Main-group valences as formula generators use them (the lowest common one: S 2, P 3).
 constexpr Valence kValences[] = {
-    {"H", 1},  {"D", 1},  {"Li", 1}, {"B", 3},  {"C", 4},  {"N", 3},  {"O", 2},
-    {"F", 1},  {"Na", 1}, {"Mg", 2}, {"Al", 3}, {"Si", 4}, {"P", 3},  {"S", 2},
-    {"Cl", 1}, {"K", 1},  {"Ca", 2}, {"Ge", 4}, {"As", 3}, {"Se", 2}, {"Br", 1},
-    {"Sn", 4}, {"Te", 2}, {"I", 1},
+    {"H", 1},  {"D", 1},  {"Li", 1}, {"B", 3},  {"C", 4},  {"N", 3},  {"O", 2},  {"F", 1},
+    {"Na", 1}, {"Mg", 2}, {"Al", 3}, {"Si", 4}, {"P", 3},  {"S", 2},  {"Cl", 1}, {"K", 1},
+    {"Ca", 2}, {"Ge", 4}, {"As", 3}, {"Se", 2}, {"Br", 1}, {"Sn", 4}, {"Te", 2}, {"I", 1},
 };
 
 std::array<int, kElementCount + 1> BuildValenceTable() {
@@ -42,7 +41,7 @@ struct RatioText {
 };
 
 constexpr RatioText kRatios[] = {
-    {"H", 0, 6}, {"N", 0, 4}, {"O", 0, 3}, {"P", 0, 2},  {"S", 0, 3},
+    {"H", 0, 6}, {"N", 0, 4},  {"O", 0, 3},  {"P", 0, 2}, {"S", 0, 3},
     {"F", 0, 6}, {"Cl", 0, 4}, {"Br", 0, 4}, {"I", 0, 4}, {"Si", 0, 1},
 };
 constexpr int kRatioCount = static_cast<int>(std::size(kRatios));
@@ -113,7 +112,7 @@ bool CheckFormulaRules(std::span<const ElementCount> counts, const FormulaRules&
     }
     const bool valenceRules = (rules.rules & (kRuleRdbe | kRuleLewis | kRuleSenior)) != 0;
     if (valenceRules && unknownValence) {
-        return fail((rules.rules & kRuleRdbe) ? kRuleRdbe
+        return fail((rules.rules & kRuleRdbe)    ? kRuleRdbe
                     : (rules.rules & kRuleLewis) ? kRuleLewis
                                                  : kRuleSenior);
     }

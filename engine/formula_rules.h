@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Chemical rules that remove impossible formulas from a formula search, applied to the neutral molecule M.
+// Chemical rules on the neutral molecule M that remove impossible formulas from a search.
 #pragma once
 
 #include <span>

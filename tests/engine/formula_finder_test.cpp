@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "engine/formula_finder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 
 #include "engine/decomposition.h"
 #include "engine/expansion.h"
-#include "engine/formula_finder.h"
 #include "engine/formula_rules.h"
 #include "engine/ion.h"
 #include "engine/tables.h"
@@ -110,20 +111,17 @@ TEST(FormulaFinder, FindsExactlyWhatBruteForceEnumerationFinds) {
         {"glucose [M+Na]+", "C0-15 H0-30 O0-10 N0-4 P0-2", "[M+Na]+", 203.0526, 10, false},
         {"neutral mass in mDa", "C0-15 H0-30 O0-10 N0-3", nullptr, 180.0634, 5, true},
         {"phosphate [M-H]-", "C0-12 H0-25 O0-12 P0-2 N0-2", "[M-H]-", 259.0224, 20, false},
-        {"doubly charged, minimum counts", "C5-30 H10-50 N1-8 O2-10", "[M+2H]2+", 250.1, 20,
-         false},
+        {"doubly charged, minimum counts", "C5-30 H10-50 N1-8 O2-10", "[M+2H]2+", 250.1, 20, false},
         {"water loss", "C0-15 H0-30 O0-8 N0-3", "[M+H-H2O]+", 163.0754, 10, false},
         {"radical cation of a chlorinated pesticide", "C0-16 H0-20 Cl0-6 Br0-2 O0-4", "[M]+",
          351.914, 10, true},
         {"radical anion", "C0-12 H0-20 N0-4 O0-6", "[M]-", 166.0, 50, true},
         {"sodiated dimer", "C0-10 H0-20 O0-6", "[2M+Na]+", 383.095, 20, false},
-        {"window wider than the residue table", "C0-10 H0-20 N0-3 O0-5", nullptr, 150, 1000,
-         false},
+        {"window wider than the residue table", "C0-10 H0-20 N0-3 O0-5", nullptr, 150, 1000, false},
         {"no hydrogen: carbon is the lightest", "C0-20 N0-5 O0-10 S0-3", nullptr, 300.0, 50, true},
         {"one element", "C0-100", nullptr, 600.0, 5, false},
         {"deuterium beside hydrogen", "C0-10 D0-10 H0-10 O0-3", nullptr, 60.06, 30, true},
-        {"halogens and silicon", "C0-10 H0-20 F0-6 Si0-2 I0-1 Cl0-2", "[M+H]+", 284.97, 20,
-         false},
+        {"halogens and silicon", "C0-10 H0-20 F0-6 Si0-2 I0-1 Cl0-2", "[M+H]+", 284.97, 20, false},
         {"nothing there", "C0-5 H0-5", nullptr, 1.5, 1, false},
         {"zero tolerance on an exact mass", "C0-10 H0-20", nullptr, 12 * 6 + 6 * 1.007825032, 0,
          false},
@@ -153,8 +151,9 @@ TEST(FormulaFinder, CaffeineAsProtonatedMolecule) {
     std::vector<FinderCandidate> found;
     std::string message;
     ASSERT_EQ(finder.Find(195.0877, IonNamed("[M+H]+"), found, message), FindOutcome::Done);
-    const auto caffeine = std::find_if(found.begin(), found.end(),
-                                       [](const FinderCandidate& c) { return c.formula == "C8H10N4O2"; });
+    const auto caffeine = std::find_if(found.begin(), found.end(), [](const FinderCandidate& c) {
+        return c.formula == "C8H10N4O2";
+    });
     ASSERT_NE(caffeine, found.end());
     // The m/z that --ion '[M+H]+' gives for the same formula; the sums run in another order,
     // so the last bits may differ.
