@@ -246,8 +246,10 @@ void MassDecomposer::BuildLightTable() {
     if (m_nLight == 0) return;
     const Level& last = m_levels[m_nLight - 1];
     const std::int64_t maxMass = last.maxBelow + last.span * last.mass;
-    // About eight compositions per bucket on average.
-    m_lightBucket = std::max<std::int64_t>(1, 8 * maxMass / static_cast<std::int64_t>(entries) + 1);
+    // Four buckets per composition: about 18 units (0.003 Da) each with the default ranges,
+    // narrower than a 5 ppm window at m/z 100, so a look-up reads few compositions outside it.
+    m_lightBucket =
+        std::max<std::int64_t>(1, maxMass / (4 * static_cast<std::int64_t>(entries)) + 1);
     const size_t buckets = static_cast<size_t>(maxMass / m_lightBucket) + 1;
 
     // Every composition by an odometer over the light levels, twice: count per bucket, then

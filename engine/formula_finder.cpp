@@ -99,6 +99,11 @@ bool FormulaFinder::Init(const FinderOptions& options, std::string& error) {
         return std::strcmp(ElementAt(checked.ranges[a].element).symbol,
                            ElementAt(checked.ranges[b].element).symbol) < 0;
     });
+    m_alphabeticalOrder = m_hillOrder;
+    std::sort(m_alphabeticalOrder.begin(), m_alphabeticalOrder.end(), [&](int a, int b) {
+        return std::strcmp(ElementAt(checked.ranges[a].element).symbol,
+                           ElementAt(checked.ranges[b].element).symbol) < 0;
+    });
     m_nCarbon = -1;
     for (size_t i = 0; i < checked.ranges.size(); ++i) {
         if (std::strcmp(ElementAt(checked.ranges[i].element).symbol, "C") == 0) {
@@ -173,13 +178,7 @@ FindOutcome FormulaFinder::Find(double targetMz, const FinderIon& ion,
         FinderCandidate candidate;
         const bool carbon = m_nCarbon >= 0 && counts[m_nCarbon] > 0;
         // Hill order; without carbon every element alphabetically, H among them.
-        std::vector<int> order = m_hillOrder;
-        if (!carbon) {
-            std::sort(order.begin(), order.end(), [&](int a, int b) {
-                return std::strcmp(ElementAt(molecule[a].element).symbol,
-                                   ElementAt(molecule[b].element).symbol) < 0;
-            });
-        }
+        const std::vector<int>& order = carbon ? m_hillOrder : m_alphabeticalOrder;
         for (const int i : order) {
             if (counts[i] == 0) continue;
             candidate.counts.push_back(molecule[i]);

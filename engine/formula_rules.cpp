@@ -100,9 +100,11 @@ bool CheckFormulaRules(std::span<const ElementCount> counts, const FormulaRules&
     int maxValence = 0;
     bool unknownValence = false;
     long long twiceRdbe = 2;
+    const auto& valences = ValenceTable();
     for (const ElementCount& count : counts) {
         if (count.count == 0) continue;
-        const int valence = ElementValence(count.element);
+        const int valence =
+            count.element >= 1 && count.element <= kElementCount ? valences[count.element] : 0;
         if (valence == 0) unknownValence = true;
         valenceSum += static_cast<long long>(count.count) * valence;
         atoms += count.count;
