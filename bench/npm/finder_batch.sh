@@ -15,6 +15,9 @@ own_count=${3:-10000}
 work=${QUARVEX_BENCH_DIR:-${TMPDIR:-/tmp}/quarvex-finder-bench}
 ranges='C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-4 Br0-3'
 
+for tool in node npm; do
+    command -v "$tool" > /dev/null || { echo "finder_batch.sh needs node and npm (apt-get install nodejs npm)" >&2; exit 1; }
+done
 mkdir -p "$work"
 cp "$here/package.json" "$here/find_peer.mjs" "$work/"
 if [ ! -d "$work/node_modules/mf-finder" ]; then
@@ -41,6 +44,11 @@ end=$(now)
 peer_small=$(seconds "$start" "$end")
 start=$(now); run_quarvex "$work/values-$own_count.txt" "$work/quarvex-$own_count.csv"; end=$(now)
 own_large=$(seconds "$start" "$end")
+
+# The three m/z values of the per-query figures, each timed inside the peer's process (after
+# a first warm-up query); quarvex_finder_bench times them for quarvex.
+printf '195.08765\n195.08765\n457.23345\n823.41225\n' > "$work/named.txt"
+(cd "$work" && QUARVEX_PEER_TIMES=1 node find_peer.mjs "$ranges" < named.txt 2>&1 > /dev/null | sed 1d | grep 'm/z')
 
 rows() { echo $(($(wc -l < "$1") - 1)); }
 echo "values  tool                       seconds  candidates"
