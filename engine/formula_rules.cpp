@@ -134,18 +134,26 @@ bool CheckFormulaRules(std::span<const ElementCount> counts, const FormulaRules&
     }
     if (rules.rules & kRuleRatios) {
         static const int kCarbon = FindElement("C");
+        static const std::array<int, kElementCount + 1> ratioOf = [] {
+            std::array<int, kElementCount + 1> index{};
+            index.fill(-1);
+            const std::span<const ElementRatio> ratios = DefaultElementRatios();
+            for (size_t i = 0; i < ratios.size(); ++i)
+                index[ratios[i].element] = static_cast<int>(i);
+            return index;
+        }();
         long long carbon = 0;
         for (const ElementCount& count : counts) {
             if (count.element == kCarbon) carbon += count.count;
         }
         if (carbon > 0) {
-            for (const ElementRatio& ratio : DefaultElementRatios()) {
-                for (const ElementCount& count : counts) {
-                    if (count.element != ratio.element) continue;
-                    const double value =
-                        static_cast<double>(count.count) / static_cast<double>(carbon);
-                    if (value < ratio.min || value > ratio.max) return fail(kRuleRatios);
-                }
+            const std::span<const ElementRatio> ratios = DefaultElementRatios();
+            for (const ElementCount& count : counts) {
+                if (count.element < 1 || count.element > kElementCount) continue;
+                const int r = ratioOf[count.element];
+                if (r < 0) continue;
+                const double value = static_cast<double>(count.count) / static_cast<double>(carbon);
+                if (value < ratios[r].min || value > ratios[r].max) return fail(kRuleRatios);
             }
         }
     }
