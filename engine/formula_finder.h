@@ -31,7 +31,7 @@ inline constexpr double kMaxFinderPpm = 1000;  // tolerance bounds that still ma
 inline constexpr double kMaxFinderMda = 1000;
 // Compositions found by the decomposition, before the rules, beyond which a search is cut:
 // C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-4 Br0-3 gives about 10,000 near m/z 1000 at
-// 5 ppm, the default ranges (the same with F0-3 I0-1 Si0-1) about 200,000.
+// 5 ppm, the default ranges (the same with F0-3 I0-1 Si0-1) about 135,000.
 inline constexpr std::size_t kDefaultMaxCandidates = 1'000'000;
 
 struct FinderOptions {
