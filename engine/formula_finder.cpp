@@ -162,12 +162,13 @@ FindOutcome FormulaFinder::Find(double targetMz, const FinderIon& ion,
     size_t compositions = 0;
     bool tooMany = false;
     const auto visit = [&](std::span<const int> counts) {
+        const double mz = IonMz(counts, ion);
+        if (!(std::fabs(mz - targetMz) <= tolerance)) return true;
+        // Compositions outside the window cost search steps, which the decomposition bounds.
         if (++compositions > m_options.maxCandidates) {
             tooMany = true;
             return false;
         }
-        const double mz = IonMz(counts, ion);
-        if (!(std::fabs(mz - targetMz) <= tolerance)) return true;
         bool any = false;
         for (size_t i = 0; i < elements; ++i) {
             molecule[i].count = counts[i];
