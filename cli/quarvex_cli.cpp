@@ -16,6 +16,7 @@
 #include "app/dialog_ids.h"
 #include "app/quarvex_dlg_core.h"
 #include "engine/weights.h"
+#include "cli/find_output.h"
 #include "cli/headless_dialog.h"
 #include "cli/plot_output.h"
 #include "cli/table_output.h"
@@ -144,6 +145,21 @@ listing; with --ion, every formula as every ion. --print-table cannot be combine
 --plot, --format, -o,
 --abbreviations or --elements.
 
+Formula finder: --find MZ lists the neutral formulas M whose ion (--ion, one block per
+ion; without --ion MZ is a neutral mass in Da) lies within the tolerance of MZ: --ppm X
+of MZ (default 5) or --mda X. Several m/z values as a comma list, or "--find -" for one a
+line from standard input, give one block each. Element ranges: --ranges (default
+'C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-4 Br0-3 F0-3 I0-1 Si0-1'); masses are the most
+abundant isotopes' (12C, 1H, 14N, 16O, 31P, 32S, 35Cl, 79Br, 19F, 127I, 28Si). The rules
+apply to M: rdbe (within --rdbe, default 0-40, and an integer), lewis, senior and ratios
+(element/carbon ratios); --rules LIST switches on only those, --no-rules none. Best first
+by |error|; --top N keeps the best N of each block. Columns: formula, ion, m/z, error in
+ppm ((MZ - calculated) / calculated x 10^6), RDBE of M; csv "query_mz,ion,formula,mz,
+error_ppm,rdbe"; json one object per m/z and ion. More than 1,000,000 formulas before the
+rules cuts a search (nothing listed, a message, status 1). --find cannot be combined with
+FORMULA, --charge, --limit, -o, --plot or --print-table. Example:
+  quarvex-cli --find 195.0877 --ion '[M+H]+' --top 5
+
 Exit status:
   0  every formula calculated and the output written
   1  a formula failed, or the output could not be written
@@ -176,6 +192,7 @@ struct Options {
     std::vector<Ion> ions;
     std::string printTable;  // --print-table FILE
     HighResTexts highRes;    // --fine, --resolution, --profile and their bounds
+    FindTexts find;          // --find and its options
 };
 
 // The window for csv and json, which take the numbers from the calculation state: only the
@@ -704,6 +721,22 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
                    "Print each formula's results table into FILE (.pdf), as Print Table does")
         ->type_name("FILE");
     AddHighResOptions(app, options.highRes);
+    app.add_option("--find", options.find.mz,
+                   "List the formulas whose ion (--ion; none: a neutral mass) lies within the "
+                   "tolerance of each m/z; - reads them from standard input (see below)")
+        ->type_name("MZ[,MZ...]|-");
+    app.add_option("--ppm", options.find.ppm, "--find: tolerance in ppm (default 5)")
+        ->type_name("X");
+    app.add_option("--mda", options.find.mda, "--find: tolerance in mDa")->type_name("X");
+    app.add_option("--ranges", options.find.ranges, "--find: element ranges (default below)")
+        ->type_name("'C0-60 H0-120 ...'");
+    app.add_option("--rules", options.find.rules, "--find: rules on M (default all)")
+        ->type_name("all|none|rdbe,lewis,senior,ratios");
+    app.add_flag("--no-rules", options.find.bNoRules, "--find: no rules (as --rules none)");
+    app.add_option("--rdbe", options.find.rdbe, "--find: RDBE range of M (default 0-40)")
+        ->type_name("MIN-MAX");
+    app.add_option("--top", options.find.top, "--find: the best N formulas of each m/z")
+        ->type_name("N");
     app.add_option("FORMULA", options.formulas, "Formulas to calculate; - reads standard input")
         ->type_name("")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -735,7 +768,26 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     bracketed.Restore(options.ionList);
     bracketed.Restore(options.printTable);
     const bool listing = options.bListAbbreviations || options.bListElements;
-    if (options.formulas.empty() && !listing) return usageError("FORMULA is required");
+    for (const char* name : kFindOnlyOptions) {
+        if (app.count(name) > 0) options.find.given.emplace_back(name);
+    }
+    if (app.count("--find") == 0 && !options.find.given.empty()) {
+        return usageError(options.find.given.front() + " needs --find");
+    }
+    if (app.count("--find") > 0) {
+        for (const char* name : {"--limit", "--charge", "--output", "--plot", "--page-size",
+                                 "--dpi", "--print-table", "--abbreviations", "--elements", "--fine",
+                                 "--coverage", "--threshold", "--resolution", "--instrument",
+                                 "--profile"}) {
+            if (app.count(name) > 0) {
+                return usageError(std::string("--find cannot be combined with ") + name);
+            }
+        }
+        if (!options.formulas.empty()) return usageError("--find takes no FORMULA");
+    }
+    if (options.formulas.empty() && !listing && app.count("--find") == 0) {
+        return usageError("FORMULA is required");
+    }
     if (options.limit.size() > static_cast<size_t>(kIntensityLimitMaxChars)) {
         return usageError("--limit: Enter no more than 28 characters.");
     }
@@ -760,6 +812,14 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         return usageError(problem);
     }
 
+    if (app.count("--find") > 0) {
+        if (app.count("--format") > 0) options.find.format = options.format;
+        options.find.ions = options.ions;
+        FindOptions find;
+        const std::string problem = CheckFindOptions(options.find, find);
+        if (!problem.empty()) return usageError(problem);
+        return RunFind(find, in, out, err);
+    }
     if (app.count("--print-table") > 0) {
         if (app.count("--plot") > 0 || app.count("--format") > 0 || app.count("--output") > 0 ||
             app.count("--page-size") > 0 || app.count("--dpi") > 0 || listing) {
