@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     quarvex::io::MeasuredSpectrum spectrum;
     std::string error;
     const bool ok = quarvex::io::ReadPeakListText(text, "fuzz", spectrum, error);
-    if (ok == error.empty() && !ok) std::abort();
-    if (!ok && !spectrum.peaks.empty()) std::abort();
+    if (!ok && (error.empty() || !spectrum.peaks.empty())) std::abort();
     for (std::size_t i = 0; i < spectrum.peaks.size(); ++i) {
         const auto& p = spectrum.peaks[i];
         if (!(p.mz > 0) || !std::isfinite(p.mz) || !(p.intensity >= 0)) std::abort();

@@ -431,6 +431,13 @@ private:
         const std::size_t expected = static_cast<std::size_t>(m_nArrayLength) * size;
         const std::string* raw = &m_bytes;
         if (m_array.compression == Compression::Zlib) {
+            // deflate packs at most about 1032:1: a shorter stream cannot hold the values,
+            // and is refused before memory for them is taken.
+            if (expected / 1032 > m_bytes.size() + 64) {
+                Fail(std::string(what) + ": the zlib data is too short to hold " +
+                     std::to_string(m_nArrayLength) + " values");
+                return;
+            }
             if (!Inflate(m_bytes, expected, m_inflated)) {
                 Fail(std::string(what) + ": the zlib data is broken or does not hold " +
                      std::to_string(m_nArrayLength) + " values");
@@ -572,14 +579,17 @@ bool Parse(ByteSource& source, std::uint64_t offset, MzmlReader& reader, std::st
     XML_SetElementHandler(parser.get(), &MzmlReader::OnStart, &MzmlReader::OnEnd);
     XML_SetCharacterDataHandler(parser.get(), &MzmlReader::OnText);
     const std::uint64_t size = source.Size();
+    // Small sources (tests, fuzzing) get a buffer of their size, not 1 MB.
+    const std::size_t chunk = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kChunk, (size > offset ? size - offset : 0) + 1));
     while (true) {
-        void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(kChunk));
+        void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(chunk));
         if (buffer == nullptr) {
             error = std::string(name) + ": out of memory";
             return false;
         }
         const std::size_t got =
-            offset < size ? source.ReadAt(offset, static_cast<char*>(buffer), kChunk) : 0;
+            offset < size ? source.ReadAt(offset, static_cast<char*>(buffer), chunk) : 0;
         offset += got;
         const bool last = got == 0;
         const XML_Status status = XML_ParseBuffer(parser.get(), static_cast<int>(got), last);

@@ -70,7 +70,9 @@ TEST(PeakListText, ReadsOrRefusesWithItsMessage) {
         const bool ok = ReadPeakListText(c.text, "peaks.txt", spectrum, error);
         EXPECT_EQ(ok, std::string(c.error).empty());
         EXPECT_EQ(AsPairs(spectrum), c.peaks);
-        if (!ok) EXPECT_EQ(error, c.error);
+        if (!ok) {
+            EXPECT_EQ(error, c.error);
+        }
     }
 }
 
