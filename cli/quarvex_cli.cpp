@@ -16,6 +16,7 @@
 #include "app/dialog_ids.h"
 #include "app/quarvex_dlg_core.h"
 #include "engine/weights.h"
+#include "cli/compare_output.h"
 #include "cli/headless_dialog.h"
 #include "cli/plot_output.h"
 #include "cli/table_output.h"
@@ -53,6 +54,9 @@ constexpr const char* kShortUsage =
     "       quarvex-cli --abbreviations | --elements | --version\n"
     "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N] FORMULA...\n"
     "       quarvex-cli --print-table FILE.pdf FORMULA...\n"
+    "       quarvex-cli --compare FILE [--spectrum index=N|scan=N|id=ID] [--rt FROM-TO]\n"
+    "                   [--ion ION,...] [--resolution R[@M0]] [--instrument tof|orbitrap|fticr]\n"
+    "                   [--ppm X] [--noise X] [--format table|csv|json] FORMULA...\n"
     "Run 'quarvex-cli --help' for more.\n";
 
 constexpr const char* kHelpFooter = R"help(
@@ -142,6 +146,14 @@ settings, or the first-run defaults when nothing is stored. A formula that fails
 listing; with --ion, every formula as every ion. --print-table cannot be combined with
 --plot, --format, -o,
 --abbreviations or --elements.
+
+Comparing with a measured spectrum: --compare FILE reads a peak list (text: m/z and
+intensity columns), a MassBank record or an mzML file (--spectrum or --rt choose its
+spectrum), simulates each FORMULA as each --ion at the resolving power (--resolution,
+default R = 30,000) and ranks them by a score from 0 to 1 that weighs m/z and intensity
+errors, missing and unexplained peaks (docs/scoring.md); formats table (the default), csv
+and json (with every peak). Example: quarvex-cli --compare caffeine.csv --ion '[M+H]+'
+--resolution 60000 C8H10N4O2 C6H8N7O - < more-candidates.txt
 
 Exit status:
   0  every formula calculated and the output written
@@ -701,6 +713,8 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     app.add_option("--print-table", options.printTable,
                    "Print each formula's results table into FILE (.pdf), as Print Table does")
         ->type_name("FILE");
+    CompareOptions compare;
+    AddCompareOptions(app, compare);
     app.add_option("FORMULA", options.formulas, "Formulas to calculate; - reads standard input")
         ->type_name("")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -752,6 +766,21 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         }
     }
 
+    if (app.count("--compare") > 0) {
+        if (app.count("--plot") > 0 || app.count("--print-table") > 0 || app.count("--charge") > 0 ||
+            listing || (app.count("--format") > 0 && options.format == "report")) {
+            return usageError("--compare cannot be combined with --plot, --print-table, --charge, "
+                              "--format report, --abbreviations or --elements");
+        }
+        compare.formulas = options.formulas;
+        compare.ions = options.ions;
+        compare.output = options.output;
+        if (app.count("--format") > 0) compare.format = options.format;
+        return RunCompare(compare, in, out, err);
+    }
+    for (const char* option : {"--spectrum", "--rt", "--ppm", "--noise", "--resolution", "--instrument"}) {
+        if (app.count(option) > 0) return usageError(std::string(option) + " needs --compare");
+    }
     if (app.count("--print-table") > 0) {
         if (app.count("--plot") > 0 || app.count("--format") > 0 || app.count("--output") > 0 ||
             app.count("--page-size") > 0 || app.count("--dpi") > 0 || listing) {

@@ -72,8 +72,11 @@ TEST(PatternCompare, SeparatesCloseCandidatesWithOtherHeteroatoms) {
     for (const double r : {30000.0, 60000.0}) {
         for (const auto& pair : kPairs) {
             SCOPED_TRACE(std::string(pair.name) + " at R=" + std::to_string(int(r)));
-            const CandidatePattern right = Candidate(pair.right, 1, r);
-            const CandidatePattern wrong = Candidate(pair.wrong, 1, r);
+            // The patterns as the program simulates them.
+            CandidatePattern right = Candidate(pair.right, 1, r);
+            CandidatePattern wrong = Candidate(pair.wrong, 1, r);
+            right.peaks = test::EngineCentroids(pair.right, 1, r);
+            wrong.peaks = test::EngineCentroids(pair.wrong, 1, r);
             NoiseModel model;
             model.shiftPpm = 1;
             model.intensityShare = 0.03;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/high_resolution.h"
 #include "engine/isotope_pattern.h"
 #include "engine/pattern_compare.h"
 #include "engine/tables.h"
@@ -109,6 +110,23 @@ inline CandidatePattern Candidate(std::string_view formula, int charge, double r
     c.monoisotopicMz = fine.front().mass - charge * kElectronMass;
     if (charge != 0) c.monoisotopicMz /= std::abs(charge);
     return c;
+}
+
+// The centroids the program simulates (the high-resolution engine) for a flat formula at
+// constant R: what an instrument of that resolving power would show.
+inline std::vector<ExpectedPeak> EngineCentroids(std::string_view formula, int charge,
+                                                 double resolvingPower) {
+    ResolvingPower power;
+    power.r = resolvingPower;
+    power.instrument = Instrument::Tof;
+    HighResPattern pattern;
+    std::string error;
+    std::vector<ExpectedPeak> peaks;
+    if (ComputeHighResPattern(FlatCounts(formula), charge, power, pattern, error) != HighResOutcome::Done) {
+        return peaks;
+    }
+    for (const Centroid& c : pattern.centroids) peaks.push_back({c.mz, c.intensity});
+    return peaks;
 }
 
 struct NoiseModel {
