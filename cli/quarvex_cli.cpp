@@ -54,9 +54,7 @@ constexpr const char* kShortUsage =
     "       quarvex-cli --abbreviations | --elements | --version\n"
     "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N] FORMULA...\n"
     "       quarvex-cli --print-table FILE.pdf FORMULA...\n"
-    "       quarvex-cli --compare FILE [--spectrum index=N|scan=N|id=ID] [--rt FROM-TO]\n"
-    "                   [--ion ION,...] [--resolution R[@M0]] [--instrument tof|orbitrap|fticr]\n"
-    "                   [--ppm X] [--noise X] [--format table|csv|json] FORMULA...\n"
+
     "Run 'quarvex-cli --help' for more.\n";
 
 constexpr const char* kHelpFooter = R"help(
