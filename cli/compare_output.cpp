@@ -142,6 +142,7 @@ struct Settings {
     bool bDefaultPower = true;
     CompareSettings compare;
     bool bDefaultPpm = true;
+    Instrument ppmInstrument = Instrument::Tof;  // whose calibration accuracy is the default
 };
 
 // The option values checked; empty when good, else the usage message.
@@ -171,9 +172,10 @@ std::string CheckOptions(const CompareOptions& options, Settings& settings) {
         settings.power = ResolvingPower{};
         settings.power.r = kDefaultResolvingPower;
         settings.power.instrument = Instrument::Tof;
-        settings.compare.ppm = DefaultPpm(instrument.instrument);
+        settings.ppmInstrument = instrument.instrument;
     }
-    if (!options.resolution.empty()) settings.compare.ppm = DefaultPpm(settings.power.instrument);
+    if (!options.resolution.empty()) settings.ppmInstrument = settings.power.instrument;
+    settings.compare.ppm = DefaultPpm(settings.ppmInstrument);
     if (!options.ppm.empty()) {
         double ppm = 0;
         if (!ParseNumber(options.ppm, ppm) || !(ppm > 0) || ppm > 1000) {
@@ -379,7 +381,7 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
                 '\n';
         text += "Resolving power: " + ResolutionText(settings.power, settings.bDefaultPower) + '\n';
         text += "m/z tolerance: " + ppmText + " ppm" +
-                (settings.bDefaultPpm ? std::string(" (") + InstrumentName(settings.power.instrument) +
+                (settings.bDefaultPpm ? std::string(" (") + InstrumentName(settings.ppmInstrument) +
                                             " default; set it with --ppm)"
                                       : std::string()) +
                 "; noise level: " + Fixed(window.noise * 100, 2) + " % of the cluster's tallest peak (" +

@@ -3,6 +3,7 @@
 // standard input, mzML spectra chosen by scan or summed, and bad options or files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -75,6 +76,8 @@ TEST_F(CompareCli, TableRanksTheRightFormulaFirstAndStatesTheSettings) {
 TEST_F(CompareCli, DefaultResolutionAndIonAreSaid) {
     const CliRun run = RunCli({"--compare", m_path, "C12H17Cl2N3O2"});
     EXPECT_EQ(run.status, 0);
+    const CliRun orbitrap = RunCli({"--compare", m_path, "--instrument", "orbitrap", "C12H17Cl2N3O2"});
+    EXPECT_EQ(Lines(orbitrap.out)[2].rfind("m/z tolerance: 3 ppm (Orbitrap default; set it with --ppm); ", 0), 0u);
     EXPECT_EQ(run.err, m_path + ": note: compared as [M+H]+ (no --ion given)\n");
     EXPECT_EQ(Lines(run.out)[1],
               "Resolving power: R = 30,000, constant (the default; give the instrument's with "
@@ -124,6 +127,23 @@ TEST(CompareCliMzml, ChoosesTheSpectrumAndSays) {
     EXPECT_EQ(Lines(table.out)[0].rfind("Measured: " + path +
                                          ", sum of 2 MS1 spectra (positive) from 2 to 2.1 min, ", 0),
               0u);
+    // A profile spectrum is centroided as the simulated profiles are, and says so.
+    test::MzmlSpectrumData profile{"scan=1", 1, 1, true, 1.0, {}, {}};
+    for (int i = 0; i < 400; ++i) {
+        const double mz = 195.07 + 0.0002 * i;
+        const double d = (mz - 195.0877) / 0.0028;
+        profile.mz.push_back(mz);
+        profile.intensity.push_back(1e5 * std::exp(-0.5 * d * d) + 1);
+    }
+    const std::string profilePath = ::testing::TempDir() + "quarvex_compare_profile.mzML";
+    std::ofstream(profilePath, std::ios::binary) << test::MzmlText({profile});
+    const CliRun centroided = RunCli({"--compare", profilePath, "--ion", "[M+H]+", "C8H10N4O2"});
+    EXPECT_EQ(centroided.status, 0) << centroided.err;
+    EXPECT_EQ(Lines(centroided.out)[0], "Measured: " + profilePath +
+                                             ", spectrum index=0 (id \"scan=1\"), 400 profile points, 1 centroids");
+    EXPECT_NE(Lines(centroided.out)[6].find("195.08765       0.25"), std::string::npos) << centroided.out;
+    std::remove(profilePath.c_str());
+
     const CliRun several = RunCli({"--compare", path, "C8H10N4O2"});
     EXPECT_EQ(several.status, 1);
     EXPECT_EQ(several.err, "quarvex-cli: " + path + ": the file holds 2 spectra: choose one with "

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
+#include "io/centroid.h"
 #include "io/measured_file.h"
 #include "io/mzml.h"
 #include "tests/support/mzml_writer.h"
@@ -230,6 +233,33 @@ TEST(Mzml, ChoiceTextsAreCheckedAndFilesDispatchedByContent) {
     std::remove(path.c_str());
     EXPECT_FALSE(ReadMeasuredFile(path, SpectrumChoice{}, s, format, error));
     EXPECT_EQ(error, path + ": No such file or directory");
+}
+
+}  // namespace
+}  // namespace quarvex::io
+
+namespace quarvex::io {
+namespace {
+
+TEST(Centroid, GaussianApexAndHeightAreExactAndMergesAddUp) {
+    // A Gaussian of height 80 at m/z 300.0123, sigma 0.004, sampled every 0.003 off its apex.
+    std::vector<MeasuredPeak> profile;
+    for (int i = -4; i <= 4; ++i) {
+        const double mz = 300.0110 + 0.003 * i;
+        const double d = (mz - 300.0123) / 0.004;
+        profile.push_back({mz, 80 * std::exp(-0.5 * d * d)});
+    }
+    const std::vector<MeasuredPeak> centroids = CentroidProfile(profile);
+    ASSERT_EQ(centroids.size(), 1u);
+    EXPECT_NEAR(centroids[0].mz, 300.0123, 1e-9);
+    EXPECT_NEAR(centroids[0].intensity, 80, 1e-9);
+
+    const std::vector<MeasuredPeak> merged =
+        MergeCentroids({{500.0010, 30}, {500.0000, 10}, {500.0100, 5}}, 3);
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_NEAR(merged[0].mz, 500.00075, 1e-9);
+    EXPECT_EQ(merged[0].intensity, 40);
+    EXPECT_EQ(merged[1].intensity, 5);
 }
 
 }  // namespace
