@@ -265,13 +265,6 @@ void AddCompareOptions(CLI::App& app, CompareOptions& options) {
                    "With --compare on mzML: sum the MS1 spectra of one polarity from FROM to TO "
                    "minutes")
         ->type_name("FROM-TO");
-    app.add_option("--resolution", options.resolution,
-                   "Resolving power R, at m/z M0 for Orbitrap and FT-ICR (default for "
-                   "--compare: 30000, constant)")
-        ->type_name("R[@M0]");
-    app.add_option("--instrument", options.instrument,
-                   "How R changes with m/z, and the default --ppm (tof 5, orbitrap 3, fticr 1)")
-        ->type_name("tof|orbitrap|fticr");
     app.add_option("--ppm", options.ppm, "With --compare: m/z tolerance in ppm")
         ->type_name("X");
     app.add_option("--noise", options.noise,

@@ -18,7 +18,7 @@ struct CompareOptions {
     std::string file;        // --compare FILE
     std::string spectrum;    // --spectrum index=N|scan=N|id=ID
     std::string rt;          // --rt FROM-TO (minutes)
-    std::string resolution;  // --resolution R[@M0]
+    std::string resolution;  // --resolution R[@M0] (the high-resolution options' text)
     std::string instrument;  // --instrument tof|orbitrap|fticr
     std::string ppm;         // --ppm X
     std::string noise;       // --noise X (% of the cluster's tallest peak)
@@ -28,8 +28,8 @@ struct CompareOptions {
     std::vector<Ion> ions;   // --ion
 };
 
-// Adds --compare, --spectrum, --rt, --ppm and --noise (and --resolution, --instrument) to the
-// parser, storing into `options`.
+// Adds --compare, --spectrum, --rt, --ppm and --noise to the parser, storing into `options`
+// (--resolution and --instrument belong to the high-resolution options).
 void AddCompareOptions(CLI::App& app, CompareOptions& options);
 
 // Reads the spectrum, scores every formula x ion and writes the ranking (table, csv or json).

@@ -21,6 +21,7 @@
 #include "cli/plot_output.h"
 #include "cli/table_output.h"
 #include "cli/text_formats.h"
+#include "cli/high_res_output.h"
 #include "engine/calculation.h"
 #include "engine/display.h"
 #include "engine/formula_text.h"
@@ -184,6 +185,7 @@ struct Options {
     std::string ionList;  // --ion, as given
     std::vector<Ion> ions;
     std::string printTable;  // --print-table FILE
+    HighResTexts highRes;    // --fine, --resolution, --profile and their bounds
 };
 
 // The window for csv and json, which take the numbers from the calculation state: only the
@@ -711,6 +713,7 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     app.add_option("--print-table", options.printTable,
                    "Print each formula's results table into FILE (.pdf), as Print Table does")
         ->type_name("FILE");
+    AddHighResOptions(app, options.highRes);
     CompareOptions compare;
     AddCompareOptions(app, compare);
     app.add_option("FORMULA", options.formulas, "Formulas to calculate; - reads standard input")
@@ -765,20 +768,32 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     }
 
     if (app.count("--compare") > 0) {
-        if (app.count("--plot") > 0 || app.count("--print-table") > 0 || app.count("--charge") > 0 ||
-            listing || (app.count("--format") > 0 && options.format == "report")) {
+        bool other = listing || (app.count("--format") > 0 && options.format == "report");
+        for (const char* option : {"--plot", "--print-table", "--charge", "--limit", "--fine",
+                                   "--coverage", "--threshold", "--profile"}) {
+            other = other || app.count(option) > 0;
+        }
+        if (other) {
             return usageError("--compare cannot be combined with --plot, --print-table, --charge, "
-                              "--format report, --abbreviations or --elements");
+                              "--limit, --fine, --coverage, --threshold, --profile, --format "
+                              "report, --abbreviations or --elements");
         }
         compare.formulas = options.formulas;
         compare.ions = options.ions;
         compare.output = options.output;
+        compare.resolution = options.highRes.resolution;
+        compare.instrument = options.highRes.instrument;
         if (app.count("--format") > 0) compare.format = options.format;
         return RunCompare(compare, in, out, err);
     }
-    for (const char* option : {"--spectrum", "--rt", "--ppm", "--noise", "--resolution", "--instrument"}) {
+    for (const char* option : {"--spectrum", "--rt", "--ppm", "--noise"}) {
         if (app.count(option) > 0) return usageError(std::string(option) + " needs --compare");
     }
+    HighResRequest highRes;
+    if (const std::string problem = ReadHighResOptions(app, options.highRes, highRes); !problem.empty()) {
+        return usageError(problem);
+    }
+
     if (app.count("--print-table") > 0) {
         if (app.count("--plot") > 0 || app.count("--format") > 0 || app.count("--output") > 0 ||
             app.count("--page-size") > 0 || app.count("--dpi") > 0 || listing) {
@@ -827,7 +842,15 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     if (options.bListAbbreviations) AppendAbbreviationList(sink.Buffer());
     if (options.bListElements) AppendElementList(sink.Buffer());
     bool allCalculated = true;
-    if (!options.formulas.empty()) {
+    if (!options.formulas.empty() && highRes.mode != HighResRequest::Mode::None) {
+        HighResSession session(highRes, options.format, options.charge, !options.ions.empty(),
+                               sink.Buffer(), err, [&] { sink.FlushIfFull(); });
+        ForEachFormula(options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
+            allCalculated = session.Calculate(formula, ion) && allCalculated;
+            sink.FlushIfFull();
+            return true;
+        });
+    } else if (!options.formulas.empty()) {
         Session session(FormatNamed(options.format), options, sink.Buffer(), err);
         ForEachFormula(options.formulas, options.ions, in,
                        [&](const std::string& formula, const Ion* ion) {

@@ -1096,8 +1096,10 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
     double minMz = comps.front().mz;
     for (const Component& c : comps) minMz = std::min(minMz, c.mz);
     const double step = power.FwhmAt(minMz) / kPointsPerFwhm;
-    if (!(step > 0)) {
-        error = "the resolving power is too high for this m/z";
+    double maxMz = minMz;
+    for (const Component& c : comps) maxMz = std::max(maxMz, c.mz);
+    if (!(step > 0) || !std::isfinite(power.FwhmAt(maxMz)) || power.FwhmAt(maxMz) > 1e9) {
+        error = "The resolving power gives no usable peak width at this m/z";
         return HighResOutcome::BadInput;
     }
     const double x0 = minMz - 10 * power.FwhmAt(minMz);

@@ -169,8 +169,8 @@ TEST_F(CompareCli, BadOptionsAndFilesAreRefused) {
          "quarvex-cli: --noise: \"100\" is not a level in % of the tallest peak, from 0 to below 100"},
         {"ppm_without_compare", {"--ppm", "3", "C6H6"}, 2, "quarvex-cli: --ppm needs --compare"},
         {"with_plot", {"--compare", m_path, "--plot", "x.svg", "C6H6"}, 2,
-         "quarvex-cli: --compare cannot be combined with --plot, --print-table, --charge, --format "
-         "report, --abbreviations or --elements"},
+         "quarvex-cli: --compare cannot be combined with --plot, --print-table, --charge, --limit, "
+         "--fine, --coverage, --threshold, --profile, --format report, --abbreviations or --elements"},
         {"spectrum_on_csv", {"--compare", m_path, "--spectrum", "scan=1", "C6H6"}, 1,
          "quarvex-cli: " + m_path + ": --spectrum and --rt choose among the spectra of an mzML "
          "file; this file is not mzML"},
