@@ -108,6 +108,27 @@ TEST_F(CompareCli, CsvAndJsonWithCandidatesFromStandardInput) {
     EXPECT_NE(objects[2].find("\"unexplained\":[{\"mz\":"), std::string::npos);
 }
 
+TEST(CompareCliMassBank, TheRecordsPrecursorTypeIsTheDefaultIonAndMs2IsNoted) {
+    // A record written by the test (not from the library): caffeine's cluster, as MS2.
+    const std::string path = ::testing::TempDir() + "quarvex_compare_record.txt";
+    std::ofstream(path) << "ACCESSION: MSBNK-TEST-000002\n"
+                           "CH$FORMULA: C8H10N4O2\n"
+                           "AC$MASS_SPECTROMETRY: MS_TYPE MS2\n"
+                           "MS$FOCUSED_ION: PRECURSOR_TYPE [M+Na]+\n"
+                           "PK$NUM_PEAK: 2\n"
+                           "PK$PEAK: m/z int. rel.int.\n"
+                           "  217.0696 1000000 999\n"
+                           "  218.0727 92000 92\n"
+                           "//\n";
+    const CliRun run = RunCli({"--compare", path, "--format", "csv", "C8H10N4O2"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, path + ": note: MS_TYPE is MS2: the peaks are fragments, not the isotope "
+                              "cluster of the molecule\n" +
+                       path + ": note: compared as [M+Na]+ (the record's precursor type)\n");
+    EXPECT_EQ(Lines(run.out).at(1).rfind("1,C8H10N4O2,[M+Na]+,", 0), 0u);
+    std::remove(path.c_str());
+}
+
 TEST(CompareCliMzml, ChoosesTheSpectrumAndSays) {
     const auto peaks = test::EngineCentroids("C8H11N4O2", 1, 30000);
     test::MzmlSpectrumData cluster{"scan=7", 1, 1, false, 2.0, {}, {}};
