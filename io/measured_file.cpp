@@ -28,6 +28,10 @@ bool ReadMeasuredFile(const std::string& path, const SpectrumChoice& choice, Mea
     std::string head(4096, '\0');
     file.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(file.gcount()));
+    if (head.size() >= 2 && head[0] == '\x1F' && head[1] == '\x8B') {
+        error = path + ": the file is gzip-compressed; unpack it first (gunzip)";
+        return false;
+    }
     if (LooksLikeMzml(head)) {
         format = MeasuredFormat::Mzml;
         file.close();

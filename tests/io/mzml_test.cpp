@@ -230,6 +230,9 @@ TEST(Mzml, ChoiceTextsAreCheckedAndFilesDispatchedByContent) {
     EXPECT_FALSE(ReadMeasuredFile(path, Choice("scan=3"), s, format, error));
     EXPECT_EQ(error, path + ": --spectrum and --rt choose among the spectra of an mzML file; this "
                             "file is not mzML");
+    std::ofstream(path, std::ios::binary) << std::string("\x1F\x8B\x08\x00", 4);
+    EXPECT_FALSE(ReadMeasuredFile(path, SpectrumChoice{}, s, format, error));
+    EXPECT_EQ(error, path + ": the file is gzip-compressed; unpack it first (gunzip)");
     std::remove(path.c_str());
     EXPECT_FALSE(ReadMeasuredFile(path, SpectrumChoice{}, s, format, error));
     EXPECT_EQ(error, path + ": No such file or directory");
