@@ -415,6 +415,10 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
             AppendPeakTable(text, scores[order.front()], window.noise);
         }
     } else if (options.format == "csv") {
+        // csv has no room for the settings: the default resolving power is said on stderr.
+        if (settings.bDefaultPower) {
+            err << kProgram << ": note: " << ResolutionText(settings.power, true) << '\n';
+        }
         text += "rank,formula,ion,score,cosine,monoisotopic_mz,ppm_error,matched,missing,unexplained\n";
         for (std::size_t rank = 0; rank < order.size(); ++rank) {
             const Candidate& c = candidates[order[rank]];

@@ -124,7 +124,9 @@ TEST(CompareCliMassBank, TheRecordsPrecursorTypeIsTheDefaultIonAndMs2IsNoted) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, path + ": note: MS_TYPE is MS2: the peaks are fragments, not the isotope "
                               "cluster of the molecule\n" +
-                       path + ": note: compared as [M+Na]+ (the record's precursor type)\n");
+                       path + ": note: compared as [M+Na]+ (the record's precursor type)\n" +
+                       "quarvex-cli: note: R = 30,000, constant (the default; give the "
+                       "instrument's with --resolution)\n");
     EXPECT_EQ(Lines(run.out).at(1).rfind("1,C8H10N4O2,[M+Na]+,", 0), 0u);
     std::remove(path.c_str());
 }
