@@ -65,6 +65,8 @@ public:
     std::vector<std::uint64_t> m_codes;  // per peak: each element's configuration index, bit fields
     std::vector<ElementPart> m_parts;
     double m_total = 0;
+    std::vector<Isotopologue> m_scratchPeaks;  // ordering by mass: kept for the next use
+    std::vector<std::uint64_t> m_scratchCodes;
 };
 
 // counts: the flat element counts of a formula (as the calculation's strict parser gives).
