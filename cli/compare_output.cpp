@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 #include "app/quarvex_dlg_core.h"
@@ -283,10 +284,13 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
     }
     // The target first, so that a bad -o costs no work.
     ReportFile file;
-    if (!options.output.empty() && !file.Open(options.output)) {
-        err << options.output << ": " << kFileErrorText << '\n';
+    const auto fileError = [&] {
+        err << options.output << ": " << kFileErrorText;
+        if (file.Error() != 0) err << " (" << std::strerror(file.Error()) << ')';
+        err << '\n';
         return 1;
-    }
+    };
+    if (!options.output.empty() && !file.Open(options.output)) return fileError();
 
     io::MeasuredSpectrum spectrum;
     io::MeasuredFormat format = io::MeasuredFormat::PeakList;
@@ -499,10 +503,7 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
     }
 
     if (!options.output.empty()) {
-        if (!file.Write(text) || !file.Commit()) {
-            err << options.output << ": " << kFileErrorText << '\n';
-            return 1;
-        }
+        if (!file.Write(text) || !file.Commit()) return fileError();
     } else {
         out << text;
         out.flush();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,6 +94,18 @@ TEST_F(CompareCli, CsvAndJsonWithCandidatesFromStandardInput) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "rank,formula,ion,score,cosine,monoisotopic_mz,ppm_error,matched,missing,unexplained");
     EXPECT_EQ(lines[1].rfind("1,C12H17Cl2N3O2,[M+H]+,", 0), 0u);
+
+    // -o writes the same text into a file.
+    const std::string written = ::testing::TempDir() + "quarvex_compare_out.csv";
+    const CliRun toFile = RunCli({"--compare", m_path, "--ion", "[M+H]+", "--format", "csv",
+                                  "--instrument", "orbitrap", "--resolution", "60000@200", "-o",
+                                  written, "-"},
+                                 "C9H20NO6SCl\nC12H17Cl2N3O2\n\nC11H17N3O3ClP\n");
+    EXPECT_EQ(toFile.status, 0);
+    EXPECT_EQ(toFile.out, "");
+    std::ifstream file(written);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), csv.out);
+    std::remove(written.c_str());
 
     const CliRun json = RunCli({"--compare", m_path, "--ion", "[M+H]+", "--format", "json",
                                 "--ppm", "2", "--noise", "0.5", "C12H17Cl2N3O2", "C9H20NO6SCl"});
@@ -197,6 +210,8 @@ TEST_F(CompareCli, BadOptionsAndFilesAreRefused) {
         {"spectrum_on_csv", {"--compare", m_path, "--spectrum", "scan=1", "C6H6"}, 1,
          "quarvex-cli: " + m_path + ": --spectrum and --rt choose among the spectra of an mzML "
          "file; this file is not mzML"},
+        {"unwritable_output", {"--compare", m_path, "-o", "/nonexistent-dir/x.csv", "C6H6"}, 1,
+         "/nonexistent-dir/x.csv: Invalid drive or directory (No such file or directory)"},
         {"missing_file", {"--compare", missing, "C6H6"}, 1,
          "quarvex-cli: " + missing + ": No such file or directory"},
     };
