@@ -32,7 +32,8 @@ const Workload& Load() {
         model.threshold = 0.1;
         model.noisePeaks = 200;
         model.noiseLevel = 0.3;
-        w.measured = test::SimulateMeasured(test::EngineCentroids("C12H18Cl2N3O2", 1, 60000), model);
+        w.measured =
+            test::SimulateMeasured(test::EngineCentroids("C12H18Cl2N3O2", 1, 60000), model);
         w.candidates = bench::EnumerateCandidates(306.07706, 300, 1);
         if (w.candidates.size() > 1000) w.candidates.resize(1000);
         return w;
@@ -47,7 +48,8 @@ std::vector<CandidatePattern> Patterns(const Workload& w, const ResolvingPower& 
     for (const bench::CandidateFormula& f : w.candidates) {
         CandidatePattern c;
         if (ComputeHighResPattern(f.counts, 1, power, pattern, error) == HighResOutcome::Done) {
-            for (const Centroid& centroid : pattern.centroids) c.peaks.push_back({centroid.mz, centroid.intensity});
+            for (const Centroid& centroid : pattern.centroids)
+                c.peaks.push_back({centroid.mz, centroid.intensity});
         }
         c.monoisotopicMz = 306.07706 * (1 + f.ppm * 1e-6);
         patterns.push_back(std::move(c));

@@ -36,7 +36,7 @@ struct Case {
     std::string formula;  // the right answer
     int charge = 1;       // [M+H]+ or [M-H]-
     ResolvingPower power;
-    double ppm = 5;       // m/z tolerance of the score
+    double ppm = 5;  // m/z tolerance of the score
     std::vector<MeasuredPeak> measured;
     bool bHoldout = false;
 };
@@ -49,21 +49,24 @@ struct Tally {
 // Known compounds (drugs, pesticides, industrial chemicals) within C0-60 H0-120 N0-10 O0-20
 // P0-3 S0-4 Cl0-4 Br0-3, as neutral formulas.
 const char* const kCompounds[] = {
-    "C8H10N4O2", "C7H8N4O2", "C8H9NO2", "C13H18O2", "C14H11Cl2NO2", "C15H12N2O", "C10H11N3O3S",
-    "C14H18N4O3", "C8H14ClN5", "C9H11Cl3NO3PS", "C16H13ClN2O", "C12H7Cl3O2", "C7H3Br2NO",
-    "C15H25NO3", "C16H21NO2", "C17H19N3O3S", "C14H14O3", "C16H14O3", "C7H8ClN3O4S2",
-    "C12H11ClN2O5S", "C23H28ClN3O5S", "C16H16ClNO2S", "C17H17Cl2N", "C20H23N", "C19H24N2",
-    "C17H19ClN2S", "C17H20N2S", "C10H7N3S", "C9H9N3O2", "C7H12ClN5", "C10H19N5S", "C15H22ClNO2",
-    "C14H20ClNO2", "C9H10Cl2N2O", "C9H10Cl2N2O2", "C12H18N2O", "C10H19O6PS2", "C10H14NO5PS",
-    "C5H12NO3PS2", "C9H13BrN2O2", "C11H15BrClO3PS", "C8H8BrCl2O3PS", "C8H6Cl2O3", "C9H9ClO3",
-    "C6HCl5O", "C13H9Cl3N2O", "C22H24N2O8", "C37H67NO13", "C38H72N2O12", "C38H69NO13",
-    "C18H21NO3", "C17H19NO3", "C17H21NO4", "C10H14N2", "C10H12N2O", "C14H22N2O", "C16H25NO2",
-    "C17H27NO2", "C21H25N3O2S", "C17H20N4S", "C18H19ClN4", "C22H23ClN2O2", "C21H25ClN2O3",
-    "C13H18ClNO", "C13H16ClNO", "C14H10BrN3O", "C15H10BrClN4S", "C15H10Cl2N2O2", "C15H10ClN3O3",
-    "C12H18N2O3S", "C15H21N3O3S", "C13H22N4O3S", "C10H16N6S", "C8H15N7O2S3", "C9H15NO3S",
-    "C20H28N2O5", "C24H29N5O3", "C22H23ClN6O", "C25H28N6O", "C33H30N4O2", "C18H31NO4",
-    "C14H22N2O3", "C12H20N2O4S", "C26H29NO", "C19H20ClNO4", "C15H22O3", "C20H21ClO4",
-    "C13H10O", "C15H16O2", "C6H3Br3O",
+    "C8H10N4O2",      "C7H8N4O2",      "C8H9NO2",       "C13H18O2",     "C14H11Cl2NO2",
+    "C15H12N2O",      "C10H11N3O3S",   "C14H18N4O3",    "C8H14ClN5",    "C9H11Cl3NO3PS",
+    "C16H13ClN2O",    "C12H7Cl3O2",    "C7H3Br2NO",     "C15H25NO3",    "C16H21NO2",
+    "C17H19N3O3S",    "C14H14O3",      "C16H14O3",      "C7H8ClN3O4S2", "C12H11ClN2O5S",
+    "C23H28ClN3O5S",  "C16H16ClNO2S",  "C17H17Cl2N",    "C20H23N",      "C19H24N2",
+    "C17H19ClN2S",    "C17H20N2S",     "C10H7N3S",      "C9H9N3O2",     "C7H12ClN5",
+    "C10H19N5S",      "C15H22ClNO2",   "C14H20ClNO2",   "C9H10Cl2N2O",  "C9H10Cl2N2O2",
+    "C12H18N2O",      "C10H19O6PS2",   "C10H14NO5PS",   "C5H12NO3PS2",  "C9H13BrN2O2",
+    "C11H15BrClO3PS", "C8H8BrCl2O3PS", "C8H6Cl2O3",     "C9H9ClO3",     "C6HCl5O",
+    "C13H9Cl3N2O",    "C22H24N2O8",    "C37H67NO13",    "C38H72N2O12",  "C38H69NO13",
+    "C18H21NO3",      "C17H19NO3",     "C17H21NO4",     "C10H14N2",     "C10H12N2O",
+    "C14H22N2O",      "C16H25NO2",     "C17H27NO2",     "C21H25N3O2S",  "C17H20N4S",
+    "C18H19ClN4",     "C22H23ClN2O2",  "C21H25ClN2O3",  "C13H18ClNO",   "C13H16ClNO",
+    "C14H10BrN3O",    "C15H10BrClN4S", "C15H10Cl2N2O2", "C15H10ClN3O3", "C12H18N2O3S",
+    "C15H21N3O3S",    "C13H22N4O3S",   "C10H16N6S",     "C8H15N7O2S3",  "C9H15NO3S",
+    "C20H28N2O5",     "C24H29N5O3",    "C22H23ClN6O",   "C25H28N6O",    "C33H30N4O2",
+    "C18H31NO4",      "C14H22N2O3",    "C12H20N2O4S",   "C26H29NO",     "C19H20ClNO4",
+    "C15H22O3",       "C20H21ClO4",    "C13H10O",       "C15H16O2",     "C6H3Br3O",
 };
 
 // "C8H10N4O2" and the adduct as the ion's flat composition text.
@@ -118,7 +121,8 @@ Case Simulated(const std::string& formula, std::size_t index, std::mt19937& rand
     std::string error;
     ComputeHighResPattern(test::FlatCounts(IonFormula(formula, 1)), 1, c.power, pattern, error);
     std::vector<ExpectedPeak> truth;
-    for (const Centroid& centroid : pattern.centroids) truth.push_back({centroid.mz, centroid.intensity});
+    for (const Centroid& centroid : pattern.centroids)
+        truth.push_back({centroid.mz, centroid.intensity});
     test::NoiseModel model;
     std::uniform_real_distribution<double> shift(-1, 1);
     model.shiftPpm = shift(random) * (instrument == Instrument::Orbitrap ? 1.5 : 2.5);
@@ -148,7 +152,8 @@ void Evaluate(const Case& c, Tally& tally) {
         ++tally.skipped;
         return;
     }
-    const std::vector<bench::CandidateFormula> candidates = bench::EnumerateCandidates(mono, 5, c.charge);
+    const std::vector<bench::CandidateFormula> candidates =
+        bench::EnumerateCandidates(mono, 5, c.charge);
     const std::vector<std::pair<int, int>> rightKey = Key(test::FlatCounts(c.formula));
     std::vector<CandidatePattern> patterns;
     std::size_t right = candidates.size();
@@ -159,7 +164,8 @@ void Evaluate(const Case& c, Tally& tally) {
         CandidatePattern p;
         if (ComputeHighResPattern(candidates[i].counts, c.charge, c.power, pattern, error) ==
             HighResOutcome::Done) {
-            for (const Centroid& centroid : pattern.centroids) p.peaks.push_back({centroid.mz, centroid.intensity});
+            for (const Centroid& centroid : pattern.centroids)
+                p.peaks.push_back({centroid.mz, centroid.intensity});
         } else {
             p.peaks.push_back({MonoisotopicMz(candidates[i].counts, c.charge), 100});
         }
@@ -174,7 +180,8 @@ void Evaluate(const Case& c, Tally& tally) {
     std::vector<CandidateScore> scores;
     CompareSettings settings;
     settings.ppm = c.ppm;
-    if (ComparePatterns(c.measured, patterns, settings, window, scores, error) != CompareOutcome::Done) {
+    if (ComparePatterns(c.measured, patterns, settings, window, scores, error) !=
+        CompareOutcome::Done) {
         ++tally.skipped;
         return;
     }
@@ -194,13 +201,14 @@ void Evaluate(const Case& c, Tally& tally) {
 void Report(const char* name, Tally& t) {
     std::sort(t.candidateCounts.begin(), t.candidateCounts.end());
     const double n = t.cases > 0 ? t.cases : 1;
-    std::printf("%-8s cases %3d (skipped %d), median candidates %3zu: right one first by mass error "
-                "%5.1f %%, by cosine %5.1f %%, by score %5.1f %%\n",
-                name, t.cases, t.skipped,
-                t.candidateCounts.empty() ? std::size_t{0} : t.candidateCounts[t.candidateCounts.size() / 2],
-                100 * t.byMass / n, 100 * t.byCosine / n, 100 * t.byScore / n);
+    std::printf(
+        "%-8s cases %3d (skipped %d), median candidates %3zu: right one first by mass error "
+        "%5.1f %%, by cosine %5.1f %%, by score %5.1f %%\n",
+        name, t.cases, t.skipped,
+        t.candidateCounts.empty() ? std::size_t{0}
+                                  : t.candidateCounts[t.candidateCounts.size() / 2],
+        100 * t.byMass / n, 100 * t.byCosine / n, 100 * t.byScore / n);
 }
-
 
 }  // namespace
 
@@ -257,7 +265,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: line %d: %s\n", mode.c_str(), number, error.c_str());
             return 1;
         }
-        c.ppm = c.power.instrument == Instrument::Orbitrap ? 3 : c.power.instrument == Instrument::FtIcr ? 1 : 5;
+        c.ppm = c.power.instrument == Instrument::Orbitrap ? 3
+                : c.power.instrument == Instrument::FtIcr  ? 1
+                                                           : 5;
         io::MeasuredSpectrum spectrum;
         io::MeasuredFormat format;
         if (!io::ReadMeasuredFile(file, io::SpectrumChoice{}, spectrum, format, error)) {

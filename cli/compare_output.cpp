@@ -2,7 +2,6 @@
 #include "cli/compare_output.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -259,15 +258,13 @@ void AddCompareOptions(CLI::App& app, CompareOptions& options) {
                    "Rank the FORMULAs against the measured spectrum in FILE (peak list, "
                    "MassBank record or mzML; see docs/formats.md)")
         ->type_name("FILE");
-    app.add_option("--spectrum", options.spectrum,
-                   "With --compare on mzML: the spectrum to take")
+    app.add_option("--spectrum", options.spectrum, "With --compare on mzML: the spectrum to take")
         ->type_name("index=N|scan=N|id=ID");
     app.add_option("--rt", options.rt,
                    "With --compare on mzML: sum the MS1 spectra of one polarity from FROM to TO "
                    "minutes")
         ->type_name("FROM-TO");
-    app.add_option("--ppm", options.ppm, "With --compare: m/z tolerance in ppm")
-        ->type_name("X");
+    app.add_option("--ppm", options.ppm, "With --compare: m/z tolerance in ppm")->type_name("X");
     app.add_option("--noise", options.noise,
                    "With --compare: noise level in % of the cluster's tallest peak (default: "
                    "estimated)")
@@ -299,7 +296,8 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
         err << kProgram << ": " << error << '\n';
         return 1;
     }
-    for (const std::string& note : spectrum.notes) err << options.file << ": note: " << note << '\n';
+    for (const std::string& note : spectrum.notes)
+        err << options.file << ": note: " << note << '\n';
     const std::size_t points = spectrum.peaks.size();
     if (spectrum.bProfile) spectrum.peaks = io::CentroidProfile(spectrum.peaks);
 
@@ -342,7 +340,8 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
         c.formula = formula;
         c.ion = IonText(*ion);
         double mono = 0;
-        for (const ElementCount& e : counts) mono += e.count * ElementAt(e.element).mostAbundantMass;
+        for (const ElementCount& e : counts)
+            mono += e.count * ElementAt(e.element).mostAbundantMass;
         c.pattern.monoisotopicMz = MassToCharge(mono, ion->charge);
         for (const Centroid& centroid : pattern.centroids) {
             c.pattern.peaks.push_back({centroid.mz, centroid.intensity});
@@ -367,27 +366,28 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
     const std::vector<std::size_t> order = RankCandidates(scores);
 
     std::string text;
-    const std::string what = spectrum.description.empty() ? std::string() : ", " + spectrum.description;
+    const std::string what =
+        spectrum.description.empty() ? std::string() : ", " + spectrum.description;
     std::string ppmText;
     AppendShortest(ppmText, settings.compare.ppm);
     if (options.format == "table") {
         text += "Measured: " + options.file + what + ", " + std::to_string(points) +
-                (spectrum.bProfile ? " profile points, " + std::to_string(spectrum.peaks.size()) +
-                                         " centroids"
-                                   : " peaks") +
+                (spectrum.bProfile
+                     ? " profile points, " + std::to_string(spectrum.peaks.size()) + " centroids"
+                     : " peaks") +
                 '\n';
         text += "Resolving power: " + ResolutionText(settings.power, settings.bDefaultPower) + '\n';
         text += "m/z tolerance: " + ppmText + " ppm" +
                 (settings.bDefaultPpm ? std::string(" (") + InstrumentName(settings.ppmInstrument) +
                                             " default; set it with --ppm)"
                                       : std::string()) +
-                "; noise level: " + Fixed(window.noise * 100, 2) + " % of the cluster's tallest peak (" +
-                NoiseSourceText(window.noiseSource) +
+                "; noise level: " + Fixed(window.noise * 100, 2) +
+                " % of the cluster's tallest peak (" + NoiseSourceText(window.noiseSource) +
                 (window.noiseSource == NoiseSource::Estimated
                      ? " from " + std::to_string(window.peaksOutside) + " peaks outside the window"
-                     : window.noiseSource == NoiseSource::Fallback
-                           ? ": fewer than 10 peaks outside the window"
-                           : "") +
+                 : window.noiseSource == NoiseSource::Fallback
+                     ? ": fewer than 10 peaks outside the window"
+                     : "") +
                 ")\n";
         text += "Window: m/z " + Fixed(window.low, 4) + " to " + Fixed(window.high, 4) + ", " +
                 std::to_string(window.peaksInside) + " measured peaks\n\n";
@@ -423,7 +423,8 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
         if (settings.bDefaultPower) {
             err << kProgram << ": note: " << ResolutionText(settings.power, true) << '\n';
         }
-        text += "rank,formula,ion,score,cosine,monoisotopic_mz,ppm_error,matched,missing,unexplained\n";
+        text +=
+            "rank,formula,ion,score,cosine,monoisotopic_mz,ppm_error,matched,missing,unexplained\n";
         for (std::size_t rank = 0; rank < order.size(); ++rank) {
             const Candidate& c = candidates[order[rank]];
             const CandidateScore& s = scores[order[rank]];
@@ -453,7 +454,8 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
         AppendJsonNumber(text, settings.power.referenceMz);
         text += ",\"instrument\":";
         AppendJsonString(text, InstrumentName(settings.power.instrument));
-        text += settings.bDefaultPower ? ",\"default_resolution\":true" : ",\"default_resolution\":false";
+        text += settings.bDefaultPower ? ",\"default_resolution\":true"
+                                       : ",\"default_resolution\":false";
         text += ",\"ppm\":";
         AppendJsonNumber(text, settings.compare.ppm);
         text += ",\"noise_percent\":";

@@ -23,9 +23,9 @@ struct CompareOptions {
     std::string ppm;         // --ppm X
     std::string noise;       // --noise X (% of the cluster's tallest peak)
     std::string format = "table";
-    std::string output;      // -o FILE
+    std::string output;  // -o FILE
     std::vector<std::string> formulas;
-    std::vector<Ion> ions;   // --ion
+    std::vector<Ion> ions;  // --ion
 };
 
 // Adds --compare, --spectrum, --rt, --ppm and --noise to the parser, storing into `options`

@@ -41,8 +41,8 @@ std::size_t Nearest(std::span<const MeasuredPeak> measured, std::size_t first, s
         const std::size_t j = static_cast<std::size_t>(it - measured.begin());
         if (taken[j - first]) continue;
         const double distance = std::abs(it->mz - mz);
-        if (distance < bestDistance ||
-            (distance == bestDistance && best != last && it->intensity > measured[best].intensity)) {
+        if (distance < bestDistance || (distance == bestDistance && best != last &&
+                                        it->intensity > measured[best].intensity)) {
             best = j;
             bestDistance = distance;
         }
@@ -65,7 +65,9 @@ CandidateScore Score(std::span<const MeasuredPeak> measured, std::size_t first, 
         result.peaks.push_back(row);
     }
     std::sort(result.peaks.begin(), result.peaks.end(),
-              [](const PeakComparison& a, const PeakComparison& b) { return a.expectedMz < b.expectedMz; });
+              [](const PeakComparison& a, const PeakComparison& b) {
+                  return a.expectedMz < b.expectedMz;
+              });
     std::vector<std::size_t> order(result.peaks.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -76,7 +78,8 @@ CandidateScore Score(std::span<const MeasuredPeak> measured, std::size_t first, 
     std::vector<std::size_t> matchOf(result.peaks.size(), last);
     for (const std::size_t i : order) {
         PeakComparison& row = result.peaks[i];
-        row.toleranceDa = ToleranceDa(row.expectedMz, settings.ppm) * Widening(row.expectedIntensity);
+        row.toleranceDa =
+            ToleranceDa(row.expectedMz, settings.ppm) * Widening(row.expectedIntensity);
         const std::size_t j = Nearest(measured, first, last, taken, row.expectedMz,
                                       kSearchTolerances * row.toleranceDa);
         if (j == last) continue;
@@ -111,8 +114,8 @@ CandidateScore Score(std::span<const MeasuredPeak> measured, std::size_t first, 
             const double dz = (m.mz - row.expectedMz) / row.toleranceDa;
             const double sigma = kIntensityShare * e + noise;
             const double di = sigma > 0 ? row.intensityError / sigma : 0;
-            row.agreement = result.bAnchorFound ? std::exp(-0.5 * dz * dz) * std::exp(-0.5 * di * di)
-                                                : 0;
+            row.agreement =
+                result.bAnchorFound ? std::exp(-0.5 * dz * dz) * std::exp(-0.5 * di * di) : 0;
             row.weight = Weight(std::max(e, row.measuredIntensity));
             ++result.matched;
             dot += e * row.measuredIntensity;
@@ -182,7 +185,8 @@ CompareOutcome ComparePatterns(std::span<const MeasuredPeak> measured,
         }
     }
     // The window over every candidate's peaks above the floor.
-    const double floor = settings.noise >= 0 ? std::min(kWindowFloor, settings.noise * 100) : kWindowFloor;
+    const double floor =
+        settings.noise >= 0 ? std::min(kWindowFloor, settings.noise * 100) : kWindowFloor;
     window.low = std::numeric_limits<double>::infinity();
     window.high = -window.low;
     for (const CandidatePattern& c : candidates) {
@@ -230,7 +234,8 @@ CompareOutcome ComparePatterns(std::span<const MeasuredPeak> measured,
         for (std::size_t j = 0; j < measured.size(); ++j) {
             if (j < first || j >= last) outside.push_back(measured[j].intensity);
         }
-        std::nth_element(outside.begin(), outside.begin() + static_cast<std::ptrdiff_t>(outside.size() / 2),
+        std::nth_element(outside.begin(),
+                         outside.begin() + static_cast<std::ptrdiff_t>(outside.size() / 2),
                          outside.end());
         const double median = outside[outside.size() / 2];
         window.noise = std::clamp(2 * median / window.tallestInside, 1e-4, 0.5);

@@ -47,12 +47,12 @@ enum class NoiseSource { Given, Estimated, Fallback };
 
 // What all candidates were compared on.
 struct ComparisonWindow {
-    double low = 0, high = 0;       // m/z
-    double noise = 0;               // fraction of the tallest measured peak in the window
+    double low = 0, high = 0;  // m/z
+    double noise = 0;          // fraction of the tallest measured peak in the window
     NoiseSource noiseSource = NoiseSource::Fallback;
-    std::size_t peaksOutside = 0;   // measured peaks outside the window (the noise estimate's)
+    std::size_t peaksOutside = 0;  // measured peaks outside the window (the noise estimate's)
     std::size_t peaksInside = 0;
-    double tallestInside = 0;       // measured intensity, the file's unit
+    double tallestInside = 0;  // measured intensity, the file's unit
 };
 
 inline constexpr double kFallbackNoise = 0.01;  // 1 % when too few peaks lie outside
@@ -60,29 +60,29 @@ inline constexpr std::size_t kMinNoisePeaks = 10;
 
 struct PeakComparison {
     double expectedMz = 0;
-    double expectedIntensity = 0;   // %
+    double expectedIntensity = 0;  // %
     bool bFound = false;
     double measuredMz = 0;
-    double measuredIntensity = 0;   // % of the measured anchor peak
-    double ppmError = 0;            // (measured - expected) / expected * 1e6
-    double mDaError = 0;            // (measured - expected) * 1000
-    double intensityError = 0;      // measured - expected, % points
-    double toleranceDa = 0;         // tol_i
-    double agreement = 0;           // a_i
-    double weight = 0;              // w_i; 0 for expected peaks below the noise that matched nothing
+    double measuredIntensity = 0;  // % of the measured anchor peak
+    double ppmError = 0;           // (measured - expected) / expected * 1e6
+    double mDaError = 0;           // (measured - expected) * 1000
+    double intensityError = 0;     // measured - expected, % points
+    double toleranceDa = 0;        // tol_i
+    double agreement = 0;          // a_i
+    double weight = 0;             // w_i; 0 for expected peaks below the noise that matched nothing
     bool bAnchor = false;
 };
 
 struct CandidateScore {
-    double score = 0;                        // 0..1
-    double cosine = 0;                       // 0..1, normalised dot product over the window
-    double monoisotopicPpm = 0;              // measured - expected of the monoisotopic peak
+    double score = 0;            // 0..1
+    double cosine = 0;           // 0..1, normalised dot product over the window
+    double monoisotopicPpm = 0;  // measured - expected of the monoisotopic peak
     bool bMonoisotopicFound = false;
     bool bAnchorFound = false;
-    std::vector<PeakComparison> peaks;       // every expected peak in the window, by m/z
-    std::vector<MeasuredPeak> unexplained;   // measured above the noise, % of the anchor
-    int matched = 0;                         // expected peaks scored and found
-    int missing = 0;                         // expected above the noise, not found
+    std::vector<PeakComparison> peaks;      // every expected peak in the window, by m/z
+    std::vector<MeasuredPeak> unexplained;  // measured above the noise, % of the anchor
+    int matched = 0;                        // expected peaks scored and found
+    int missing = 0;                        // expected above the noise, not found
 };
 
 enum class CompareOutcome { Done, BadInput };

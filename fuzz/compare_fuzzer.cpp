@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     ComparisonWindow window;
     std::vector<CandidateScore> scores;
     std::string error;
-    const CompareOutcome outcome = ComparePatterns(measured, candidates, settings, window, scores, error);
+    const CompareOutcome outcome =
+        ComparePatterns(measured, candidates, settings, window, scores, error);
     if (outcome == CompareOutcome::BadInput) {
         if (error.empty() || !scores.empty()) std::abort();
         return 0;

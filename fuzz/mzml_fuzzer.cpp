@@ -13,10 +13,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     using quarvex::io::SpectrumChoice;
     SpectrumChoice choice;
     switch (bytes[0] % 5) {
-        case 0: choice.kind = SpectrumChoice::Kind::Only; break;
-        case 1: choice.kind = SpectrumChoice::Kind::Index; choice.number = bytes[0] / 5 % 4; break;
-        case 2: choice.kind = SpectrumChoice::Kind::Scan; choice.number = bytes[0] / 5 % 4; break;
-        case 3: choice.kind = SpectrumChoice::Kind::Id; choice.id = "scan=1"; break;
+        case 0:
+            choice.kind = SpectrumChoice::Kind::Only;
+            break;
+        case 1:
+            choice.kind = SpectrumChoice::Kind::Index;
+            choice.number = bytes[0] / 5 % 4;
+            break;
+        case 2:
+            choice.kind = SpectrumChoice::Kind::Scan;
+            choice.number = bytes[0] / 5 % 4;
+            break;
+        case 3:
+            choice.kind = SpectrumChoice::Kind::Id;
+            choice.id = "scan=1";
+            break;
         default:
             choice.kind = SpectrumChoice::Kind::RtRange;
             choice.rtFrom = 0;

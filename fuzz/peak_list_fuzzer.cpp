@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Any text as a pasted or loaded peak list: read or refused, never a crash; what is read is sorted and valid.
+// Any text as a pasted or loaded peak list: read or refused, never a crash; what is read is sorted
+// and valid.
 #include <cmath>
 #include <cstdlib>
 #include <string>

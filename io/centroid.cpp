@@ -27,8 +27,8 @@ std::vector<MeasuredPeak> CentroidProfile(std::span<const MeasuredPeak> profile)
                 const double b = d01 - a * (x0 + x1);
                 double apex = -b / (2 * a);
                 apex = std::clamp(apex, x0, x2);
-                const double height = std::exp(l1 + a * (apex - x1) * (apex - x0) +
-                                               d01 * (apex - x1));
+                const double height =
+                    std::exp(l1 + a * (apex - x1) * (apex - x0) + d01 * (apex - x1));
                 if (std::isfinite(apex) && std::isfinite(height) && height > 0) {
                     peak.mz = apex;
                     peak.intensity = std::max(height, y);

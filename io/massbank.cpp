@@ -100,7 +100,8 @@ bool ReadMassBankRecord(std::string_view text, std::string_view source, Measured
             }
         } else if (tag == "PK$NUM_PEAK") {
             long long count = 0;
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), count);
+            const auto [end, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), count);
             if (ec == std::errc() && end == value.data() + value.size() && count >= 0) {
                 declaredPeaks = count;
             }

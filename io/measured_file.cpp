@@ -38,8 +38,9 @@ bool ReadMeasuredFile(const std::string& path, const SpectrumChoice& choice, Mea
         return ReadMzmlFile(path, choice, out, error);
     }
     if (choice.kind != SpectrumChoice::Kind::Only) {
-        error = path + ": --spectrum and --rt choose among the spectra of an mzML file; this "
-                       "file is not mzML";
+        error = path +
+                ": --spectrum and --rt choose among the spectra of an mzML file; this "
+                "file is not mzML";
         return false;
     }
     file.clear();

@@ -26,12 +26,12 @@ namespace {
 constexpr std::size_t kChunk = std::size_t{1} << 20;  // bytes fed to expat at a time
 constexpr long long kMaxArrayLength = 50'000'000;     // values of one binary array
 constexpr std::size_t kMaxIndexBytes = std::size_t{256} << 20;
-constexpr std::size_t kMaxGroups = 1000;              // referenceable param groups
+constexpr std::size_t kMaxGroups = 1000;  // referenceable param groups
 
 // ---- Sources --------------------------------------------------------------------------
 
 class FileSource final : public ByteSource {
-public:
+  public:
     explicit FileSource(int fd, std::uint64_t size) : m_nFd(fd), m_nSize(size) {}
     ~FileSource() override { close(m_nFd); }
     FileSource(const FileSource&) = delete;
@@ -40,21 +40,21 @@ public:
     std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t count) override {
         std::size_t done = 0;
         while (done < count) {
-            const ssize_t got = pread(m_nFd, buffer + done, count - done,
-                                      static_cast<off_t>(offset + done));
+            const ssize_t got =
+                pread(m_nFd, buffer + done, count - done, static_cast<off_t>(offset + done));
             if (got <= 0) break;
             done += static_cast<std::size_t>(got);
         }
         return done;
     }
 
-private:
+  private:
     int m_nFd;
     std::uint64_t m_nSize;
 };
 
 class MemorySource final : public ByteSource {
-public:
+  public:
     explicit MemorySource(std::string_view bytes) : m_bytes(bytes) {}
     std::uint64_t Size() const override { return m_bytes.size(); }
     std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t count) override {
@@ -64,7 +64,7 @@ public:
         return n;
     }
 
-private:
+  private:
     std::string_view m_bytes;
 };
 
@@ -142,7 +142,7 @@ struct SpectrumInfo {
     long long length = -1;  // defaultArrayLength
     int msLevel = 0;        // 0 not stated
     int polarity = 0;
-    int profile = -1;       // 1 profile, 0 centroid, -1 not stated
+    int profile = -1;  // 1 profile, 0 centroid, -1 not stated
     double rtMinutes = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> mz, intensity;
     bool hasMz = false, hasIntensity = false;
@@ -162,16 +162,16 @@ bool TokenInId(std::string_view id, std::string_view token) {
 
 // The handlers of one expat run over a whole file or one spectrum's element.
 class MzmlReader {
-public:
+  public:
     MzmlReader(std::string_view name, const SpectrumChoice& choice, MeasuredSpectrum& out)
         : m_name(name), m_choice(choice), m_out(out) {}
 
-    std::string m_error;               // first failure; stops the parse
-    bool m_bDone = false;              // the chosen spectrum was read
-    long long m_nSpectra = 0;          // spectrum elements seen
+    std::string m_error;       // first failure; stops the parse
+    bool m_bDone = false;      // the chosen spectrum was read
+    long long m_nSpectra = 0;  // spectrum elements seen
     bool m_bRootChecked = false;
-    bool m_bHeaderOnly = false;        // stop at <run> (groups read before a seek)
-    bool m_bFragment = false;          // parsing one <spectrum> found through the index
+    bool m_bHeaderOnly = false;  // stop at <run> (groups read before a seek)
+    bool m_bFragment = false;    // parsing one <spectrum> found through the index
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> m_groups;
 
     // RtRange
@@ -200,7 +200,7 @@ public:
         return text;
     }
 
-private:
+  private:
     static const char* Attribute(const XML_Char** attributes, const char* key) {
         for (int i = 0; attributes[i] != nullptr; i += 2) {
             if (std::strcmp(attributes[i], key) == 0) return attributes[i + 1];
@@ -249,12 +249,18 @@ private:
                  const char* unitName) {
         const std::string_view a = accession ? accession : "";
         if (m_bInArray) {
-            if (a == "MS:1000521") m_array.bits = 32;
-            else if (a == "MS:1000523") m_array.bits = 64;
-            else if (a == "MS:1000574") m_array.compression = Compression::Zlib;
-            else if (a == "MS:1000576") m_array.compression = Compression::None;
-            else if (a == "MS:1000514") m_array.kind = ArrayKind::Mz;
-            else if (a == "MS:1000515") m_array.kind = ArrayKind::Intensity;
+            if (a == "MS:1000521")
+                m_array.bits = 32;
+            else if (a == "MS:1000523")
+                m_array.bits = 64;
+            else if (a == "MS:1000574")
+                m_array.compression = Compression::Zlib;
+            else if (a == "MS:1000576")
+                m_array.compression = Compression::None;
+            else if (a == "MS:1000514")
+                m_array.kind = ArrayKind::Mz;
+            else if (a == "MS:1000515")
+                m_array.kind = ArrayKind::Intensity;
             else if (a == "MS:1002312" || a == "MS:1002313" || a == "MS:1002314" ||
                      a == "MS:1002746" || a == "MS:1002747" || a == "MS:1002748") {
                 m_array.compression = Compression::Numpress;
@@ -291,8 +297,8 @@ private:
         const std::string_view element = name;
         if (!m_bRootChecked) {
             m_bRootChecked = true;
-            const bool ok = m_bFragment ? element == "spectrum"
-                                        : element == "mzML" || element == "indexedmzML";
+            const bool ok =
+                m_bFragment ? element == "spectrum" : element == "mzML" || element == "indexedmzML";
             if (!ok) {
                 Fail("not mzML: the first element is <" + std::string(element.substr(0, 40)) + ">");
                 return;
@@ -332,8 +338,9 @@ private:
         if (element == "spectrum") {
             ++m_nSpectra;
             if (m_choice.kind == SpectrumChoice::Kind::Only && m_nSpectra > 1) {
-                Fail("the file holds more than one spectrum: choose one with --spectrum "
-                     "index=N, scan=N or id=ID, or sum some with --rt FROM-TO");
+                Fail(
+                    "the file holds more than one spectrum: choose one with --spectrum "
+                    "index=N, scan=N or id=ID, or sum some with --rt FROM-TO");
                 return;
             }
             m_spectrum = SpectrumInfo{};
@@ -366,8 +373,9 @@ private:
             long long length = 0;
             if (const char* text = Attribute(attributes, "arrayLength")) {
                 if (!ToLong(text, length) || length < 0 || length > kMaxArrayLength) {
-                    if (m_bCapture) Fail("arrayLength \"" + std::string(text).substr(0, 30) +
-                                         "\" is not a count up to 50,000,000");
+                    if (m_bCapture)
+                        Fail("arrayLength \"" + std::string(text).substr(0, 30) +
+                             "\" is not a count up to 50,000,000");
                     return;
                 }
                 m_nArrayLength = length;
@@ -378,8 +386,10 @@ private:
             m_bInBinary = true;
             m_binary.clear();
             // base64 of the array, compressed or not: at most the raw size plus zlib's slack.
-            m_nBinaryLimit = (static_cast<std::size_t>(std::max<long long>(m_nArrayLength, 0)) * 8 +
-                              1024) / 3 * 4 + 8;
+            m_nBinaryLimit =
+                (static_cast<std::size_t>(std::max<long long>(m_nArrayLength, 0)) * 8 + 1024) / 3 *
+                    4 +
+                8;
         }
     }
 
@@ -446,8 +456,8 @@ private:
             raw = &m_inflated;
         }
         if (raw->size() != expected) {
-            Fail(std::string(what) + " holds " + std::to_string(raw->size() / size) +
-                 " values (" + std::to_string(raw->size()) + " bytes), the spectrum says " +
+            Fail(std::string(what) + " holds " + std::to_string(raw->size() / size) + " values (" +
+                 std::to_string(raw->size()) + " bytes), the spectrum says " +
                  std::to_string(m_nArrayLength));
             return;
         }
@@ -780,8 +790,8 @@ bool ReadThroughIndex(ByteSource& source, std::string_view name, const SpectrumC
         return false;
     }
     if (choice.kind == SpectrumChoice::Kind::Scan && matches > 1) {
-        out.notes.push_back(std::to_string(matches) + " spectra have scan=" +
-                            std::to_string(choice.number) +
+        out.notes.push_back(std::to_string(matches) +
+                            " spectra have scan=" + std::to_string(choice.number) +
                             " (scan numbers repeat across functions); taken: the first, id \"" +
                             entries[found].id + "\"");
     }
@@ -861,8 +871,7 @@ bool ReadMzml(ByteSource& source, std::string_view name, const SpectrumChoice& c
     if (choice.kind == SpectrumChoice::Kind::RtRange) {
         if (reader.m_nSummed == 0) {
             error = std::string(name) + ": no MS1 spectrum with a scan start time from " +
-                    std::to_string(choice.rtFrom) + " to " + std::to_string(choice.rtTo) +
-                    " min";
+                    std::to_string(choice.rtFrom) + " to " + std::to_string(choice.rtTo) + " min";
             out = MeasuredSpectrum{};
             return false;
         }

@@ -24,12 +24,12 @@ struct SpectrumChoice {
         RtRange,  // the MS1 spectra of one polarity with scan start time in [rtFrom, rtTo], summed
     };
     Kind kind = Kind::Only;
-    long long number = 0;      // Index, Scan
-    std::string id;            // Id
-    double rtFrom = 0;         // minutes
-    double rtTo = 0;           // minutes
-    int polarity = 0;          // RtRange: +1, -1, or 0 for that of the first MS1 spectrum in range
-    double mergePpm = 3;       // RtRange: centroids of the summed spectra within this merge, ppm
+    long long number = 0;  // Index, Scan
+    std::string id;        // Id
+    double rtFrom = 0;     // minutes
+    double rtTo = 0;       // minutes
+    int polarity = 0;      // RtRange: +1, -1, or 0 for that of the first MS1 spectrum in range
+    double mergePpm = 3;   // RtRange: centroids of the summed spectra within this merge, ppm
 };
 
 // "index=N", "scan=N", "id=NATIVEID". False with a message naming the problem.
@@ -39,7 +39,7 @@ bool ParseRtRange(std::string_view text, SpectrumChoice& choice, std::string& er
 
 // Random access to the bytes of a file or a buffer.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     virtual std::uint64_t Size() const = 0;
     // Up to `count` bytes at `offset` into `buffer`; the number read, 0 at the end or on error.

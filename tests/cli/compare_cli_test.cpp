@@ -33,7 +33,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // a 1 ppm calibration error, 3 % intensity noise and 40 noise peaks around it, as a CSV file.
 // The wrong candidate C11H17N3O3ClP lies 0.6 ppm away.
 class CompareCli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_path = ::testing::TempDir() + "quarvex_compare_cluster.csv";
         test::NoiseModel model;
@@ -65,20 +65,28 @@ TEST_F(CompareCli, TableRanksTheRightFormulaFirstAndStatesTheSettings) {
     ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(lines[0].rfind("Measured: " + m_path + ", ", 0), 0u);
     EXPECT_EQ(lines[1], "Resolving power: R = 60,000, constant");
-    EXPECT_EQ(lines[2].rfind("m/z tolerance: 5 ppm (TOF default; set it with --ppm); noise level: ", 0), 0u);
+    EXPECT_EQ(
+        lines[2].rfind("m/z tolerance: 5 ppm (TOF default; set it with --ppm); noise level: ", 0),
+        0u);
     EXPECT_NE(lines[2].find("(estimated from "), std::string::npos);
-    EXPECT_EQ(lines[5], "Rank  Score  Cosine  Formula        Ion       Mono m/z  Error ppm  Matched  Missing  Unexplained");
+    EXPECT_EQ(lines[5],
+              "Rank  Score  Cosine  Formula        Ion       Mono m/z  Error ppm  Matched  Missing "
+              " Unexplained");
     EXPECT_EQ(lines[6].substr(0, 4), "   1");
     EXPECT_NE(lines[6].find("C12H17Cl2N3O2  [M+H]+   306.07706"), std::string::npos);
     EXPECT_NE(lines[7].find("C11H17N3O3ClP"), std::string::npos);
-    EXPECT_EQ(lines[9], "Peaks of C12H17Cl2N3O2 [M+H]+ (* the anchor: measured intensities in % of it):");
+    EXPECT_EQ(lines[9],
+              "Peaks of C12H17Cl2N3O2 [M+H]+ (* the anchor: measured intensities in % of it):");
 }
 
 TEST_F(CompareCli, DefaultResolutionAndIonAreSaid) {
     const CliRun run = RunCli({"--compare", m_path, "C12H17Cl2N3O2"});
     EXPECT_EQ(run.status, 0);
-    const CliRun orbitrap = RunCli({"--compare", m_path, "--instrument", "orbitrap", "C12H17Cl2N3O2"});
-    EXPECT_EQ(Lines(orbitrap.out)[2].rfind("m/z tolerance: 3 ppm (Orbitrap default; set it with --ppm); ", 0), 0u);
+    const CliRun orbitrap =
+        RunCli({"--compare", m_path, "--instrument", "orbitrap", "C12H17Cl2N3O2"});
+    EXPECT_EQ(Lines(orbitrap.out)[2].rfind(
+                  "m/z tolerance: 3 ppm (Orbitrap default; set it with --ppm); ", 0),
+              0u);
     EXPECT_EQ(run.err, m_path + ": note: compared as [M+H]+ (no --ion given)\n");
     EXPECT_EQ(Lines(run.out)[1],
               "Resolving power: R = 30,000, constant (the default; give the instrument's with "
@@ -92,31 +100,37 @@ TEST_F(CompareCli, CsvAndJsonWithCandidatesFromStandardInput) {
     EXPECT_EQ(csv.status, 0) << csv.err;
     const std::vector<std::string> lines = Lines(csv.out);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "rank,formula,ion,score,cosine,monoisotopic_mz,ppm_error,matched,missing,unexplained");
+    EXPECT_EQ(
+        lines[0],
+        "rank,formula,ion,score,cosine,monoisotopic_mz,ppm_error,matched,missing,unexplained");
     EXPECT_EQ(lines[1].rfind("1,C12H17Cl2N3O2,[M+H]+,", 0), 0u);
 
     // -o writes the same text into a file.
     const std::string written = ::testing::TempDir() + "quarvex_compare_out.csv";
-    const CliRun toFile = RunCli({"--compare", m_path, "--ion", "[M+H]+", "--format", "csv",
-                                  "--instrument", "orbitrap", "--resolution", "60000@200", "-o",
-                                  written, "-"},
-                                 "C9H20NO6SCl\nC12H17Cl2N3O2\n\nC11H17N3O3ClP\n");
+    const CliRun toFile =
+        RunCli({"--compare", m_path, "--ion", "[M+H]+", "--format", "csv", "--instrument",
+                "orbitrap", "--resolution", "60000@200", "-o", written, "-"},
+               "C9H20NO6SCl\nC12H17Cl2N3O2\n\nC11H17N3O3ClP\n");
     EXPECT_EQ(toFile.status, 0);
     EXPECT_EQ(toFile.out, "");
     std::ifstream file(written);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), csv.out);
     std::remove(written.c_str());
 
-    const CliRun json = RunCli({"--compare", m_path, "--ion", "[M+H]+", "--format", "json",
-                                "--ppm", "2", "--noise", "0.5", "C12H17Cl2N3O2", "C9H20NO6SCl"});
+    const CliRun json = RunCli({"--compare", m_path, "--ion", "[M+H]+", "--format", "json", "--ppm",
+                                "2", "--noise", "0.5", "C12H17Cl2N3O2", "C9H20NO6SCl"});
     EXPECT_EQ(json.status, 0) << json.err;
     const std::vector<std::string> objects = Lines(json.out);
     ASSERT_EQ(objects.size(), 3u);
-    EXPECT_EQ(objects[0].rfind("{\"file\":\"" + m_path + "\",\"spectrum\":\"\",\"resolving_power\":30000,", 0), 0u);
+    EXPECT_EQ(objects[0].rfind(
+                  "{\"file\":\"" + m_path + "\",\"spectrum\":\"\",\"resolving_power\":30000,", 0),
+              0u);
     EXPECT_NE(objects[0].find("\"default_resolution\":true,\"ppm\":2,\"noise_percent\":0.5,"
                               "\"noise_source\":\"given with --noise\""),
               std::string::npos);
-    EXPECT_EQ(objects[1].rfind("{\"rank\":1,\"formula\":\"C12H17Cl2N3O2\",\"ion\":\"[M+H]+\",\"score\":", 0), 0u);
+    EXPECT_EQ(objects[1].rfind(
+                  "{\"rank\":1,\"formula\":\"C12H17Cl2N3O2\",\"ion\":\"[M+H]+\",\"score\":", 0),
+              0u);
     EXPECT_NE(objects[1].find("\"anchor\":true"), std::string::npos);
     EXPECT_NE(objects[2].find("\"unexplained\":[{\"mz\":"), std::string::npos);
 }
@@ -135,11 +149,12 @@ TEST(CompareCliMassBank, TheRecordsPrecursorTypeIsTheDefaultIonAndMs2IsNoted) {
                            "//\n";
     const CliRun run = RunCli({"--compare", path, "--format", "csv", "C8H10N4O2"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, path + ": note: MS_TYPE is MS2: the peaks are fragments, not the isotope "
-                              "cluster of the molecule\n" +
-                       path + ": note: compared as [M+Na]+ (the record's precursor type)\n" +
-                       "quarvex-cli: note: R = 30,000, constant (the default; give the "
-                       "instrument's with --resolution)\n");
+    EXPECT_EQ(run.err, path +
+                           ": note: MS_TYPE is MS2: the peaks are fragments, not the isotope "
+                           "cluster of the molecule\n" +
+                           path + ": note: compared as [M+Na]+ (the record's precursor type)\n" +
+                           "quarvex-cli: note: R = 30,000, constant (the default; give the "
+                           "instrument's with --resolution)\n");
     EXPECT_EQ(Lines(run.out).at(1).rfind("1,C8H10N4O2,[M+Na]+,", 0), 0u);
     std::remove(path.c_str());
 }
@@ -160,8 +175,8 @@ TEST(CompareCliMzml, ChoosesTheSpectrumAndSays) {
     EXPECT_EQ(Lines(run.out)[1].rfind("1,C8H10N4O2,[M+H]+,", 0), 0u);
     const CliRun table = RunCli({"--compare", path, "--rt", "1.9-2.2", "C8H10N4O2"});
     EXPECT_EQ(table.status, 0) << table.err;
-    EXPECT_EQ(Lines(table.out)[0].rfind("Measured: " + path +
-                                         ", sum of 2 MS1 spectra (positive) from 2 to 2.1 min, ", 0),
+    EXPECT_EQ(Lines(table.out)[0].rfind(
+                  "Measured: " + path + ", sum of 2 MS1 spectra (positive) from 2 to 2.1 min, ", 0),
               0u);
     // A profile spectrum is centroided as the simulated profiles are, and says so.
     test::MzmlSpectrumData profile{"scan=1", 1, 1, true, 1.0, {}, {}};
@@ -175,15 +190,19 @@ TEST(CompareCliMzml, ChoosesTheSpectrumAndSays) {
     std::ofstream(profilePath, std::ios::binary) << test::MzmlText({profile});
     const CliRun centroided = RunCli({"--compare", profilePath, "--ion", "[M+H]+", "C8H10N4O2"});
     EXPECT_EQ(centroided.status, 0) << centroided.err;
-    EXPECT_EQ(Lines(centroided.out)[0], "Measured: " + profilePath +
-                                             ", spectrum index=0 (id \"scan=1\"), 400 profile points, 1 centroids");
-    EXPECT_NE(Lines(centroided.out)[6].find("195.08765       0.25"), std::string::npos) << centroided.out;
+    EXPECT_EQ(Lines(centroided.out)[0],
+              "Measured: " + profilePath +
+                  ", spectrum index=0 (id \"scan=1\"), 400 profile points, 1 centroids");
+    EXPECT_NE(Lines(centroided.out)[6].find("195.08765       0.25"), std::string::npos)
+        << centroided.out;
     std::remove(profilePath.c_str());
 
     const CliRun several = RunCli({"--compare", path, "C8H10N4O2"});
     EXPECT_EQ(several.status, 1);
-    EXPECT_EQ(several.err, "quarvex-cli: " + path + ": the file holds 2 spectra: choose one with "
-                           "--spectrum index=N, scan=N or id=ID, or sum some with --rt FROM-TO\n");
+    EXPECT_EQ(several.err,
+              "quarvex-cli: " + path +
+                  ": the file holds 2 spectra: choose one with "
+                  "--spectrum index=N, scan=N or id=ID, or sum some with --rt FROM-TO\n");
     std::remove(path.c_str());
 }
 
@@ -195,24 +214,44 @@ TEST_F(CompareCli, BadOptionsAndFilesAreRefused) {
         int status;
         std::string err;  // the first line of standard error
     } kCases[] = {
-        {"bad_spectrum", {"--compare", m_path, "--spectrum", "scan=x", "C6H6"}, 2,
-         "quarvex-cli: --spectrum: \"scan=x\" is not index=N, scan=N or id=NATIVEID (N a whole number from 0)"},
-        {"spectrum_and_rt", {"--compare", m_path, "--spectrum", "scan=1", "--rt", "1-2", "C6H6"}, 2,
+        {"bad_spectrum",
+         {"--compare", m_path, "--spectrum", "scan=x", "C6H6"},
+         2,
+         "quarvex-cli: --spectrum: \"scan=x\" is not index=N, scan=N or id=NATIVEID (N a whole "
+         "number from 0)"},
+        {"spectrum_and_rt",
+         {"--compare", m_path, "--spectrum", "scan=1", "--rt", "1-2", "C6H6"},
+         2,
          "quarvex-cli: --spectrum and --rt cannot be combined"},
-        {"zero_ppm", {"--compare", m_path, "--ppm", "0", "C6H6"}, 2,
+        {"zero_ppm",
+         {"--compare", m_path, "--ppm", "0", "C6H6"},
+         2,
          "quarvex-cli: --ppm: \"0\" is not a tolerance in ppm above 0, at most 1000"},
-        {"noise_100", {"--compare", m_path, "--noise", "100", "C6H6"}, 2,
-         "quarvex-cli: --noise: \"100\" is not a level in % of the tallest peak, from 0 to below 100"},
+        {"noise_100",
+         {"--compare", m_path, "--noise", "100", "C6H6"},
+         2,
+         "quarvex-cli: --noise: \"100\" is not a level in % of the tallest peak, from 0 to below "
+         "100"},
         {"ppm_without_compare", {"--ppm", "3", "C6H6"}, 2, "quarvex-cli: --ppm needs --compare"},
-        {"with_plot", {"--compare", m_path, "--plot", "x.svg", "C6H6"}, 2,
+        {"with_plot",
+         {"--compare", m_path, "--plot", "x.svg", "C6H6"},
+         2,
          "quarvex-cli: --compare cannot be combined with --plot, --print-table, --charge, --limit, "
-         "--fine, --coverage, --threshold, --profile, --format report, --abbreviations or --elements"},
-        {"spectrum_on_csv", {"--compare", m_path, "--spectrum", "scan=1", "C6H6"}, 1,
-         "quarvex-cli: " + m_path + ": --spectrum and --rt choose among the spectra of an mzML "
-         "file; this file is not mzML"},
-        {"unwritable_output", {"--compare", m_path, "-o", "/nonexistent-dir/x.csv", "C6H6"}, 1,
+         "--fine, --coverage, --threshold, --profile, --format report, --abbreviations or "
+         "--elements"},
+        {"spectrum_on_csv",
+         {"--compare", m_path, "--spectrum", "scan=1", "C6H6"},
+         1,
+         "quarvex-cli: " + m_path +
+             ": --spectrum and --rt choose among the spectra of an mzML "
+             "file; this file is not mzML"},
+        {"unwritable_output",
+         {"--compare", m_path, "-o", "/nonexistent-dir/x.csv", "C6H6"},
+         1,
          "/nonexistent-dir/x.csv: Invalid drive or directory (No such file or directory)"},
-        {"missing_file", {"--compare", missing, "C6H6"}, 1,
+        {"missing_file",
+         {"--compare", missing, "C6H6"},
+         1,
          "quarvex-cli: " + missing + ": No such file or directory"},
     };
     for (const auto& c : kCases) {
@@ -223,8 +262,8 @@ TEST_F(CompareCli, BadOptionsAndFilesAreRefused) {
         EXPECT_EQ(run.out, "");
     }
     // A candidate that fails is named; the others are still ranked, status 1.
-    const CliRun partly = RunCli({"--compare", m_path, "--ion", "[M+H]+", "--format", "csv",
-                                  "C12H17Cl2N3O2", "Xx"});
+    const CliRun partly =
+        RunCli({"--compare", m_path, "--ion", "[M+H]+", "--format", "csv", "C12H17Cl2N3O2", "Xx"});
     EXPECT_EQ(partly.status, 1);
     EXPECT_EQ(Lines(partly.out).size(), 2u);
     EXPECT_NE(partly.err.find("Xx [M+H]+: "), std::string::npos);

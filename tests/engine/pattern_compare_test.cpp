@@ -3,13 +3,14 @@
 // perfect match scores 1, the window and noise rules), and the properties the score must have
 // on simulated spectra (close candidates separated, missing and unexplained peaks cost, m/z
 // errors count smoothly).
+#include "engine/pattern_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "engine/pattern_compare.h"
 #include "tests/support/simple_centroids.h"
 
 namespace quarvex {
@@ -31,7 +32,8 @@ std::vector<CandidateScore> Compare(const std::vector<MeasuredPeak>& measured,
     ComparisonWindow w;
     std::vector<CandidateScore> scores;
     std::string error;
-    EXPECT_EQ(ComparePatterns(measured, candidates, settings, w, scores, error), CompareOutcome::Done)
+    EXPECT_EQ(ComparePatterns(measured, candidates, settings, w, scores, error),
+              CompareOutcome::Done)
         << error;
     if (window) *window = w;
     return scores;
@@ -136,7 +138,8 @@ TEST(PatternCompare, TooFewHalogensCostAsMuchAsTooMany) {
         c.monoisotopicMz += d;
         return c;
     };
-    const auto scores = Compare(AsMeasured(cl2.peaks), {cl2, shifted(cl1), shifted(cl3)}, {3, 0.005});
+    const auto scores =
+        Compare(AsMeasured(cl2.peaks), {cl2, shifted(cl1), shifted(cl3)}, {3, 0.005});
     EXPECT_EQ(scores[0].score, 1.0);
     EXPECT_LT(scores[1].score, 0.7);
     EXPECT_LT(scores[2].score, 0.7);
@@ -253,11 +256,21 @@ TEST(PatternCompare, BadInputIsRefused) {
     } kCases[] = {
         {"no_candidates", measured, {}, {5, -1}, "no candidate to compare"},
         {"empty_candidate", measured, {empty}, {5, -1}, "a candidate has no expected peak"},
-        {"nan_peak", measured, {nan}, {5, -1},
+        {"nan_peak",
+         measured,
+         {nan},
+         {5, -1},
          "an expected peak is not a positive, finite m/z and intensity"},
         {"zero_ppm", measured, {good}, {0, -1}, "the m/z tolerance must lie in (0, 1000] ppm"},
-        {"noise_100_percent", measured, {good}, {5, 1}, "the noise level must be below 1 (100 % of the tallest peak)"},
-        {"unsorted", unsorted, {good}, {5, -1},
+        {"noise_100_percent",
+         measured,
+         {good},
+         {5, 1},
+         "the noise level must be below 1 (100 % of the tallest peak)"},
+        {"unsorted",
+         unsorted,
+         {good},
+         {5, -1},
          "the measured peaks must be finite, positive and sorted by m/z"},
     };
     for (const auto& c : kCases) {
@@ -275,8 +288,9 @@ TEST(PatternCompare, BadInputIsRefused) {
     std::vector<CandidateScore> scores;
     std::string error;
     const std::vector<MeasuredPeak> far = {{900, 1}};
-    EXPECT_EQ(ComparePatterns(far, std::vector<CandidatePattern>{good}, {5, -1}, window, scores, error),
-              CompareOutcome::Done);
+    EXPECT_EQ(
+        ComparePatterns(far, std::vector<CandidatePattern>{good}, {5, -1}, window, scores, error),
+        CompareOutcome::Done);
     EXPECT_EQ(scores[0].score, 0.0);
     EXPECT_FALSE(scores[0].bAnchorFound);
 }

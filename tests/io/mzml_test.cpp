@@ -2,18 +2,18 @@
 // mzML written by the tests: every encoding reads back the same values, every way of choosing
 // a spectrum finds the right one, and broken files are refused with a message naming the
 // file and the spectrum or line.
+#include "io/mzml.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <cmath>
-
 #include "io/centroid.h"
 #include "io/measured_file.h"
-#include "io/mzml.h"
 #include "tests/support/mzml_writer.h"
 
 namespace quarvex::io {
@@ -80,19 +80,36 @@ TEST(Mzml, ChoosesBySelection) {
         const char* description;
         std::vector<std::string> notes;
     } kCases[] = {
-        {"index", "index=1", true, 193.0731, "spectrum index=1 (id \"function=1 process=0 scan=2\")", {}},
-        {"id", "id=function=2 process=0 scan=1", true, 138.0662,
+        {"index",
+         "index=1",
+         true,
+         193.0731,
+         "spectrum index=1 (id \"function=1 process=0 scan=2\")",
+         {}},
+        {"id",
+         "id=function=2 process=0 scan=1",
+         true,
+         138.0662,
          "spectrum index=2 (id \"function=2 process=0 scan=1\")",
          {"the spectrum is MS2: its peaks are fragments, not the isotope cluster of the molecule"}},
-        {"repeated_scan_indexed", "scan=1", true, 195.0877,
+        {"repeated_scan_indexed",
+         "scan=1",
+         true,
+         195.0877,
          "spectrum index=0 (id \"function=1 process=0 scan=1\")",
          {"2 spectra have scan=1 (scan numbers repeat across functions); taken: the first, id "
           "\"function=1 process=0 scan=1\""}},
-        {"scan_streamed", "scan=3", false, 195.0878,
+        {"scan_streamed",
+         "scan=3",
+         false,
+         195.0878,
          "spectrum index=3 (id \"function=1 process=0 scan=3\")",
          {"taken: the first spectrum with scan=3 (spectrum index=3 (id \"function=1 process=0 "
           "scan=3\")); the file has no index, later ones were not searched"}},
-        {"rt_sum_positive", "rt=0.95-1.35", true, 195.087775,
+        {"rt_sum_positive",
+         "rt=0.95-1.35",
+         true,
+         195.087775,
          "sum of 2 MS1 spectra (positive) from 1 to 1.3 min",
          {"left out 1 MS1 spectra of the other polarity"}},
     };
@@ -114,7 +131,8 @@ TEST(Mzml, ChoosesBySelection) {
 TEST(Mzml, SummedSpectraAddTheirIntensities) {
     MeasuredSpectrum s;
     std::string error;
-    ASSERT_TRUE(ReadMzmlBytes(MzmlText(TwoFunctionRun()), "run.mzML", Choice("rt=0.95-1.35"), s, error));
+    ASSERT_TRUE(
+        ReadMzmlBytes(MzmlText(TwoFunctionRun()), "run.mzML", Choice("rt=0.95-1.35"), s, error));
     // 195.0877/1000 and 195.0878/3000 lie 0.5 ppm apart: one peak at the weighted m/z.
     ASSERT_EQ(s.peaks.size(), 3u);
     EXPECT_NEAR(s.peaks[0].mz, (195.0877 * 1000 + 195.0878 * 3000) / 4000, 1e-9);
@@ -155,15 +173,17 @@ TEST(Mzml, BrokenFilesAreRefusedWithAMessage) {
          "run.mzML: the file holds 4 spectra: choose one with --spectrum index=N, scan=N or "
          "id=ID, or sum some with --rt FROM-TO"},
         {"several_spectra_streamed", plain, "",
-         "run.mzML: line 26: the file holds more than one spectrum: choose one with --spectrum index=N, scan=N or id=ID, or sum some "
+         "run.mzML: line 26: the file holds more than one spectrum: choose one with --spectrum "
+         "index=N, scan=N or id=ID, or sum some "
          "with --rt FROM-TO"},
-        {"missing_scan", indexed, "scan=9", "run.mzML: no spectrum with scan=9 (the file holds 4 spectra)"},
+        {"missing_scan", indexed, "scan=9",
+         "run.mzML: no spectrum with scan=9 (the file holds 4 spectra)"},
         {"missing_index_streamed", plain, "index=7",
          "run.mzML: no spectrum with index=7 (the file holds 4 spectra)"},
         {"truncated", plain.substr(0, plain.size() / 2), "index=3",
          "run.mzML: line 41: not well-formed XML: unclosed token (the file is truncated?)"},
-        {"absurd_length", Edited(plain, "defaultArrayLength=\"2\"", "defaultArrayLength=\"900000000\""),
-         "index=0",
+        {"absurd_length",
+         Edited(plain, "defaultArrayLength=\"2\"", "defaultArrayLength=\"900000000\""), "index=0",
          "run.mzML: spectrum index=0 (id \"function=1 process=0 scan=1\"): defaultArrayLength "
          "900000000 is beyond 50,000,000 values"},
         {"length_disagrees", Edited(plain, "defaultArrayLength=\"2\"", "defaultArrayLength=\"3\""),
@@ -179,8 +199,9 @@ TEST(Mzml, BrokenFilesAreRefusedWithAMessage) {
          "text is not base64"},
         {"not_mzml", "<?xml version=\"1.0\"?><html><body/></html>", "index=0",
          "run.mzML: line 1: not mzML: the first element is <html>"},
-        {"rt_nothing", plain, "rt=5-6", "run.mzML: no MS1 spectrum with a scan start time from "
-                                         "5.000000 to 6.000000 min"},
+        {"rt_nothing", plain, "rt=5-6",
+         "run.mzML: no MS1 spectrum with a scan start time from "
+         "5.000000 to 6.000000 min"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -201,14 +222,16 @@ TEST(Mzml, NegativeIntensityAndBrokenZlibAreRefused) {
     MeasuredSpectrum s;
     std::string error;
     EXPECT_FALSE(ReadMzmlBytes(MzmlText(run, zlib), "n.mzML", SpectrumChoice{}, s, error));
-    EXPECT_EQ(error, "n.mzML: spectrum index=0 (id \"scan=1\"): intensity value 1 is negative or "
-                     "not finite");
+    EXPECT_EQ(error,
+              "n.mzML: spectrum index=0 (id \"scan=1\"): intensity value 1 is negative or "
+              "not finite");
     run[0].intensity = {5, 6};
     std::string text = MzmlText(run, zlib);
     text = Edited(text, "<binary>eJ", "<binary>eK");  // zlib header damaged
     EXPECT_FALSE(ReadMzmlBytes(text, "n.mzML", SpectrumChoice{}, s, error));
-    EXPECT_EQ(error, "n.mzML: spectrum index=0 (id \"scan=1\"): m/z array: the zlib data is broken "
-                     "or does not hold 2 values");
+    EXPECT_EQ(error,
+              "n.mzML: spectrum index=0 (id \"scan=1\"): m/z array: the zlib data is broken "
+              "or does not hold 2 values");
 }
 
 TEST(Mzml, ChoiceTextsAreCheckedAndFilesDispatchedByContent) {
@@ -228,8 +251,9 @@ TEST(Mzml, ChoiceTextsAreCheckedAndFilesDispatchedByContent) {
     EXPECT_EQ(s.peaks.size(), 2u);
     std::ofstream(path, std::ios::binary) << "195.0877 100\n";
     EXPECT_FALSE(ReadMeasuredFile(path, Choice("scan=3"), s, format, error));
-    EXPECT_EQ(error, path + ": --spectrum and --rt choose among the spectra of an mzML file; this "
-                            "file is not mzML");
+    EXPECT_EQ(error, path +
+                         ": --spectrum and --rt choose among the spectra of an mzML file; this "
+                         "file is not mzML");
     std::ofstream(path, std::ios::binary) << std::string("\x1F\x8B\x08\x00", 4);
     EXPECT_FALSE(ReadMeasuredFile(path, SpectrumChoice{}, s, format, error));
     EXPECT_EQ(error, path + ": the file is gzip-compressed; unpack it first (gunzip)");

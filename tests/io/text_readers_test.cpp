@@ -29,34 +29,58 @@ struct TextCase {
 };
 
 const TextCase kPeakListCases[] = {
-    {"csv_with_header", "m/z,intensity\n195.0877,1000\n196.0911,99.5\n",
-     {{195.0877, 1000}, {196.0911, 99.5}}, ""},
-    {"tabs_crlf_extra_columns", "Mass\tIntensity\tCharge\r\n196.0911\t99\t1\r\n195.0877\t1000\t1\r\n",
-     {{195.0877, 1000}, {196.0911, 99}}, ""},
-    {"blanks_and_comments", "# centroids\n  195.0877   1e3  \n\n// note\n196.0911 99\n",
-     {{195.0877, 1000}, {196.0911, 99}}, ""},
-    {"european_semicolons", "m/z;Intensität\n195,0877;1234\n196,0911;123,5\n",
-     {{195.0877, 1234}, {196.0911, 123.5}}, ""},
+    {"csv_with_header",
+     "m/z,intensity\n195.0877,1000\n196.0911,99.5\n",
+     {{195.0877, 1000}, {196.0911, 99.5}},
+     ""},
+    {"tabs_crlf_extra_columns",
+     "Mass\tIntensity\tCharge\r\n196.0911\t99\t1\r\n195.0877\t1000\t1\r\n",
+     {{195.0877, 1000}, {196.0911, 99}},
+     ""},
+    {"blanks_and_comments",
+     "# centroids\n  195.0877   1e3  \n\n// note\n196.0911 99\n",
+     {{195.0877, 1000}, {196.0911, 99}},
+     ""},
+    {"european_semicolons",
+     "m/z;Intensität\n195,0877;1234\n196,0911;123,5\n",
+     {{195.0877, 1234}, {196.0911, 123.5}},
+     ""},
     {"european_tabs", "195,0877\t1234\n", {{195.0877, 1234}}, ""},
-    {"decimal_comma_blank_separated", "195,0877 1234\n196,0911 12,5\n",
-     {{195.0877, 1234}, {196.0911, 12.5}}, ""},
-    {"comma_separated_with_points_elsewhere", "195,1000\n195.5,20\n",
-     {{195, 1000}, {195.5, 20}}, ""},
-    {"ambiguous_comma", "195,0877,1234\n", {},
+    {"decimal_comma_blank_separated",
+     "195,0877 1234\n196,0911 12,5\n",
+     {{195.0877, 1234}, {196.0911, 12.5}},
+     ""},
+    {"comma_separated_with_points_elsewhere",
+     "195,1000\n195.5,20\n",
+     {{195, 1000}, {195.5, 20}},
+     ""},
+    {"ambiguous_comma",
+     "195,0877,1234\n",
+     {},
      "peaks.txt: line 1: \"195,0877,1234\": the comma may be a decimal comma or a column "
      "separator; write decimal points, or separate the columns with a semicolon, a tab or blanks"},
-    {"ambiguous_two_parts", "Mass,Int\n195,0877\n", {},
+    {"ambiguous_two_parts",
+     "Mass,Int\n195,0877\n",
+     {},
      "peaks.txt: line 2: \"195,0877\": the comma may be a decimal comma or a column separator; "
      "write decimal points, or separate the columns with a semicolon, a tab or blanks"},
-    {"one_column", "195.0877\n", {},
+    {"one_column",
+     "195.0877\n",
+     {},
      "peaks.txt: line 1: \"195.0877\" has one column; a peak needs m/z and intensity"},
-    {"non_numeric_intensity", "195.0877,1000\n196.09,lots\n", {},
+    {"non_numeric_intensity",
+     "195.0877,1000\n196.09,lots\n",
+     {},
      "peaks.txt: line 2: intensity \"lots\" is not a number"},
-    {"negative_intensity", "195.0877 -3\n", {},
+    {"negative_intensity",
+     "195.0877 -3\n",
+     {},
      "peaks.txt: line 1: intensity -3 is negative or not finite"},
     {"negative_mz", "-195.0877 3\n", {}, "peaks.txt: line 1: m/z -195.0877 is not a positive m/z"},
     {"overflowing_mz", "1e400 3\n", {}, "peaks.txt: line 1: m/z \"1e400\" is not a number"},
-    {"empty_column_between_semicolons", "195.08;;1234\n", {},
+    {"empty_column_between_semicolons",
+     "195.08;;1234\n",
+     {},
      "peaks.txt: line 1: intensity \"\" is not a number"},
     {"no_peaks", "just a header\n\n", {}, "peaks.txt: no peaks (lines of m/z and intensity)"},
     {"binary_garbage", "\x01\x02\xff", {}, "peaks.txt: no peaks (lines of m/z and intensity)"},
@@ -110,15 +134,18 @@ TEST(MassBank, NotesFragmentSpectraAndRefusesBrokenRecords) {
     MeasuredSpectrum spectrum;
     std::string error;
     ASSERT_TRUE(ReadMassBankRecord(ms2, "rec.txt", spectrum, error));
-    EXPECT_EQ(spectrum.notes, std::vector<std::string>{
-        "MS_TYPE is MS2: the peaks are fragments, not the isotope cluster of the molecule"});
+    EXPECT_EQ(
+        spectrum.notes,
+        std::vector<std::string>{
+            "MS_TYPE is MS2: the peaks are fragments, not the isotope cluster of the molecule"});
 
     const struct {
         const char* name;
         std::string text;
         const char* error;
     } kBroken[] = {
-        {"truncated", std::string(kCaffeineRecord).substr(0, std::string(kCaffeineRecord).find("  195")),
+        {"truncated",
+         std::string(kCaffeineRecord).substr(0, std::string(kCaffeineRecord).find("  195")),
          "rec.txt: line 8: PK$NUM_PEAK says 2 peaks, PK$PEAK lists 1 (the record is truncated: "
          "no \"//\" line)"},
         {"no_peak_block", "ACCESSION: X\nCH$FORMULA: C6H6\n//\n",

@@ -14,9 +14,9 @@
 namespace quarvex::test {
 
 struct MzmlSpectrumData {
-    std::string id;                  // "scan=1"
+    std::string id;  // "scan=1"
     int msLevel = 1;
-    int polarity = 1;                // +1, -1, 0 (not stated)
+    int polarity = 1;  // +1, -1, 0 (not stated)
     bool bProfile = false;
     double rtMinutes = 0;
     std::vector<double> mz, intensity;
@@ -99,17 +99,22 @@ inline std::string SpectrumElement(const MzmlSpectrumData& s, std::size_t index,
                       "\" defaultArrayLength=\"" + std::to_string(s.mz.size()) + "\">\n";
     out += "<cvParam cvRef=\"MS\" accession=\"MS:1000511\" name=\"ms level\" value=\"" +
            std::to_string(s.msLevel) + "\"/>\n";
-    if (s.polarity > 0) out += "<cvParam cvRef=\"MS\" accession=\"MS:1000130\" name=\"positive scan\"/>\n";
-    if (s.polarity < 0) out += "<cvParam cvRef=\"MS\" accession=\"MS:1000129\" name=\"negative scan\"/>\n";
-    out += s.bProfile ? "<cvParam cvRef=\"MS\" accession=\"MS:1000128\" name=\"profile spectrum\"/>\n"
-                      : "<cvParam cvRef=\"MS\" accession=\"MS:1000127\" name=\"centroid spectrum\"/>\n";
+    if (s.polarity > 0)
+        out += "<cvParam cvRef=\"MS\" accession=\"MS:1000130\" name=\"positive scan\"/>\n";
+    if (s.polarity < 0)
+        out += "<cvParam cvRef=\"MS\" accession=\"MS:1000129\" name=\"negative scan\"/>\n";
+    out += s.bProfile
+               ? "<cvParam cvRef=\"MS\" accession=\"MS:1000128\" name=\"profile spectrum\"/>\n"
+               : "<cvParam cvRef=\"MS\" accession=\"MS:1000127\" name=\"centroid spectrum\"/>\n";
     char rt[64];
     std::snprintf(rt, sizeof rt, "%.6f", options.bRtInSeconds ? s.rtMinutes * 60 : s.rtMinutes);
-    out += "<scanList count=\"1\"><scan><cvParam cvRef=\"MS\" accession=\"MS:1000016\" "
-           "name=\"scan start time\" value=\"" + std::string(rt) + "\" unitCvRef=\"UO\" " +
-           (options.bRtInSeconds ? "unitAccession=\"UO:0000010\" unitName=\"second\""
-                                 : "unitAccession=\"UO:0000031\" unitName=\"minute\"") +
-           "/></scan></scanList>\n";
+    out +=
+        "<scanList count=\"1\"><scan><cvParam cvRef=\"MS\" accession=\"MS:1000016\" "
+        "name=\"scan start time\" value=\"" +
+        std::string(rt) + "\" unitCvRef=\"UO\" " +
+        (options.bRtInSeconds ? "unitAccession=\"UO:0000010\" unitName=\"second\""
+                              : "unitAccession=\"UO:0000031\" unitName=\"minute\"") +
+        "/></scan></scanList>\n";
     out += "<binaryDataArrayList count=\"2\">\n";
     out += BinaryArray(s.mz, options.mzBits, options.bZlib, "MS:1000514", "m/z array");
     out += BinaryArray(s.intensity, options.intensityBits, options.bZlib, "MS:1000515",
@@ -133,7 +138,8 @@ void WriteMzml(const std::vector<MzmlSpectrumData>& spectra, const MzmlWriteOpti
     }
     put("<mzML xmlns=\"http://psi.hupo.org/ms/mzml\" version=\"1.1.0\">\n"
         "<cvList count=\"1\"><cv id=\"MS\" fullName=\"PSI-MS\"/></cvList>\n"
-        "<run id=\"test\">\n<spectrumList count=\"" + std::to_string(spectra.size()) + "\">\n");
+        "<run id=\"test\">\n<spectrumList count=\"" +
+        std::to_string(spectra.size()) + "\">\n");
     std::vector<std::uint64_t> offsets;
     for (std::size_t i = 0; i < spectra.size(); ++i) {
         offsets.push_back(written);
@@ -144,8 +150,8 @@ void WriteMzml(const std::vector<MzmlSpectrumData>& spectra, const MzmlWriteOpti
     const std::uint64_t listOffset = written;
     std::string index = "<indexList count=\"1\">\n<index name=\"spectrum\">\n";
     for (std::size_t i = 0; i < spectra.size(); ++i) {
-        index += "<offset idRef=\"" + spectra[i].id + "\">" + std::to_string(offsets[i]) +
-                 "</offset>\n";
+        index +=
+            "<offset idRef=\"" + spectra[i].id + "\">" + std::to_string(offsets[i]) + "</offset>\n";
     }
     index += "</index>\n</indexList>\n<indexListOffset>" + std::to_string(listOffset) +
              "</indexListOffset>\n</indexedmzML>\n";

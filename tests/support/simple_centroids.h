@@ -70,7 +70,8 @@ inline std::vector<Isotopologue> FineStructure(std::string_view formula, double 
                 }
             }
             for (const Isotopologue& p : pattern) tallest = std::max(tallest, p.probability);
-            std::erase_if(pattern, [&](const Isotopologue& p) { return p.probability < prune * tallest; });
+            std::erase_if(pattern,
+                          [&](const Isotopologue& p) { return p.probability < prune * tallest; });
         }
     }
     return pattern;
@@ -122,7 +123,8 @@ inline std::vector<ExpectedPeak> EngineCentroids(std::string_view formula, int c
     HighResPattern pattern;
     std::string error;
     std::vector<ExpectedPeak> peaks;
-    if (ComputeHighResPattern(FlatCounts(formula), charge, power, pattern, error) != HighResOutcome::Done) {
+    if (ComputeHighResPattern(FlatCounts(formula), charge, power, pattern, error) !=
+        HighResOutcome::Done) {
         return peaks;
     }
     for (const Centroid& c : pattern.centroids) peaks.push_back({c.mz, c.intensity});
@@ -150,7 +152,8 @@ inline std::vector<MeasuredPeak> SimulateMeasured(const std::vector<ExpectedPeak
     for (const ExpectedPeak& p : truth) {
         const double jitter = model.jitterPpm * std::sqrt(100.0 / std::max(p.intensity, 0.1));
         const double mz = p.mz * (1 + (model.shiftPpm + jitter * gauss(random)) * 1e-6);
-        const double intensity = p.intensity * std::max(0.0, 1 + model.intensityShare * gauss(random));
+        const double intensity =
+            p.intensity * std::max(0.0, 1 + model.intensityShare * gauss(random));
         if (intensity < model.threshold) continue;
         out.push_back({mz, intensity * 1e4});
     }
@@ -162,7 +165,8 @@ inline std::vector<MeasuredPeak> SimulateMeasured(const std::vector<ExpectedPeak
             out.push_back({low + (high - low) * uniform(random), height * 1e4});
         }
     }
-    std::sort(out.begin(), out.end(), [](const MeasuredPeak& a, const MeasuredPeak& b) { return a.mz < b.mz; });
+    std::sort(out.begin(), out.end(),
+              [](const MeasuredPeak& a, const MeasuredPeak& b) { return a.mz < b.mz; });
     return out;
 }
 
