@@ -462,9 +462,9 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
                 ++next[b];
             }
         }
+        otherPeaks.resize(largest);
+        otherCodes.resize(largest);
     }
-    otherPeaks.resize(largest);
-    otherCodes.resize(largest);
     constexpr int kDigitBits = 11;
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
     std::vector<size_t> counts(kBuckets);
@@ -712,6 +712,39 @@ bool BuildMarginals(const std::vector<ElementModel>& models, double threshold,
     return true;
 }
 
+// The log-probability deficit (below the best isotopologue's) within which the isotopologues
+// sum to `coverage`, from the distribution of the deficit: the per-element deficits are
+// independent, so their histograms (bins of kBin) convolve. Rounding each element down to its
+// bin can hide up to one bin per element, which the answer adds. -1 when the marginals (built
+// for deficits up to `reach`) do not hold enough.
+double DeltaFromMarginals(const std::vector<Marginal>& marginals, double reach, double coverage) {
+    constexpr double kBin = 0.02;
+    const size_t bins = static_cast<size_t>(reach / kBin) + 1;
+    std::vector<double> joint(bins, 0.0);
+    joint[0] = 1;
+    std::vector<double> element(bins);
+    std::vector<double> next(bins);
+    for (const Marginal& m : marginals) {
+        std::fill(element.begin(), element.end(), 0.0);
+        for (size_t i = 0; i < m.logp.size(); ++i) {
+            const auto k = static_cast<size_t>((m.logp[0] - m.logp[i]) / kBin);
+            if (k < bins) element[k] += m.prob[i];
+        }
+        std::fill(next.begin(), next.end(), 0.0);
+        for (size_t a = 0; a < bins; ++a) {
+            if (joint[a] == 0) continue;
+            for (size_t b = 0; a + b < bins; ++b) next[a + b] += joint[a] * element[b];
+        }
+        joint.swap(next);
+    }
+    double sum = 0;
+    for (size_t k = 0; k < bins; ++k) {
+        sum += joint[k];
+        if (sum >= coverage) return std::min(reach, kBin * static_cast<double>(k + 1 + marginals.size()));
+    }
+    return -1;
+}
+
 }  // namespace
 
 // ---- Fine structure ---------------------------------------------------------------------
@@ -829,6 +862,15 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
         double sum = 0;
         double old = std::numeric_limits<double>::infinity();
         double delta = std::max(0.5, targetDelta);
+        if (estimate > 20000) {
+            // Long lists: the bound from the distribution of the log-probabilities themselves,
+            // so that the one layer overshoots the coverage by a few per cent at most.
+            const double reach = targetDelta * 1.15 + 1;
+            if (BuildMarginals(models, best - reach, marginals, error)) {
+                const double exact = DeltaFromMarginals(marginals, reach, limit.value);
+                if (exact > 0) delta = exact;
+            }
+        }
         std::vector<Marginal> previous;
         for (int pass = 0;; ++pass) {
             const double threshold = best - delta;
