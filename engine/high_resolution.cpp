@@ -1054,10 +1054,15 @@ Binned Convolve(const Binned& a, const Binned& b, double w, double cut) {
     for (const Bin& x : a.bins) topA = std::max(topA, x.p);
     for (const Bin& y : b.bins) topB = std::max(topB, y.p);
     const double floor = topA * topB * cut;
+    // fine bins are mostly empty: only the occupied ones of b
+    std::vector<std::uint32_t> occupied;
+    for (size_t j = 0; j < b.bins.size(); ++j) {
+        if (b.bins[j].p != 0) occupied.push_back(static_cast<std::uint32_t>(j));
+    }
     for (size_t i = 0; i < a.bins.size(); ++i) {
         const Bin& x = a.bins[i];
         if (x.p == 0) continue;
-        for (size_t j = 0; j < b.bins.size(); ++j) {
+        for (const std::uint32_t j : occupied) {
             const Bin& y = b.bins[j];
             const double p = x.p * y.p;
             if (p <= floor) continue;
@@ -1127,6 +1132,7 @@ constexpr double kWindowSigmas = 5;
 constexpr double kFineThreshold = 1e-7;    // isotopologues summed into a profile
 constexpr double kPartsThreshold = 1e-3;   // isotopologues named in the centroids of a binned profile
 constexpr double kMaxProfileIsotopologues = 2e6;
+constexpr double kMaxFineBins = 2e5;          // bins of sigma / 2 over the whole pattern
 constexpr double kMaxPartsIsotopologues = 2e4;  // beyond, no isotopologue makes 1 % of a centroid
 
 // One stretch of the sampled curve: grid points first..first+values.size()-1.
@@ -1304,6 +1310,12 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
         } else {
             // too many isotopologues to sum one by one: bins of half a standard deviation
             out.method = ProfileMethod::Binned;
+            const double spanDa = (comps.back().mz - comps.front().mz) * z + 1;
+            if (spanDa / (sigmaLow * z / 2) > kMaxFineBins) {
+                error = "The resolving power is too high to model the profile of a molecule this large "
+                        "(more than " + std::to_string(static_cast<long>(kMaxFineBins)) + " bins): lower it";
+                return HighResOutcome::TooMany;
+            }
             if (!BinFormula(models, sigmaLow * z / 2, nominal, origin, progress)) return cancelled();
             BinsToComponents(nominal, origin, charge, comps, 1e-12);
             if (fineAt(kPartsThreshold, kMaxPartsIsotopologues) == HighResOutcome::Cancelled) return cancelled();

@@ -314,6 +314,21 @@ TEST(HighResPattern, ProfileSamplingAndMethods) {
     }
 }
 
+// The albumin at R = 1e8 would need millions of isotopologues or a million bins: refused at
+// once, with a message, rather than worked on for minutes.
+TEST(HighResPattern, UnresolvableRequestsAreRefusedAtOnce) {
+    HighResPattern pattern;
+    ResolvingPower power;
+    power.r = 1e8;
+    std::string error;
+    const auto albumin = Counts({{"C", 2934}, {"H", 4615}, {"N", 781}, {"O", 897}, {"S", 39}});
+    EXPECT_EQ(ComputeHighResPattern(albumin, 0, power, pattern, error), HighResOutcome::TooMany);
+    EXPECT_NE(error.find("lower it"), std::string::npos);
+    EXPECT_TRUE(pattern.centroids.empty());
+    power.r = -1;
+    EXPECT_EQ(ComputeHighResPattern(kCaffeine, 0, power, pattern, error), HighResOutcome::BadInput);
+}
+
 TEST(HighResPattern, ProgressCanCancel) {
     HighResPattern pattern;
     ResolvingPower power;
