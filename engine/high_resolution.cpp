@@ -624,7 +624,8 @@ public:
 
     // Appends every isotopologue with threshold <= log-probability < old. False when
     // stopped (too many, or cancelled: m_bCancelled).
-    bool Run(double threshold, double old) {
+    bool Run(double threshold, double old, double expected) {
+        m_expected = std::max(expected, 1.0);
         m_threshold = threshold;
         m_old = old;
         return Walk(0, 0.0, 1.0, 0.0, 0);
@@ -657,7 +658,9 @@ private:
                     m_bTooMany = true;
                     return false;
                 }
-                if (m_progress && !m_progress(0.0)) {
+                // the share of the expected count, up to 0.9 (ordering by mass is the rest)
+                const double done = std::min(0.9, 0.9 * static_cast<double>(m_peaks.size()) / m_expected);
+                if (m_progress && !m_progress(done)) {
                     m_bCancelled = true;
                     return false;
                 }
@@ -679,6 +682,7 @@ private:
     size_t m_nCap;
     const WorkProgress& m_progress;
     size_t m_nNextCheck;
+    double m_expected = 1;  // isotopologues the caller expects, for the progress
     std::vector<double> m_restMax;
     double m_threshold = 0;
     double m_old = 0;
@@ -850,7 +854,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
         const double threshold = best + std::log(limit.value) - 1e-12;
         if (!BuildMarginals(models, threshold, marginals, error)) return HighResOutcome::TooMany;
         Enumerator walk(marginals, out.m_peaks, out.m_codes, cap, progress);
-        if (!walk.Run(threshold, std::numeric_limits<double>::infinity())) {
+        if (!walk.Run(threshold, std::numeric_limits<double>::infinity(), estimate)) {
             if (walk.m_bCancelled) return out = FineStructure{}, HighResOutcome::Cancelled;
             return tooMany();
         }
@@ -888,7 +892,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
             }
             const size_t layerStart = out.m_peaks.size();
             Enumerator walk(marginals, out.m_peaks, out.m_codes, cap + cap / 4, progress);
-            if (!walk.Run(threshold, old)) {
+            if (!walk.Run(threshold, old, estimate)) {
                 if (walk.m_bCancelled) return out = FineStructure{}, HighResOutcome::Cancelled;
                 return tooMany();
             }
@@ -1249,10 +1253,13 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
 
     FineStructure fine;
     bool haveFine = false;
+    // the isotopologues' share of the work: 0.5 to 0.7
+    const WorkProgress fineProgress = progress ? WorkProgress([&](double f) { return progress(0.5 + 0.2 * f); })
+                                               : WorkProgress();
     const auto fineAt = [&](double threshold, double cap) {
         std::string ignored;
         const HighResOutcome outcome = ComputeFineStructureCapped(
-            counts, FineLimit{FineLimitKind::Threshold, threshold}, fine, ignored, progress, static_cast<size_t>(cap));
+            counts, FineLimit{FineLimitKind::Threshold, threshold}, fine, ignored, fineProgress, static_cast<size_t>(cap));
         haveFine = outcome == HighResOutcome::Done;
         return outcome;
     };

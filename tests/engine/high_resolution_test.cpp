@@ -330,6 +330,26 @@ TEST(HighResPattern, UnresolvableRequestsAreRefusedAtOnce) {
 }
 
 TEST(HighResPattern, ProgressCanCancel) {
+    // the albumin's fine structure reports a rising fraction, then can be cancelled
+    const auto albumin = Counts({{"C", 2934}, {"H", 4615}, {"N", 781}, {"O", 897}, {"S", 39}});
+    std::vector<double> fractions;
+    FineStructure fine;
+    std::string fineError;
+    ASSERT_EQ(ComputeFineStructure(albumin, FineLimit{FineLimitKind::Coverage, 0.99}, fine, fineError,
+                                   [&](double f) {
+                                       fractions.push_back(f);
+                                       return true;
+                                   }),
+              HighResOutcome::Done);
+    ASSERT_GE(fractions.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_GE(fractions.front(), 0.0);
+    EXPECT_LE(fractions.back(), 1.0);
+    EXPECT_EQ(ComputeFineStructure(albumin, FineLimit{FineLimitKind::Coverage, 0.99}, fine, fineError,
+                                   [](double) { return false; }),
+              HighResOutcome::Cancelled);
+    EXPECT_TRUE(fine.Peaks().empty());
+
     HighResPattern pattern;
     ResolvingPower power;
     power.r = 1e6;
