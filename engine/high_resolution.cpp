@@ -320,7 +320,7 @@ double InverseUpperGammaQ(double a, double q) {
     double lo = 0;
     double hi = std::max(1.0, a);
     while (UpperGammaQ(a, hi) > q && hi < 1e9) hi *= 2;
-    for (int i = 0; i < 200 && hi - lo > 1e-12 * hi; ++i) {
+    for (int i = 0; i < 200 && hi - lo > 1e-5 * hi; ++i) {  // a bound, not a result: 1e-5 will do
         const double mid = 0.5 * (lo + hi);
         if (UpperGammaQ(a, mid) > q) lo = mid; else hi = mid;
     }
@@ -412,9 +412,6 @@ void SortByMassRange(Isotopologue* peaks, std::uint64_t* codes, size_t n, int sh
     }
 }
 
-// Longer lists are sorted in place rather than through a copy (24 bytes an isotopologue).
-constexpr size_t kMaxCopySort = 6'000'000;
-
 void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes,
                 std::vector<Isotopologue>& otherPeaks, std::vector<std::uint64_t>& otherCodes) {
     if (peaks.size() < 2) return;
@@ -427,18 +424,10 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
     }
     if (lo == hi) return;
     const size_t n = peaks.size();
-    if (n > kMaxCopySort) {
-        // in place: no second copy of a list this long
-        const int top = 63 - std::countl_zero(lo ^ hi);  // highest differing bit
-        SortByMassRange(peaks.data(), codes.data(), n, std::max(0, top - 7));
-        return;
-    }
-    // First by nominal mass (a hundred or so buckets: one pass with few write streams), then
-    // each bucket, small enough for the cache, least significant digit first, 11 bits a pass,
-    // on the bits above the bucket's common prefix (positive doubles order as their bit
-    // patterns).
-    otherPeaks.resize(n);
-    otherCodes.resize(n);
+    // First by nominal mass, in place (a hundred or so buckets, cycle by cycle), then each
+    // bucket through a copy of the largest one's size, least significant digit first, 11 bits
+    // a pass, on the bits above the bucket's common prefix (positive doubles order as their
+    // bit patterns).
     const double low = std::bit_cast<double>(lo);
     const size_t nominal = static_cast<size_t>(std::llround(std::bit_cast<double>(hi) - low)) + 1;
     if (nominal > n) {
@@ -449,14 +438,32 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
     std::vector<size_t> starts(nominal + 1, 0);
     const auto nominalOf = [low](double mass) { return static_cast<size_t>(mass - low + 0.5); };
     for (const Isotopologue& p : peaks) ++starts[nominalOf(p.mass) + 1];
-    for (size_t b = 1; b <= nominal; ++b) starts[b] += starts[b - 1];
+    size_t largest = 0;
+    for (size_t b = 1; b <= nominal; ++b) {
+        largest = std::max(largest, starts[b]);
+        starts[b] += starts[b - 1];
+    }
     {
         std::vector<size_t> next(starts.begin(), starts.end() - 1);
-        for (size_t i = 0; i < n; ++i) {
-            const size_t to = next[nominalOf(peaks[i].mass)]++;
-            otherPeaks[to] = peaks[i];
-            otherCodes[to] = codes[i];
+        for (size_t b = 0; b < nominal; ++b) {
+            const size_t end = starts[b + 1];
+            while (next[b] < end) {
+                Isotopologue p = peaks[next[b]];
+                std::uint64_t c = codes[next[b]];
+                size_t d = nominalOf(p.mass);
+                while (d != b) {
+                    std::swap(p, peaks[next[d]]);
+                    std::swap(c, codes[next[d]]);
+                    ++next[d];
+                    d = nominalOf(p.mass);
+                }
+                peaks[next[b]] = p;
+                codes[next[b]] = c;
+                ++next[b];
+            }
         }
+        otherPeaks.resize(largest);
+        otherCodes.resize(largest);
     }
     constexpr int kDigitBits = 11;
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
@@ -464,14 +471,12 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
     for (size_t b = 0; b < nominal; ++b) {
         const size_t first = starts[b];
         const size_t count = starts[b + 1] - first;
-        Isotopologue* srcP = otherPeaks.data() + first;
-        std::uint64_t* srcC = otherCodes.data() + first;
-        Isotopologue* dstP = peaks.data() + first;
-        std::uint64_t* dstC = codes.data() + first;
+        Isotopologue* srcP = peaks.data() + first;
+        std::uint64_t* srcC = codes.data() + first;
+        Isotopologue* dstP = otherPeaks.data();
+        std::uint64_t* dstC = otherCodes.data();
         if (count < 64) {
-            std::copy(srcP, srcP + count, dstP);
-            std::copy(srcC, srcC + count, dstC);
-            SortByMassRange(dstP, dstC, count, -1);
+            SortByMassRange(srcP, srcC, count, -1);
             continue;
         }
         std::uint64_t bucketLo = ~0ull;
@@ -619,7 +624,8 @@ public:
 
     // Appends every isotopologue with threshold <= log-probability < old. False when
     // stopped (too many, or cancelled: m_bCancelled).
-    bool Run(double threshold, double old) {
+    bool Run(double threshold, double old, double expected) {
+        m_expected = std::max(expected, 1.0);
         m_threshold = threshold;
         m_old = old;
         return Walk(0, 0.0, 1.0, 0.0, 0);
@@ -652,7 +658,9 @@ private:
                     m_bTooMany = true;
                     return false;
                 }
-                if (m_progress && !m_progress(0.0)) {
+                // the share of the expected count, up to 0.9 (ordering by mass is the rest)
+                const double done = std::min(0.9, 0.9 * static_cast<double>(m_peaks.size()) / m_expected);
+                if (m_progress && !m_progress(done)) {
                     m_bCancelled = true;
                     return false;
                 }
@@ -674,6 +682,7 @@ private:
     size_t m_nCap;
     const WorkProgress& m_progress;
     size_t m_nNextCheck;
+    double m_expected = 1;  // isotopologues the caller expects, for the progress
     std::vector<double> m_restMax;
     double m_threshold = 0;
     double m_old = 0;
@@ -707,6 +716,39 @@ bool BuildMarginals(const std::vector<ElementModel>& models, double threshold,
     return true;
 }
 
+// The log-probability deficit (below the best isotopologue's) within which the isotopologues
+// sum to `coverage`, from the distribution of the deficit: the per-element deficits are
+// independent, so their histograms (bins of kBin) convolve. Rounding each element down to its
+// bin can hide up to one bin per element, which the answer adds. -1 when the marginals (built
+// for deficits up to `reach`) do not hold enough.
+double DeltaFromMarginals(const std::vector<Marginal>& marginals, double reach, double coverage) {
+    constexpr double kBin = 0.02;
+    const size_t bins = static_cast<size_t>(reach / kBin) + 1;
+    std::vector<double> joint(bins, 0.0);
+    joint[0] = 1;
+    std::vector<double> element(bins);
+    std::vector<double> next(bins);
+    for (const Marginal& m : marginals) {
+        std::fill(element.begin(), element.end(), 0.0);
+        for (size_t i = 0; i < m.logp.size(); ++i) {
+            const auto k = static_cast<size_t>((m.logp[0] - m.logp[i]) / kBin);
+            if (k < bins) element[k] += m.prob[i];
+        }
+        std::fill(next.begin(), next.end(), 0.0);
+        for (size_t a = 0; a < bins; ++a) {
+            if (joint[a] == 0) continue;
+            for (size_t b = 0; a + b < bins; ++b) next[a + b] += joint[a] * element[b];
+        }
+        joint.swap(next);
+    }
+    double sum = 0;
+    for (size_t k = 0; k < bins; ++k) {
+        sum += joint[k];
+        if (sum >= coverage) return std::min(reach, kBin * static_cast<double>(k + 1 + marginals.size()));
+    }
+    return -1;
+}
+
 }  // namespace
 
 // ---- Fine structure ---------------------------------------------------------------------
@@ -715,9 +757,8 @@ void FineStructure::AppendComposition(std::size_t index, std::string& out) const
     const std::uint64_t code = m_codes[index];
     bool first = true;
     for (const ElementPart& part : m_parts) {
-        const std::uint64_t mask = part.texts.size() <= 1 ? 0 : (std::uint64_t{1} << std::bit_width(part.texts.size() - 1)) - 1;
-        const size_t i = static_cast<size_t>((code >> part.shift) & mask);
-        const std::string& text = part.texts[i];
+        if (part.mask == 0 && part.texts[0].empty()) continue;  // one composition, the most abundant
+        const std::string& text = part.texts[static_cast<size_t>((code >> part.shift) & part.mask)];
         if (text.empty()) continue;
         if (!first) out += ' ';
         out += text;
@@ -729,8 +770,7 @@ void FineStructure::IsotopeCounts(std::size_t index, std::vector<std::int32_t>& 
     out.clear();
     const std::uint64_t code = m_codes[index];
     for (const ElementPart& part : m_parts) {
-        const std::uint64_t mask = part.texts.size() <= 1 ? 0 : (std::uint64_t{1} << std::bit_width(part.texts.size() - 1)) - 1;
-        const size_t i = static_cast<size_t>((code >> part.shift) & mask);
+        const size_t i = static_cast<size_t>((code >> part.shift) & part.mask);
         const std::int32_t* c = &part.counts[i * static_cast<size_t>(part.isotopes)];
         out.insert(out.end(), c, c + part.isotopes);
     }
@@ -814,7 +854,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
         const double threshold = best + std::log(limit.value) - 1e-12;
         if (!BuildMarginals(models, threshold, marginals, error)) return HighResOutcome::TooMany;
         Enumerator walk(marginals, out.m_peaks, out.m_codes, cap, progress);
-        if (!walk.Run(threshold, std::numeric_limits<double>::infinity())) {
+        if (!walk.Run(threshold, std::numeric_limits<double>::infinity(), estimate)) {
             if (walk.m_bCancelled) return out = FineStructure{}, HighResOutcome::Cancelled;
             return tooMany();
         }
@@ -826,6 +866,15 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
         double sum = 0;
         double old = std::numeric_limits<double>::infinity();
         double delta = std::max(0.5, targetDelta);
+        if (estimate > 20000) {
+            // Long lists: the bound from the distribution of the log-probabilities themselves,
+            // so that the one layer overshoots the coverage by a few per cent at most.
+            const double reach = targetDelta * 1.15 + 1;
+            if (BuildMarginals(models, best - reach, marginals, error)) {
+                const double exact = DeltaFromMarginals(marginals, reach, limit.value);
+                if (exact > 0) delta = exact;
+            }
+        }
         std::vector<Marginal> previous;
         for (int pass = 0;; ++pass) {
             const double threshold = best - delta;
@@ -843,7 +892,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
             }
             const size_t layerStart = out.m_peaks.size();
             Enumerator walk(marginals, out.m_peaks, out.m_codes, cap + cap / 4, progress);
-            if (!walk.Run(threshold, old)) {
+            if (!walk.Run(threshold, old, estimate)) {
                 if (walk.m_bCancelled) return out = FineStructure{}, HighResOutcome::Cancelled;
                 return tooMany();
             }
@@ -865,7 +914,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
             double nextDelta = delta * 1.5 + 1;
             if (deficit < 1 && deficit > 0) {
                 double lo = 0.05, hi = 200;
-                for (int i = 0; i < 60; ++i) {
+                for (int i = 0; i < 24; ++i) {
                     const double mid = std::sqrt(lo * hi);
                     if (UpperGammaQ(mid, delta) < deficit) lo = mid; else hi = mid;
                 }
@@ -890,6 +939,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
         part.element = models[e].element;
         part.isotopes = marginals[e].k;
         part.shift = marginals[e].shift;
+        part.mask = (std::uint64_t{1} << marginals[e].bits) - 1;
         part.counts = marginals[e].counts;
         const size_t n = marginals[e].logp.size();
         part.texts.resize(n);
@@ -1008,10 +1058,15 @@ Binned Convolve(const Binned& a, const Binned& b, double w, double cut) {
     for (const Bin& x : a.bins) topA = std::max(topA, x.p);
     for (const Bin& y : b.bins) topB = std::max(topB, y.p);
     const double floor = topA * topB * cut;
+    // fine bins are mostly empty: only the occupied ones of b
+    std::vector<std::uint32_t> occupied;
+    for (size_t j = 0; j < b.bins.size(); ++j) {
+        if (b.bins[j].p != 0) occupied.push_back(static_cast<std::uint32_t>(j));
+    }
     for (size_t i = 0; i < a.bins.size(); ++i) {
         const Bin& x = a.bins[i];
         if (x.p == 0) continue;
-        for (size_t j = 0; j < b.bins.size(); ++j) {
+        for (const std::uint32_t j : occupied) {
             const Bin& y = b.bins[j];
             const double p = x.p * y.p;
             if (p <= floor) continue;
@@ -1081,6 +1136,7 @@ constexpr double kWindowSigmas = 5;
 constexpr double kFineThreshold = 1e-7;    // isotopologues summed into a profile
 constexpr double kPartsThreshold = 1e-3;   // isotopologues named in the centroids of a binned profile
 constexpr double kMaxProfileIsotopologues = 2e6;
+constexpr double kMaxFineBins = 2e5;          // bins of sigma / 2 over the whole pattern
 constexpr double kMaxPartsIsotopologues = 2e4;  // beyond, no isotopologue makes 1 % of a centroid
 
 // One stretch of the sampled curve: grid points first..first+values.size()-1.
@@ -1122,11 +1178,19 @@ void SampleProfile(std::vector<Component>& comps, const ResolvingPower& power, d
         auto it = std::upper_bound(merged.begin(), merged.end(), ranges[i].first,
                                    [](long long v, const std::pair<long long, long long>& r) { return v < r.first; });
         Stretch& s = stretches[static_cast<size_t>(it - merged.begin()) - 1];
-        const double height = comps[i].weight / sigmas[i];
+        // exp(-d^2 / 2 sigma^2) on an even grid by its ratios: from one point to the next the
+        // value is multiplied by r, and r by q = exp(-step^2 / sigma^2); three exp a peak
+        // (the products drift by a few units of 1e-16 over the window's ~40 points).
         const double inv = 1.0 / (sigmas[i] * sigmas[i]);
+        const double d0 = x0 + static_cast<double>(ranges[i].first) * step - comps[i].mz;
+        double g = comps[i].weight / sigmas[i] * std::exp(-0.5 * d0 * d0 * inv);
+        double r = std::exp(-0.5 * inv * (2 * d0 * step + step * step));
+        const double q = std::exp(-inv * step * step);
+        double* v = &s.values[static_cast<size_t>(ranges[i].first - s.first)];
         for (long long k = ranges[i].first; k <= ranges[i].second; ++k) {
-            const double d = x0 + static_cast<double>(k) * step - comps[i].mz;
-            s.values[static_cast<size_t>(k - s.first)] += height * std::exp(-0.5 * d * d * inv);
+            *v++ += g;
+            g *= r;
+            r *= q;
         }
     }
 }
@@ -1189,10 +1253,13 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
 
     FineStructure fine;
     bool haveFine = false;
+    // the isotopologues' share of the work: 0.5 to 0.7
+    const WorkProgress fineProgress = progress ? WorkProgress([&](double f) { return progress(0.5 + 0.2 * f); })
+                                               : WorkProgress();
     const auto fineAt = [&](double threshold, double cap) {
         std::string ignored;
         const HighResOutcome outcome = ComputeFineStructureCapped(
-            counts, FineLimit{FineLimitKind::Threshold, threshold}, fine, ignored, progress, static_cast<size_t>(cap));
+            counts, FineLimit{FineLimitKind::Threshold, threshold}, fine, ignored, fineProgress, static_cast<size_t>(cap));
         haveFine = outcome == HighResOutcome::Done;
         return outcome;
     };
@@ -1250,6 +1317,12 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
         } else {
             // too many isotopologues to sum one by one: bins of half a standard deviation
             out.method = ProfileMethod::Binned;
+            const double spanDa = (comps.back().mz - comps.front().mz) * z + 1;
+            if (spanDa / (sigmaLow * z / 2) > kMaxFineBins) {
+                error = "The resolving power is too high to model the profile of a molecule this large "
+                        "(more than " + std::to_string(static_cast<long>(kMaxFineBins)) + " bins): lower it";
+                return HighResOutcome::TooMany;
+            }
             if (!BinFormula(models, sigmaLow * z / 2, nominal, origin, progress)) return cancelled();
             BinsToComponents(nominal, origin, charge, comps, 1e-12);
             if (fineAt(kPartsThreshold, kMaxPartsIsotopologues) == HighResOutcome::Cancelled) return cancelled();

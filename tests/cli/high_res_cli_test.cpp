@@ -147,5 +147,14 @@ TEST(CliHighRes, FailuresAndTheMemoryBoundAreReportedPerFormula) {
     EXPECT_EQ(lines[2].rfind("{\"formula\":\"CH4\",\"charge\":\"neutral\"", 0), 0u);
 }
 
+TEST(CliHighRes, DroppedSymbolsAreNotedUnlessQuiet) {
+    const CliRun noted = RunCli({"--resolution", "60000", "--format", "csv", "DMSO"});
+    EXPECT_EQ(noted.status, 0);
+    EXPECT_EQ(noted.err, "DMSO: note: dropped \"M\" (not an element or abbreviation)\n");
+    const CliRun quiet = RunCli({"-q", "--fine", "--format", "csv", "DMSO"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
 }  // namespace
 }  // namespace quarvex::cli
