@@ -12,8 +12,8 @@
 namespace quarvex::cli {
 
 // The options that only --find reads; any of them without --find is a usage error.
-inline constexpr const char* kFindOnlyOptions[] = {"--ppm",      "--mda",  "--ranges", "--rules",
-                                                   "--no-rules", "--rdbe", "--top"};
+inline constexpr const char* kFindOnlyOptions[] = {"--mda",      "--ranges", "--rules",
+                                                   "--no-rules", "--rdbe",   "--top"};
 
 // --find and its options as given on the command line.
 struct FindTexts {

@@ -17,6 +17,7 @@
 #include "app/quarvex_dlg_core.h"
 #include "engine/weights.h"
 #include "cli/find_output.h"
+#include "cli/compare_output.h"
 #include "cli/headless_dialog.h"
 #include "cli/plot_output.h"
 #include "cli/table_output.h"
@@ -55,6 +56,7 @@ constexpr const char* kShortUsage =
     "       quarvex-cli --abbreviations | --elements | --version\n"
     "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N] FORMULA...\n"
     "       quarvex-cli --print-table FILE.pdf FORMULA...\n"
+
     "Run 'quarvex-cli --help' for more.\n";
 
 constexpr const char* kHelpFooter = R"help(
@@ -159,6 +161,14 @@ error_ppm,rdbe"; json one object per m/z and ion. More than 1,000,000 formulas b
 rules cuts a search (nothing listed, a message, status 1). --find cannot be combined with
 FORMULA, --charge, --limit, -o, --plot or --print-table. Example:
   quarvex-cli --find 195.0877 --ion '[M+H]+' --top 5
+
+Comparing with a measured spectrum: --compare FILE reads a peak list (text: m/z and
+intensity columns), a MassBank record or an mzML file (--spectrum or --rt choose its
+spectrum), simulates each FORMULA as each --ion at the resolving power (--resolution,
+default R = 30,000) and ranks them by a score from 0 to 1 that weighs m/z and intensity
+errors, missing and unexplained peaks (docs/scoring.md); formats table (the default), csv
+and json (with every peak). Example: quarvex-cli --compare caffeine.csv --ion '[M+H]+'
+--resolution 60000 C8H10N4O2 C6H8N7O - < more-candidates.txt
 
 Exit status:
   0  every formula calculated and the output written
@@ -725,7 +735,7 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
                    "List the formulas whose ion (--ion; none: a neutral mass) lies within the "
                    "tolerance of each m/z; - reads them from standard input (see below)")
         ->type_name("MZ[,MZ...]|-");
-    app.add_option("--ppm", options.find.ppm, "--find: tolerance in ppm (default 5)")
+    app.add_option("--ppm", options.find.ppm, "--find and --compare: m/z tolerance in ppm (--find: default 5)")
         ->type_name("X");
     app.add_option("--mda", options.find.mda, "--find: tolerance in mDa")->type_name("X");
     app.add_option("--ranges", options.find.ranges, "--find: element ranges (default below)")
@@ -737,6 +747,8 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         ->type_name("MIN-MAX");
     app.add_option("--top", options.find.top, "--find: the best N formulas of each m/z")
         ->type_name("N");
+    CompareOptions compare;
+    AddCompareOptions(app, compare);
     app.add_option("FORMULA", options.formulas, "Formulas to calculate; - reads standard input")
         ->type_name("")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -774,11 +786,14 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     if (app.count("--find") == 0 && !options.find.given.empty()) {
         return usageError(options.find.given.front() + " needs --find");
     }
+    if (app.count("--ppm") > 0 && app.count("--find") == 0 && app.count("--compare") == 0) {
+        return usageError("--ppm needs --find or --compare");
+    }
     if (app.count("--find") > 0) {
         for (const char* name : {"--limit", "--charge", "--output", "--plot", "--page-size",
                                  "--dpi", "--print-table", "--abbreviations", "--elements", "--fine",
                                  "--coverage", "--threshold", "--resolution", "--instrument",
-                                 "--profile"}) {
+                                 "--profile", "--compare", "--spectrum", "--rt", "--noise"}) {
             if (app.count(name) > 0) {
                 return usageError(std::string("--find cannot be combined with ") + name);
             }
@@ -807,6 +822,29 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         }
     }
 
+    if (app.count("--compare") > 0) {
+        bool other = listing || (app.count("--format") > 0 && options.format == "report");
+        for (const char* option : {"--plot", "--print-table", "--charge", "--limit", "--fine",
+                                   "--coverage", "--threshold", "--profile"}) {
+            other = other || app.count(option) > 0;
+        }
+        if (other) {
+            return usageError("--compare cannot be combined with --plot, --print-table, --charge, "
+                              "--limit, --fine, --coverage, --threshold, --profile, --format "
+                              "report, --abbreviations or --elements");
+        }
+        compare.ppm = options.find.ppm;
+        compare.formulas = options.formulas;
+        compare.ions = options.ions;
+        compare.output = options.output;
+        compare.resolution = options.highRes.resolution;
+        compare.instrument = options.highRes.instrument;
+        if (app.count("--format") > 0) compare.format = options.format;
+        return RunCompare(compare, in, out, err);
+    }
+    for (const char* option : {"--spectrum", "--rt", "--noise"}) {
+        if (app.count(option) > 0) return usageError(std::string(option) + " needs --compare");
+    }
     HighResRequest highRes;
     if (const std::string problem = ReadHighResOptions(app, options.highRes, highRes); !problem.empty()) {
         return usageError(problem);

@@ -132,7 +132,8 @@ TEST(FindCli, BadOptionsAreUsageErrorsThatNameTheProblem) {
         {{"--find", "195", "--resolution", "60000"}, "--find cannot be combined with --resolution"},
         {{"--find", "195", "--fine"}, "--find cannot be combined with --fine"},
         {{"--find", "195", "--ion", "[M+Xx]+"}, "--ion: 'Xx' in the ion is not an element"},
-        {{"--ppm", "5", "C6H6"}, "--ppm needs --find"},
+        {{"--ppm", "5", "C6H6"}, "--ppm needs --find or --compare"},
+        {{"--find", "195", "--compare", "peaks.txt"}, "--find cannot be combined with --compare"},
         {{"--no-rules", "C6H6"}, "--no-rules needs --find"},
     };
     for (const auto& c : cases) {

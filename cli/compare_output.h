@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// quarvex-cli --compare FILE: candidate formulas (or ions) ranked against a measured spectrum.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "engine/ion.h"
+
+namespace CLI {
+class App;
+}
+
+namespace quarvex::cli {
+
+struct CompareOptions {
+    std::string file;        // --compare FILE
+    std::string spectrum;    // --spectrum index=N|scan=N|id=ID
+    std::string rt;          // --rt FROM-TO (minutes)
+    std::string resolution;  // --resolution R[@M0] (the high-resolution options' text)
+    std::string instrument;  // --instrument tof|orbitrap|fticr
+    std::string ppm;         // --ppm X
+    std::string noise;       // --noise X (% of the cluster's tallest peak)
+    std::string format = "table";
+    std::string output;  // -o FILE
+    std::vector<std::string> formulas;
+    std::vector<Ion> ions;  // --ion
+};
+
+// Adds --compare, --spectrum, --rt and --noise to the parser, storing into `options`. --ppm is
+// shared with --find, and --resolution and --instrument belong to the high-resolution options:
+// the caller copies them into `options`.
+void AddCompareOptions(CLI::App& app, CompareOptions& options);
+
+// Reads the spectrum, scores every formula x ion and writes the ranking (table, csv or json).
+// Returns the exit status: 0, 1 when the file cannot be read or a candidate fails, 2 for a
+// bad option value (named in the message).
+int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& out,
+               std::ostream& err);
+
+}  // namespace quarvex::cli

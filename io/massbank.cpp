@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+#include "io/massbank.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "io/text_lines.h"
+
+namespace quarvex::io {
+
+namespace {
+
+// The next blank-separated word of `text`, removed from it.
+std::string_view NextWord(std::string_view& text) {
+    text = TrimBlanks(text);
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+    const std::string_view word = text.substr(0, end);
+    text.remove_prefix(end);
+    return word;
+}
+
+bool ParseWord(std::string_view word, double& value) {
+    if (!word.empty() && word.front() == '+') word.remove_prefix(1);
+    if (word.empty()) return false;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return ec == std::errc() && end == word.data() + word.size();
+}
+
+}  // namespace
+
+bool LooksLikeMassBank(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return text.substr(0, 10) == "ACCESSION:" || text.find("\nPK$PEAK:") != std::string_view::npos;
+}
+
+bool ReadMassBankRecord(std::string_view text, std::string_view source, MeasuredSpectrum& out,
+                        std::string& error) {
+    out = MeasuredSpectrum{};
+    if (text.size() > kMaxTextBytes) {
+        error = std::string(source) + ": too large for a MassBank record (more than 256 MB)";
+        return false;
+    }
+    std::string lineError;
+    bool inPeaks = false;
+    bool sawPeakBlock = false;
+    bool sawEnd = false;
+    std::size_t peakBlockLine = 0;
+    long long declaredPeaks = -1;
+    std::string msType;
+    ForEachLine(text, [&](std::string_view line, std::size_t number) {
+        const auto fail = [&](const std::string& what) {
+            lineError = std::string(source) + ": line " + std::to_string(number) + ": " + what;
+            return false;
+        };
+        if (line.substr(0, 2) == "//") {
+            sawEnd = true;
+            return false;
+        }
+        if (inPeaks && !line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            std::string_view rest = line;
+            const std::string_view mzWord = NextWord(rest);
+            const std::string_view intensityWord = NextWord(rest);
+            if (mzWord.empty()) return true;
+            MeasuredPeak peak;
+            if (mzWord == "N/A") return true;  // "PK$PEAK: N/A" style placeholders
+            if (!ParseWord(mzWord, peak.mz) || !ParseWord(intensityWord, peak.intensity)) {
+                return fail("peak \"" + std::string(TrimBlanks(line).substr(0, 40)) +
+                            "\" is not m/z and intensity");
+            }
+            if (!std::isfinite(peak.mz) || !(peak.mz > 0) || peak.mz > kMaxMz) {
+                return fail("m/z " + std::string(mzWord.substr(0, 40)) + " is not a positive m/z");
+            }
+            if (!std::isfinite(peak.intensity) || peak.intensity < 0) {
+                return fail("intensity " + std::string(intensityWord.substr(0, 40)) +
+                            " is negative or not finite");
+            }
+            if (out.peaks.size() >= kMaxPeaks) return fail("more than 20,000,000 peaks");
+            out.peaks.push_back(peak);
+            return true;
+        }
+        inPeaks = false;
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string_view::npos) return true;
+        const std::string_view tag = line.substr(0, colon);
+        std::string_view value = TrimBlanks(line.substr(colon + 2));
+        if (tag == "CH$FORMULA") {
+            out.formulaHint = std::string(value.substr(0, 200));
+        } else if (tag == "AC$MASS_SPECTROMETRY") {
+            const std::string_view key = NextWord(value);
+            const std::string_view word = NextWord(value);
+            if (key == "MS_TYPE") msType = std::string(word.substr(0, 20));
+            if (key == "ION_MODE") {
+                out.polarity = word == "POSITIVE" ? 1 : word == "NEGATIVE" ? -1 : 0;
+            }
+        } else if (tag == "MS$FOCUSED_ION") {
+            if (NextWord(value) == "PRECURSOR_TYPE") {
+                out.precursorTypeHint = std::string(TrimBlanks(value).substr(0, 100));
+            }
+        } else if (tag == "PK$NUM_PEAK") {
+            long long count = 0;
+            const auto [end, ec] =
+                std::from_chars(value.data(), value.data() + value.size(), count);
+            if (ec == std::errc() && end == value.data() + value.size() && count >= 0) {
+                declaredPeaks = count;
+            }
+        } else if (tag == "PK$PEAK") {
+            inPeaks = true;
+            sawPeakBlock = true;
+            peakBlockLine = number;
+        }
+        return true;
+    });
+    const auto failWith = [&](const std::string& what) {
+        error = what;
+        out = MeasuredSpectrum{};
+        return false;
+    };
+    if (!lineError.empty()) return failWith(lineError);
+    if (!sawPeakBlock) {
+        return failWith(std::string(source) + ": no PK$PEAK block (not a MassBank record?)");
+    }
+    if (declaredPeaks >= 0 && static_cast<std::size_t>(declaredPeaks) != out.peaks.size()) {
+        return failWith(std::string(source) + ": line " + std::to_string(peakBlockLine) +
+                        ": PK$NUM_PEAK says " + std::to_string(declaredPeaks) +
+                        " peaks, PK$PEAK lists " + std::to_string(out.peaks.size()) +
+                        (sawEnd ? "" : " (the record is truncated: no \"//\" line)"));
+    }
+    if (out.peaks.empty()) return failWith(std::string(source) + ": PK$PEAK lists no peaks");
+    if (!msType.empty() && msType != "MS" && msType != "MS1") {
+        out.notes.push_back("MS_TYPE is " + msType +
+                            ": the peaks are fragments, not the isotope cluster of the molecule");
+    }
+    if (!sawEnd) out.notes.push_back("the record has no closing \"//\" line");
+    SortPeaks(out.peaks);
+    return true;
+}
+
+}  // namespace quarvex::io
