@@ -5,7 +5,7 @@
 # 1. in-process: quarvex_high_res_bench (fine structure against IsoSpec's layered generator
 #    and optimal envelope; profiles);
 # 2. the npm peer (cheminfo's isotopic-distribution, getGaussian), installed here into
-#    bench/npm on first use (needs node and npm; never needed by the tests);
+#    bench/npm-profile on first use (needs node and npm; never needed by the tests);
 # 3. whole processes: 10,000 small molecules at R = 60,000 as csv; the albumin's fine structure
 #    at coverage 0.999 as csv against isospec-print; the antibody at 0.9999 (peak memory).
 set -eu
@@ -17,9 +17,10 @@ echo "== in-process (Google Benchmark; CPU column is this process's time)"
 "$build/bench/quarvex_high_res_bench" --benchmark_min_time=0.5
 
 echo "== npm peer: isotopic-distribution getGaussian (median ms per call after warm-up)"
-if [ ! -d "$here/npm/node_modules/isotopic-distribution" ]; then
-    mkdir -p "$here/npm"
-    (cd "$here/npm" && npm install --no-audit --no-fund --silent isotopic-distribution@3)
+if [ ! -d "$here/npm-profile/node_modules/isotopic-distribution" ]; then
+    mkdir -p "$here/npm-profile"
+    npm install --prefix "$here/npm-profile" --no-save --no-audit --no-fund --silent \
+        isotopic-distribution@3.8.3
 fi
 node "$here/npm_peer.js"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The npm peer of the profile benchmark: cheminfo's isotopic-distribution, getGaussian with
 // fwhm = m / R, on the cases of quarvex_high_res_bench's Profile/ rows. Installed by
-// bench/high_res_bench.sh into bench/npm (never needed by the tests).
+// bench/high_res_bench.sh into bench/npm-profile (never needed by the tests).
 // Prints one line per case: name, milliseconds per call (median of the timed runs), points.
 'use strict';
 const path = require('path');
-const { IsotopicDistribution } = require(path.join(__dirname, 'npm', 'node_modules', 'isotopic-distribution'));
+const { IsotopicDistribution } = require(path.join(__dirname, 'npm-profile', 'node_modules', 'isotopic-distribution'));
 
 const cases = [
   { name: 'caffeine_MH/60000', mf: 'C8H10N4O2', ionizations: 'H+', r: 60000 },

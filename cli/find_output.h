@@ -25,7 +25,7 @@ struct FindTexts {
     bool bNoRules = false;
     std::string rdbe;
     std::string top;
-    std::vector<std::string> given;  // which of kFindOnlyOptions were given
+    std::vector<std::string> given;  // which of kFindOnlyOptions and --ppm were given
     std::string format = "table";    // table, csv or json
     std::vector<Ion> ions;           // --ion; none: the m/z is a neutral mass in Da
 };

@@ -786,8 +786,11 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     if (app.count("--find") == 0 && !options.find.given.empty()) {
         return usageError(options.find.given.front() + " needs --find");
     }
-    if (app.count("--ppm") > 0 && app.count("--find") == 0 && app.count("--compare") == 0) {
-        return usageError("--ppm needs --find or --compare");
+    if (app.count("--ppm") > 0) {
+        if (app.count("--find") == 0 && app.count("--compare") == 0) {
+            return usageError("--ppm needs --find or --compare");
+        }
+        options.find.given.emplace_back("--ppm");
     }
     if (app.count("--find") > 0) {
         for (const char* name : {"--limit", "--charge", "--output", "--plot", "--page-size",
