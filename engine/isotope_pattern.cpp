@@ -493,7 +493,7 @@ long long EstimatePeakCount(std::span<const ElementCount> counts, float limit) {
     for (int i = 0; i < 30; ++i) {  // z = sqrt(2 ln(tallest / (limit F(z)))), a contraction
         const double trimming = std::max(1.0, 1.3 * std::sqrt(atoms) / z);
         const double left = headroom - std::log(trimming);
-        if (!(left > 0)) return 1;
+        if (!(left > 0)) return 0;  // the limit too near the tallest peak for the model
         z = std::sqrt(2 * left);
     }
     const double reach = z * sigma;

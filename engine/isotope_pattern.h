@@ -90,8 +90,9 @@ ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float l
 //   Sn100000 at 1e-9: sigma = sqrt(100000 x 4.708) = 686 Da, z = 4.17, 2 x 4.17 x 686 + 1
 //   = 5719 peaks; Sn1000 -> 714 (the convolution keeps 718); Sn73504, the largest Sn the
 //   convolution completes, -> 4995.
-// No estimate (0) where the tallest peak would be at or below the limit or beyond the float
-// range: the trimming then depends on the order of the steps.
+// No estimate (0) where the tallest peak would be at or below the limit, or so near it that
+// the trimming correction leaves no room, or beyond the float range: the trimming then
+// depends on the order of the steps (Sn326453 at "0.001" completes with about 5000 peaks).
 long long EstimatePeakCount(std::span<const ElementCount> counts, float limit);
 
 // Scales the peaks so that the tallest is 100: (intensity / largest) * 100 in single

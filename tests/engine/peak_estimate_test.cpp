@@ -29,9 +29,9 @@ long long Estimate(const char* formula, const char* limit) {
 
 // Formulas the convolution completes, with the number of peaks it keeps (measured with the
 // convolution, which takes up to minutes for the largest; 0 where only completion was
-// recorded). The single elements from Mo to Zn are the largest atom counts the convolution
-// completes at the default limit: the last progress report before an atom step overflowed
-// the list. None reaches the refusal, and where the count is known the estimate is at most
+// recorded). The single elements without a count are the largest atom counts the
+// convolution completes at their limit: the last progress report before an atom step
+// overflowed the list. None reaches the refusal, and where the count is known the estimate is at most
 // 3 % (or two peaks) above it; it is approximate (a normal spread, see EstimatePeakCount).
 // Well below it are the patterns that grow by the order of their steps rather than their
 // spread (U) and those with several peaks to a whole mass (Br with Cl at -1, halogens at 0).
@@ -55,6 +55,15 @@ TEST(PeakEstimate, RefusesNoFormulaTheConvolutionCompletes) {
         {"Hg137598", "0.000001", 0},
         {"Yb141372", "0.000001", 0},
         {"Zn141524", "0.000001", 0},
+        {"Ni252040", "0.000001", 0},
+        {"Ba325207", "0.000001", 0},
+        {"Pb471574", "0.000001", 0},
+        {"Sn15160", "1e-20", 0},
+        {"Hg27508", "1e-20", 0},
+        {"Cl406539", "1e-20", 0},
+        {"Sn6990", "0", 0},
+        {"Hg12649", "0", 0},
+        {"Sn326453", "0.001", 0},
         {"Mo10000", "0.000001", 2189},
         {"Hg10000", "0.000001", 1548},
         {"Ni30000", "0.000001", 1940},
@@ -104,6 +113,7 @@ TEST(PeakEstimate, FollowsTheLimit) {
         {"F100P20", "0.000001", 1},      // one isotope each
         {"C0", "0.000001", 0},           // no atom
         {"C1000", "500", 0},             // the tallest peak (0.12) below 0.5: no estimate
+        {"Sn326453", "0.001", 0},        // 3.2e-4 against 1e-6: too near for the model
         {"Si200000", "0.000001", 0},     // abundances summing above 1 overflow the floats
         {"Sn100000", "0.000001", 5719},  // sigma 686 Da, z 4.16
     };
