@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "engine/isotope_pattern.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <numbers>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -434,9 +437,77 @@ void ToCreationOrder(const PeakColumns& from, int count, bool withMerges, PeakCo
 
 }  // namespace
 
+long long EstimatePeakCount(std::span<const ElementCount> counts, float limit) {
+    double atoms = 0;
+    double variance = 0;     // Da^2
+    double below = 0;        // Da from the lightest molecule to the mean
+    double above = 0;        // Da from the mean to the heaviest molecule
+    double logTotal = 0;     // ln of the total probability (abundances need not sum to 1)
+    double span = 0;         // whole Da from the lightest to the heaviest molecule
+    long long step = 0;      // greatest common divisor of the whole isotope spacings
+    for (const ElementCount& ec : counts) {
+        if (ec.count <= 0) continue;
+        const ElementEntry& element = ElementAt(ec.element);
+        const double n = ec.count;
+        atoms += n;
+        double sum = 0;
+        double moment = 0;
+        double lightest = element.isotopes[0].mass;
+        double heaviest = lightest;
+        for (int i = 0; i < element.isotopeCount; ++i) {
+            const IsotopeEntry& isotope = element.isotopes[i];
+            sum += isotope.abundance;
+            moment += isotope.abundance * isotope.mass;
+            lightest = std::min(lightest, isotope.mass);
+            heaviest = std::max(heaviest, isotope.mass);
+            step = std::gcd(step, std::llabs(std::llround(isotope.mass - element.isotopes[0].mass)));
+        }
+        if (!(sum > 0)) continue;
+        const double mean = moment / sum;
+        double spread = 0;
+        for (int i = 0; i < element.isotopeCount; ++i) {
+            const double d = element.isotopes[i].mass - mean;
+            spread += element.isotopes[i].abundance * d * d;
+        }
+        variance += n * spread / sum;
+        below += n * (mean - lightest);
+        above += n * (heaviest - mean);
+        logTotal += n * std::log(sum);
+        span += n * std::round(heaviest - lightest);
+    }
+    if (atoms == 0) return 0;
+    if (step == 0) return 1;  // no element with two isotopes: one peak
+    const double g = static_cast<double>(step);
+    const auto peaksOver = [&](double width) {
+        return static_cast<long long>(std::min(std::floor(width / g), 1e15)) + 1;
+    };
+    if (!(limit >= 0) || limit >= 1) return peaksOver(span);
+
+    const double threshold = limit > 0 ? limit : std::numeric_limits<float>::denorm_min();
+    const double sigma = std::sqrt(variance);
+    const double logTallest = std::log(g) + logTotal - std::log(sigma * std::sqrt(2 * std::numbers::pi));
+    if (logTallest > std::log(static_cast<double>(std::numeric_limits<float>::max()))) return 0;
+    const double headroom = logTallest - std::log(threshold);  // ln(tallest / limit)
+    if (!(headroom > 0)) return 0;
+    double z = std::sqrt(2 * headroom);
+    for (int i = 0; i < 30; ++i) {  // z = sqrt(2 ln(tallest / (limit F(z)))), a contraction
+        const double trimming = std::max(1.0, 1.3 * std::sqrt(atoms) / z);
+        const double left = headroom - std::log(trimming);
+        if (!(left > 0)) return 0;  // the limit too near the tallest peak for the model
+        z = std::sqrt(2 * left);
+    }
+    const double reach = z * sigma;
+    return peaksOver(std::min(reach, below) + std::min(reach, above));
+}
+
 ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float limit,
                                    IsotopePeak* const lists[2], CalculationDisplay* progress) {
     lists[0][0] = IsotopePeak{};  // the empty molecule, as the first source
+    // A pattern far beyond the lists' capacity is refused before the long convolution that
+    // would end in the same message.
+    if (EstimatePeakCount(counts, limit) >= kRefusePeakEstimate) {
+        return {ConvolutionOutcome::TooManyPeaks, 0, 0};
+    }
     Workspace* const workspace = ThreadWorkspace();
     if (workspace == nullptr) return {ConvolutionOutcome::OutOfMemory, 0, 0};
     PeakColumns* source = &workspace->columns[0];

@@ -41,6 +41,11 @@ inline constexpr long long kMaxTotalAtoms = 1000000;
 // molecule never reaches it.
 inline constexpr long long kProgressWork = 1 << 21;
 
+// Formulas whose estimated pattern (EstimatePeakCount) is this many peaks or more are
+// refused before the convolution: 10 % over the capacity, more than the estimate's error
+// near the capacity (at most 3 % over the true count where it was measured).
+inline constexpr long long kRefusePeakEstimate = kPeakListCapacity + kPeakListCapacity / 10;
+
 // The intensity limit as a calculation uses it: the text's leading number in single
 // precision, divided by 1000 when positive. "0.000001" -> 1e-9 (an absolute probability).
 float ReadIntensityLimit(const char* text);
@@ -63,9 +68,32 @@ struct ConvolutionResult {
 // kPeakListCapacity peaks and the two trade roles after every atom. The steps run in a
 // per-thread working copy; only the finished pattern, entries 0..nPeaks-1 of the list that
 // `list` names, is written (with minMass = maxMass = mass and spread 0, as between steps).
-// `progress` (may be null) is asked after every kProgressWork candidates.
+// `progress` (may be null) is asked after every kProgressWork candidates. A formula whose
+// EstimatePeakCount reaches kRefusePeakEstimate ends at once as TooManyPeaks, before any
+// atom step.
 ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float limit,
                                    IsotopePeak* const lists[2], CalculationDisplay* progress);
+
+// The number of peaks the convolution of `counts` is expected to end with at intensity limit
+// `limit` (as ReadIntensityLimit gives it), from the isotope table alone, without convolving;
+// 0 where no estimate is made. One peak stands at each reachable whole mass (in steps of g
+// Da, the greatest common divisor of the elements' isotope spacings: 2 for Cl or Br alone).
+// - Limit below 0, or 1 and above, or NaN: nothing is ever trimmed, so the pattern spans
+//   the whole range, the sum over the atoms of (heaviest - lightest isotope):
+//   C6000 at "-1" -> 6000 / 1 + 1 = 6001.
+// - Positive limit L (and 0, where only intensities that underflow to exactly 0 go, taken as
+//   the smallest float): the sum of n atoms spreads as a normal distribution of variance
+//   sum(n x per-atom variance); the peaks kept are those whose probability g x density
+//   exceeds L x F, where F = 1.3 x sqrt(atoms) / z accounts for the trimming after every
+//   atom, which keeps each step's ends from growing their tails (z: the distance from the
+//   centre in standard deviations; 1.3 fitted to C, S, Cl, Br, Ni, Hg, Sn and Mo).
+//   Sn100000 at 1e-9: sigma = sqrt(100000 x 4.708) = 686 Da, z = 4.17, 2 x 4.17 x 686 + 1
+//   = 5719 peaks; Sn1000 -> 714 (the convolution keeps 718); Sn73504, the largest Sn the
+//   convolution completes, -> 4995.
+// No estimate (0) where the tallest peak would be at or below the limit, or so near it that
+// the trimming correction leaves no room, or beyond the float range: the trimming then
+// depends on the order of the steps (Sn326453 at "0.001" completes with about 5000 peaks).
+long long EstimatePeakCount(std::span<const ElementCount> counts, float limit);
 
 // Scales the peaks so that the tallest is 100: (intensity / largest) * 100 in single
 // precision.

@@ -144,6 +144,11 @@ public:
     // Text in the selected font, placed by the text alignment and painted over the background
     // mode.
     virtual void TextOut(int x, int y, std::string_view text) = 0;
+    // Text that the drawing has right-aligned itself: placed at (x, y) like TextOut, its
+    // right end measured to x + its width. Draws exactly as TextOut does; a device whose
+    // output is laid out again by another program (an SVG viewer, which may substitute the
+    // face) anchors the text at that right end, so that the column stays aligned.
+    virtual void TextOutRightAligned(int x, int y, std::string_view text) { TextOut(x, y, text); }
     // Fills the rectangle with a solid colour (no outline).
     virtual void FillRect(const Rect& rect, ColorRef color) = 0;
     // A frame one unit wide just inside the rectangle.

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "spectrum/spectrum_plot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/numbers.h"
 
@@ -90,7 +93,84 @@ long long ThinningStride(long long span, bool bPage) {
     return 1;
 }
 
+// A place where a line may be broken: this line stops at `end`, the next begins at `start`
+// (the blanks between them are dropped).
+struct BreakPoint {
+    size_t end;
+    size_t start;
+};
+
+bool IsBlank(char c) { return c == ' '; }
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsAlnum(char c) { return IsUpper(c) || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// The break points of `text` of one kind: 0 after a comma and its blanks (the separators of
+// the mass-percent line, "C 60.00%,  H  5.03%"); 1 at a run of blanks or before a capital
+// that follows a letter or digit (between the element symbols or abbreviations of a
+// formula, "C257H383" -> "C257" "H383"); 2 between any two characters.
+std::vector<BreakPoint> BreakPoints(std::string_view text, int kind) {
+    std::vector<BreakPoint> points;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (kind == 2) {
+            points.push_back({i, i});
+            continue;
+        }
+        const bool afterComma = kind == 0 && text[i - 1] == ',';
+        const bool blanks = kind == 1 && IsBlank(text[i]) && !IsBlank(text[i - 1]);
+        if (afterComma || blanks) {
+            size_t next = i;
+            while (next < text.size() && IsBlank(text[next])) ++next;
+            if (next < text.size()) points.push_back({i, next});
+        } else if (kind == 1 && IsUpper(text[i]) && IsAlnum(text[i - 1])) {
+            points.push_back({i, i});
+        }
+    }
+    return points;
+}
+
+// Breaks `text` at its break points of one kind into pieces, each as long as fits in
+// `maxWidth`; a piece with no break point that fits runs on to the first one.
+std::vector<std::string> BreakAt(const DrawingDevice& dc, std::string_view text, int maxWidth,
+                                 int kind) {
+    const std::vector<BreakPoint> points = BreakPoints(text, kind);
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    size_t next = 0;  // the first break point after `start`
+    while (dc.GetTextExtent(text.substr(start)).cx > maxWidth) {
+        while (next < points.size() && points[next].end <= start) ++next;
+        if (next == points.size()) break;
+        size_t chosen = next;
+        for (size_t p = next + 1; p < points.size(); ++p) {
+            if (dc.GetTextExtent(text.substr(start, points[p].end - start)).cx > maxWidth) break;
+            chosen = p;
+        }
+        pieces.emplace_back(text.substr(start, points[chosen].end - start));
+        start = points[chosen].start;
+    }
+    pieces.emplace_back(text.substr(start));
+    return pieces;
+}
+
 }  // namespace
+
+std::vector<std::string> BreakTextLine(const DrawingDevice& dc, std::string_view text,
+                                       int maxWidth) {
+    std::vector<std::string> lines{std::string(text)};
+    for (int kind = 0; kind <= 2; ++kind) {
+        std::vector<std::string> finer;
+        for (const std::string& line : lines) {
+            if (dc.GetTextExtent(line).cx <= maxWidth) {
+                finer.push_back(line);
+                continue;
+            }
+            for (std::string& piece : BreakAt(dc, line, maxWidth, kind)) {
+                finer.push_back(std::move(piece));
+            }
+        }
+        lines = std::move(finer);
+    }
+    return lines;
+}
 
 std::string_view ChargeSuffix(int nCharge) {
     if (nCharge < 0) return " -";
@@ -228,25 +308,47 @@ void DrawSpectrum(DrawingDevice& dc, const SpectrumSource& source) {
     const MassRange range = ReadMassRange(rows);
     const std::string suffix(ChargeSuffix(source.nCharge));
 
-    // Title and summary block in the device's own text settings (left, top, opaque).
-    dc.TextOut(2 * w4, 1, "Isotope Model for : " + std::string(source.typedFormula) + suffix);
+    const int xAxis = w4 + w2;
+    const int yAxis = yLow - h2;
+    int topAxis = h4 + 1 + h2;
+
+    // Title and summary block in the device's own text settings (left, top, opaque): the
+    // title from 2 x w4 to the right margin xRight, the summary right-aligned on xRight and
+    // clear of the intensity axis by half of "dd". A line that does not fit is broken into
+    // further lines (BreakTextLine), the title's continued at its left, the summary's
+    // right-aligned, one line height apart; the plot then starts below the whole block, with
+    // room for the base peak's label above the 100 level, so that no text meets the axis,
+    // the sticks or their labels. When every line fits, nothing moves.
+    const int xTitle = 2 * w4;
+    const std::vector<std::string> titleLines = BreakTextLine(
+        dc, "Isotope Model for : " + std::string(source.typedFormula) + suffix, xRight - xTitle);
+    bool bBroken = titleLines.size() > 1;
+    for (size_t k = 0; k < titleLines.size(); ++k) {
+        dc.TextOut(xTitle, 1 + static_cast<int>(k) * h4, titleLines[k]);
+    }
+    const int xSummaryLimit = xAxis + w2 / 2;
+    int y = (h4 + 1) + static_cast<int>(titleLines.size() - 1) * h4;
     std::string line;
     const int nLines = source.summary.GetCount();
     for (int i = 0; i < nLines; ++i) {
         source.summary.GetText(i, line);
-        const Size lineExtent = dc.GetTextExtent(line);
-        nLastHeight = lineExtent.cy;
-        dc.TextOut(xRight - lineExtent.cx, (h4 + 1) + i * lineExtent.cy, line);
+        for (const std::string& piece : BreakTextLine(dc, line, xRight - xSummaryLimit)) {
+            bBroken = bBroken || piece.size() != line.size();
+            const Size lineExtent = dc.GetTextExtent(piece);
+            nLastHeight = lineExtent.cy;
+            dc.TextOutRightAligned(xRight - lineExtent.cx, y, piece);
+            y += lineExtent.cy;
+        }
     }
+    // The base peak's label stands h2 above the 100 level, which the float scale may miss by
+    // a fraction of a unit: one unit more keeps it below the block.
+    if (bBroken) topAxis = std::min(std::max(topAxis, y + h2 + 1), yAxis);  // never upside down
 
     const BkMode previousMode = dc.SetBkMode(BkMode::Transparent);
     const unsigned previousAlign = dc.SetTextAlign(platform::kTaCenter | platform::kTaTop);
     const ObjectHandle axisPen = dc.CreatePen(PenSpec{PenStyle::Solid, nLastHeight / 10, kAxisColor});
     ObjectHandle previousPen = dc.SelectObject(axisPen);
 
-    const int xAxis = w4 + w2;
-    const int yAxis = yLow - h2;
-    const int topAxis = h4 + 1 + h2;
     dc.Line(xAxis, yAxis, xAxis, topAxis);
     dc.Line(xAxis, yAxis, xRight - w2, yAxis);
 

@@ -7,7 +7,9 @@
 // drawings.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/drawing_device.h"
 #include "platform/list_box_lines.h"
@@ -36,8 +38,17 @@ void DrawIntensityAxis(platform::DrawingDevice& dc, const platform::Rect& plotAr
 
 // The page plot over the device's whole drawable area (HORZRES x VERTRES device units):
 // title, summary block, axes, ticks at the whole masses of the peaks, sticks and base-peak
-// labels. Draws nothing when the table has no rows.
+// labels. Draws nothing when the table has no rows. A title or summary line too long for
+// the page is broken into further lines and the plot starts below them (see BreakTextLine).
 void DrawSpectrum(platform::DrawingDevice& dc, const SpectrumSource& source);
+
+// `text` as lines no wider than `maxWidth` in the device's font, broken where a reader
+// expects it: after the commas of the mass-percent line ("C 60.00%,  H  5.03%" ->
+// "C 60.00%," "H  5.03%"), else at blanks and between the element symbols of a formula
+// ("C257H383N65" -> "C257H383" "N65"), else between characters; the blanks at a break are
+// dropped. A text that fits is one line, unchanged.
+std::vector<std::string> BreakTextLine(const platform::DrawingDevice& dc, std::string_view text,
+                                       int maxWidth);
 
 // " +" for a positive ion, " -" for a negative one, "" for a neutral molecule.
 std::string_view ChargeSuffix(int nCharge);

@@ -20,6 +20,7 @@
 #include "platform/list_rows.h"
 #include "platform/qt/qt_drawing_device.h"
 #include "platform/qt/qt_settings_store.h"
+#include "platform/qt/svg_text.h"
 #include "printing/qt/table_pdf.h"
 #include "spectrum/spectrum_plot.h"
 
@@ -77,9 +78,10 @@ QImage MeasuringImage(int dpi) {
 }
 
 void Draw(QPainter& painter, const QPaintDevice& attribute, const platform::DeviceMetrics& metrics,
-          const PlotPage& page) {
+          const PlotPage& page, platform::SvgTextNotes* notes = nullptr) {
     platform::QtDrawingDevice dc(painter, attribute, metrics,
                                  platform::QtDrawingDevice::DefaultFontFor(attribute));
+    dc.NoteTexts(notes);
     const PageRows rows(page);
     const PageSummary summary(page);
     DrawSpectrum(dc, SpectrumSource{rows, summary, page.nPeakLines, page.nCharge, page.working,
@@ -150,9 +152,10 @@ private:
         }
         // A white page under the drawing, as on paper.
         painter.fillRect(QRect(0, 0, m_nWidth, m_nHeight), Qt::white);
-        Draw(painter, measuring, {m_nWidth, m_nHeight, m_setup.dpi, m_setup.dpi}, page);
+        platform::SvgTextNotes notes;
+        Draw(painter, measuring, {m_nWidth, m_nHeight, m_setup.dpi, m_setup.dpi}, page, &notes);
         painter.end();
-        bytes = ToStd(svg);
+        bytes = ToStd(platform::FinishSvgText(svg, notes));
         return true;
     }
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 
 namespace quarvex::platform {
@@ -210,21 +211,41 @@ void QtDrawingDevice::MoveTo(int x, int y) {
 
 void QtDrawingDevice::LineTo(int x, int y) {
     // A line of no length draws nothing (a wide pen's round ends would make it a dot).
-    if (x != m_nX || y != m_nY) m_painter.drawLine(m_nX, m_nY, x, y);
+    if (x != m_nX || y != m_nY) {
+        m_painter.drawLine(m_nX, m_nY, x, y);
+        if (m_pen.style != PenStyle::Null) {
+            const int reach = (m_pen.width > 1 ? (m_pen.width + 1) / 2 : 1) + 1;
+            m_rcDrawn |= QRect(QPoint(std::min(x, m_nX), std::min(y, m_nY)),
+                               QPoint(std::max(x, m_nX), std::max(y, m_nY)))
+                             .adjusted(-reach, -reach, reach, reach);
+        }
+    }
     m_nX = x;
     m_nY = y;
 }
 
-void QtDrawingDevice::TextOut(int x, int y, std::string_view text) {
+void QtDrawingDevice::TextOut(int x, int y, std::string_view text) { DrawTextAt(x, y, text, false); }
+
+void QtDrawingDevice::TextOutRightAligned(int x, int y, std::string_view text) {
+    DrawTextAt(x, y, text, true);
+}
+
+void QtDrawingDevice::DrawTextAt(int x, int y, std::string_view text, bool bRightAligned) {
     const QString string = ToQString(text);
     const int width = m_fontMetrics.horizontalAdvance(string);
     int left = x;
+    SvgTextAnchor anchor = bRightAligned ? SvgTextAnchor::End : SvgTextAnchor::Start;
+    int anchorX = bRightAligned ? x + width : x;
     switch (m_nAlign & kTaHorizontalMask) {
         case kTaCenter:
             left = x - width / 2;
+            anchor = SvgTextAnchor::Middle;
+            anchorX = x;
             break;
         case kTaRight:
             left = x - width;
+            anchor = SvgTextAnchor::End;
+            anchorX = x;
             break;
         default:
             break;
@@ -245,17 +266,25 @@ void QtDrawingDevice::TextOut(int x, int y, std::string_view text) {
     }
     const QPen linePen = m_painter.pen();
     m_painter.setPen(ToQColor(m_crText));
-    m_painter.drawText(QPoint(left, top + m_fontMetrics.ascent()), string);
+    const int baseline = top + m_fontMetrics.ascent();
+    m_painter.drawText(QPoint(left, baseline), string);
     m_painter.setPen(linePen);
+    if (!string.isEmpty()) {
+        m_rcDrawn |= QRect(left, top, width, m_fontMetrics.height());
+        m_rcDrawn |= m_fontMetrics.boundingRect(string).translated(left, baseline);
+        if (m_pNotes != nullptr) m_pNotes->push_back({string, left, baseline, anchorX, anchor});
+    }
 }
 
 void QtDrawingDevice::FillRect(const Rect& rect, ColorRef color) {
     if (rect.Width() <= 0 || rect.Height() <= 0) return;
     m_painter.fillRect(rect.left, rect.top, rect.Width(), rect.Height(), ToQColor(color));
+    m_rcDrawn |= QRect(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
 void QtDrawingDevice::FrameRect(const Rect& rect, ColorRef color) {
     if (rect.Width() <= 0 || rect.Height() <= 0) return;
+    m_rcDrawn |= QRect(rect.left, rect.top, rect.Width(), rect.Height());
     const QColor qcolor = ToQColor(color);
     m_painter.fillRect(rect.left, rect.top, rect.Width(), 1, qcolor);
     m_painter.fillRect(rect.left, rect.bottom - 1, rect.Width(), 1, qcolor);
@@ -272,6 +301,7 @@ int QtDrawingDevice::DrawText(std::string_view text, const Rect& rect, unsigned 
     if (format & kDtSingleLine) flags |= Qt::TextSingleLine;
     const QRect box(rect.left, rect.top, rect.Width(), rect.Height());
     const QRect bounds = m_fontMetrics.boundingRect(box, flags, string);
+    if (!string.isEmpty()) m_rcDrawn |= (format & kDtNoClip) ? bounds : bounds & box;
     if (m_bkMode == BkMode::Opaque) m_painter.fillRect(bounds, ToQColor(m_crBk));
     const QPen linePen = m_painter.pen();
     m_painter.setPen(ToQColor(m_crText));

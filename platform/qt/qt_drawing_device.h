@@ -13,9 +13,11 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QRect>
 #include <map>
 
 #include "platform/drawing_device.h"
+#include "platform/qt/svg_text.h"
 
 class QPainter;
 class QPaintDevice;
@@ -67,11 +69,21 @@ public:
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
     void TextOut(int x, int y, std::string_view text) override;
+    void TextOutRightAligned(int x, int y, std::string_view text) override;
     void FillRect(const Rect& rect, ColorRef color) override;
     void FrameRect(const Rect& rect, ColorRef color) override;
     int DrawText(std::string_view text, const Rect& rect, unsigned format) override;
 
     const QFont& SelectedFont() const { return m_font; }
+
+    // The bounds of everything drawn so far, in device units: each line with half its pen's
+    // width and a unit for the smoothed edge, each text's box (left to left + advance, top to
+    // top + height) and the ink of its glyphs, each filled or framed rectangle. Empty while
+    // nothing is drawn. A picture cropped to it keeps every text whole, wherever the text's
+    // reference point lies.
+    QRect DrawnBounds() const { return m_rcDrawn; }
+    // From now on each text drawn is noted in `notes` (nullptr: none), for FinishSvgText.
+    void NoteTexts(SvgTextNotes* notes) { m_pNotes = notes; }
 
 private:
     struct Object {
@@ -81,6 +93,7 @@ private:
         QFont font;
     };
     void ApplyPen();
+    void DrawTextAt(int x, int y, std::string_view text, bool bRightAligned);
 
     QPainter& m_painter;
     const QPaintDevice& m_attribute;
@@ -99,6 +112,8 @@ private:
     int m_nX = 0;  // current position
     int m_nY = 0;
     std::map<ObjectHandle, Object> m_objects;
+    QRect m_rcDrawn;
+    SvgTextNotes* m_pNotes = nullptr;
 };
 
 QColor ToQColor(ColorRef color);

@@ -9,6 +9,7 @@
 #include <QSvgGenerator>
 
 #include "platform/qt/qt_drawing_device.h"
+#include "platform/qt/svg_text.h"
 
 namespace quarvex::platform {
 
@@ -26,18 +27,24 @@ QtPictureRecorder::QtPictureRecorder(const QPaintDevice& reference, QSize screen
 std::vector<ClipboardFormat> QtPictureRecorder::Record(
     const std::function<void(DrawingDevice&)>& draw) {
     QPicture picture;
+    SvgTextNotes notes;
+    QRect bounds;
     {
         QPainter painter(&picture);
         QtDrawingDevice dc(painter, m_reference,
                            DeviceMetrics{m_screenSize.width(), m_screenSize.height(),
                                          m_reference.logicalDpiX(), m_reference.logicalDpiY()},
                            QtDrawingDevice::DefaultFontFor(m_reference));
+        dc.NoteTexts(&notes);
         draw(dc);
+        bounds = dc.DrawnBounds();
     }
-    // The bounds of what was drawn, with room for half a wide pen and anti-aliased edges
-    // (2 pixels); an empty drawing is a blank picture of one pixel.
-    QRect bounds = picture.boundingRect();
-    bounds = bounds.isEmpty() ? QRect(0, 0, 1, 1) : bounds.adjusted(-2, -2, 2, 2);
+    // The bounds of what was drawn as the device measured it (every text by its box and ink,
+    // not by its reference point; every line with its pen), with a margin of
+    // kPictureMargin pixels; an empty drawing is a blank picture of one pixel.
+    bounds = bounds.isEmpty() ? QRect(0, 0, 1, 1)
+                              : bounds.adjusted(-kPictureMargin, -kPictureMargin, kPictureMargin,
+                                                kPictureMargin);
 
     QByteArray svg;
     {
@@ -52,6 +59,7 @@ std::vector<ClipboardFormat> QtPictureRecorder::Record(
         QPainter painter(&generator);
         painter.drawPicture(0, 0, picture);
     }
+    svg = FinishSvgText(svg, notes);
     QByteArray png;
     {
         QImage image(bounds.size(), QImage::Format_RGB32);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,70 @@ TEST_F(Plot, PagesHaveTheSizeAndResolutionAsked) {
     EXPECT_NE(text.find("viewBox=\"0 0 794 1123\""), std::string::npos) << text.substr(0, 600);
     EXPECT_NE(text.find("Isotope Model for : C6H6"), std::string::npos);
     EXPECT_NE(text.find("#0000ff"), std::string::npos);
+    // A viewer without the face keeps the layout: the generic family after the face, the
+    // summary anchored at its right end, the labels at their centres.
+    EXPECT_EQ(text.find("font-family=\"Sans Serif\""), std::string::npos);
+    EXPECT_NE(text.find(", sans-serif\""), std::string::npos);
+    EXPECT_NE(text.find("text-anchor=\"end\""), std::string::npos);
+    EXPECT_NE(text.find("text-anchor=\"middle\""), std::string::npos);
+}
+
+struct PdfWord {
+    double xMin, yMin, xMax, yMax;
+    std::string text;
+};
+
+// The words of a PDF's first page with their boxes in points (pdftotext -bbox), and the
+// page's size.
+std::vector<PdfWord> PdfWords(const std::string& pdf, double& width, double& height) {
+    const std::string html = Shell("pdftotext -f 1 -l 1 -bbox '" + pdf + "' -");
+    std::sscanf(html.c_str() + html.find("<page "), "<page width=\"%lf\" height=\"%lf\"", &width,
+                &height);
+    std::vector<PdfWord> words;
+    for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+        PdfWord word{};
+        if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                        &word.xMin, &word.yMin, &word.xMax, &word.yMax) != 4) {
+            continue;
+        }
+        const size_t from = html.find('>', at) + 1;
+        word.text = html.substr(from, html.find("</word>", from) - from);
+        words.push_back(word);
+    }
+    return words;
+}
+
+// A formula of 13 elements: its mass-percent line, once wider than the page, is broken into
+// right-aligned lines, so that every word is on the page and the percentages keep clear of
+// the intensity axis and its labels (0 to 100 at the left).
+TEST_F(Plot, LongSummaryLinesStayOnThePage) {
+    const CliRun run = RunCli({"--plot", At("long.pdf"), "C20H25N3O4S2PFClBrINaKFe"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    double width = 0;
+    double height = 0;
+    const std::vector<PdfWord> words = PdfWords(At("long.pdf"), width, height);
+    ASSERT_GT(width, 590.0);
+    double labelsRight = 0;  // right end of the intensity labels
+    for (const PdfWord& word : words) {
+        const bool bNumber = word.text.find_first_not_of("0123456789") == std::string::npos;
+        if (bNumber && word.xMin < width / 10 && word.yMax < height * 0.95) {  // not m/z ticks
+            labelsRight = std::max(labelsRight, word.xMax);
+        }
+    }
+    ASSERT_GT(labelsRight, 0.0);
+    int percents = 0;
+    for (const PdfWord& word : words) {
+        SCOPED_TRACE(word.text);
+        EXPECT_GE(word.xMin, 0.0);
+        EXPECT_LE(word.xMax, width);
+        EXPECT_GE(word.yMin, 0.0);
+        EXPECT_LE(word.yMax, height);
+        if (word.text.find('%') != std::string::npos) {
+            ++percents;
+            EXPECT_GT(word.xMin, labelsRight);
+        }
+    }
+    EXPECT_EQ(percents, 13);
 }
 
 // Several formulas to SVG or PNG: one file each, numbered by position; a failed formula

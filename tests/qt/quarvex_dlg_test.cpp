@@ -652,7 +652,8 @@ TEST_F(QuarvexDlgTest, AboutBoxFromHelpF1AndTheContextMenuCommand) {
 TEST_F(QuarvexDlgTest, ProgressDialogAndCancel) {
     Open();
     const std::string monoBefore = Text(IDC_MONOISOTOPIC);
-    Type(IDC_FORMULA, QStringLiteral("Sn100000"));
+    // Sn50000: about 4,300 peaks, a long convolution (Sn100000 is refused before it starts).
+    Type(IDC_FORMULA, QStringLiteral("Sn50000"));
     bool sawDialog = false;
     QString label;
     OnNextModal([&](QWidget* modal) {
@@ -668,8 +669,8 @@ TEST_F(QuarvexDlgTest, ProgressDialogAndCancel) {
     EXPECT_TRUE(sawDialog);
     EXPECT_EQ(label, QStringLiteral("Calculating the isotope pattern..."));
     EXPECT_EQ(m_pDlg->ResultsList().GetItemCount(), 0);
-    EXPECT_EQ(Text(IDC_FORMULA_EXPANDED), "Sn100000");
-    EXPECT_NE(Text(IDC_MONOISOTOPIC), monoBefore);  // the weights of Sn100000
+    EXPECT_EQ(Text(IDC_FORMULA_EXPANDED), "Sn50000");
+    EXPECT_NE(Text(IDC_MONOISOTOPIC), monoBefore);  // the weights of Sn50000
     EXPECT_NE(Text(IDC_MASS_PERCENT).find("Sn"), std::string::npos) << Text(IDC_MASS_PERCENT);
     EXPECT_TRUE(m_messages.m_messages.empty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the dialog is gone

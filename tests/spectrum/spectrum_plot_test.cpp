@@ -3,6 +3,7 @@
 // characters 8 units wide and 16 high: "100" measures 24 x 16, "dddd" 32 x 16, "dd" 16 x 16.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -368,6 +369,96 @@ TEST(SpectrumPlot, PagePenWidthsFollowTheTextHeight) {
         EXPECT_EQ(page.Count(c.stickPen), 1) << c.charHeight;
         EXPECT_TRUE(page.clean);
     }
+}
+
+// Lines too wide for their room are broken where a reader expects it; 8 units a character.
+TEST(SpectrumPlot, LongLinesBreakAtSeparatorsThenSymbolsThenCharacters) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int maxWidth;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a line that fits stays whole", "C 92.26%,  H  7.74%", 19 * 8, {"C 92.26%,  H  7.74%"}},
+        {"mass percents after their commas", "C 28.40%,  H  2.98%,  N  4.97%,  Cl  4.19%",
+         22 * 8, {"C 28.40%,  H  2.98%,", "N  4.97%,  Cl  4.19%"}},
+        {"one percent a line", "C 28.40%,  H  2.98%,  N  4.97%", 9 * 8,
+         {"C 28.40%,", "H  2.98%,", "N  4.97%"}},
+        {"a formula between its symbols", "Isotope Pattern for : C257H383N65O77S6 +", 30 * 8,
+         {"Isotope Pattern for : C257H383", "N65O77S6 +"}},
+        {"abbreviations are symbols too", "Isotope Model for : ProGlyGluLys", 23 * 8,
+         {"Isotope Model for : Pro", "GlyGluLys"}},
+        {"words at their blanks", "Monoisotopic Mwt :  78.04695019", 18 * 8,
+         {"Monoisotopic Mwt :", "78.04695019"}},
+        {"a symbol wider than the room is cut", "Cl2222222", 4 * 8, {"Cl22", "2222", "2"}},
+        {"no room: a character a line", "C6", 0, {"C", "6"}},
+    };
+    platform::RecordingDevice dc(800, 600);
+    for (const Case& c : cases) {
+        EXPECT_EQ(BreakTextLine(dc, c.text, c.maxWidth), c.lines) << c.name;
+    }
+}
+
+// A formula of 15 elements on an 800 x 600 page (8 x 16 units a character): its title
+// lines and its mass-percent line are too wide, so they are broken -- the title within
+// 64 .. 768, the summary right-aligned on 768 and clear of the intensity axis (x = 48; text
+// from 56 on). The plot starts below the whole block, with a line's room for the base
+// peak's label.
+TEST(SpectrumPlot, LinesTooWideForThePageBreakAndMoveThePlotDown) {
+    const std::string formula =
+        "C20H25N3O4S2PFClBrINaKFeC20H25N3O4S2PFClBrINaKFeC20H25N3O4S2PFClBrINaKFeCaMg";
+    const std::vector<std::string> summary = {
+        "Isotope Pattern for : " + formula + " +",
+        "Monoisotopic Mwt :  2591.26120417",
+        "Average Mwt        :  2596.7789",
+        "Mass Percent      : ",
+        "C 27.75%,  H  2.91%,  N  4.85%,  O  7.39%,  S  7.41%,  P  3.58%,  F  2.19%,  "
+        "Cl  4.10%,  Br  9.23%,  I 14.66%,  Na  2.66%,  K  4.52%,  Fe  6.45%,  Ca  2.31%,  "
+        "Mg  1.40%",
+    };
+    const Drawing page = Page({kC6H6, summary, 1, -1, formula, formula});
+    EXPECT_TRUE(page.clean);
+    struct Placed {
+        int x;
+        int y;
+        std::string text;
+    };
+    std::vector<Placed> block;  // the texts before the plot's settings
+    for (const std::string& line : page.log) {
+        if (line.rfind("SetBkMode", 0) == 0) break;
+        int x = 0;
+        int y = 0;
+        if (std::sscanf(line.c_str(), "TextOut %d,%d", &x, &y) != 2) continue;
+        block.push_back({x, y, line.substr(line.find('"') + 1, line.size() - line.find('"') - 2)});
+    }
+    const auto rightAligned = [](int y, const std::string& text) {
+        return Placed{768 - 8 * static_cast<int>(text.size()), y, text};
+    };
+    const std::vector<Placed> expected = {
+        {64, 1, "Isotope Model for : C20H25N3O4S2PFClBrINaKFeC20H25N3O4S2PFClBrINaKFeC20H25N3O4S2PFClBrI"},
+        {64, 17, "NaKFeCaMg +"},
+        rightAligned(33, "Isotope Pattern for : C20H25N3O4S2PFClBrINaKFeC20H25N3O4S2PFClBrINaKFe"
+                         "C20H25N3O4S2PFClBrI"),
+        rightAligned(49, "NaKFeCaMg +"),
+        rightAligned(65, "Monoisotopic Mwt :  2591.26120417"),
+        rightAligned(81, "Average Mwt        :  2596.7789"),
+        rightAligned(97, "Mass Percent      : "),
+        rightAligned(113, "C 27.75%,  H  2.91%,  N  4.85%,  O  7.39%,  S  7.41%,  P  3.58%,  F  2.19%,  "
+                          "Cl  4.10%,"),
+        rightAligned(129, "Br  9.23%,  I 14.66%,  Na  2.66%,  K  4.52%,  Fe  6.45%,  Ca  2.31%,  Mg  1.40%"),
+    };
+    ASSERT_EQ(block.size(), expected.size()) << page.Text();
+    for (size_t i = 0; i < block.size(); ++i) {
+        EXPECT_EQ(block[i].x, expected[i].x) << expected[i].text;
+        EXPECT_EQ(block[i].y, expected[i].y) << expected[i].text;
+        EXPECT_EQ(block[i].text, expected[i].text);
+        EXPECT_GE(block[i].x, 56) << block[i].text;
+        EXPECT_LE(block[i].x + 8 * static_cast<int>(block[i].text.size()), 768) << block[i].text;
+    }
+    // The block ends at 129 + 16 = 145; the axis top is a line and a unit lower, at 162, and
+    // the base peak's label, 16 above its stick's top, starts below the block.
+    EXPECT_EQ(page.Count("LineTo 48,162"), 1) << page.Text();
+    EXPECT_EQ(page.TextsAt(146), (std::vector<std::string>{"78.0469 +"})) << page.Text();
 }
 
 TEST(SpectrumPlot, LeadingIntReadsTheWholePartOfACellText) {
