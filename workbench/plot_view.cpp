@@ -2,7 +2,9 @@
 #include "workbench/plot_view.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace quarvex::workbench {
 
@@ -48,6 +50,41 @@ void PlotView::Limit() {
     } else if (m_x.hi > m_home.hi + half) {
         m_x = {m_home.hi + half - m_x.Span(), m_home.hi + half};
     }
+}
+
+bool ParseMzRange(std::string_view text, Range& range) {
+    double values[2] = {0, 0};
+    int found = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text.substr(i, 2) == "..") {
+            i += 2;
+            continue;
+        }
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '-' || c == ',' || c == ':') {
+            ++i;
+            continue;
+        }
+        if (found == 2) return false;
+        double value = 0;
+        const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
+        if (result.ec != std::errc() || !std::isfinite(value)) return false;
+        values[found++] = value;
+        i = static_cast<size_t>(result.ptr - text.data());
+    }
+    if (found != 2 || values[0] == values[1]) return false;
+    range = {std::min(values[0], values[1]), std::max(values[0], values[1])};
+    return true;
+}
+
+std::string MzRangeText(const Range& range) {
+    const double span = range.Span();
+    int decimals = 1;
+    while (decimals < 6 && span * std::pow(10.0, decimals) < 100) ++decimals;
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f - %.*f", decimals, range.lo, decimals, range.hi);
+    return text;
 }
 
 }  // namespace quarvex::workbench

@@ -8,6 +8,9 @@
 // m/z 195 keeps 195 under the cursor: 194 + (195 - 194) * 0.2 = 194.2 to 195 + 5 * 0.8 = 199.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace quarvex::workbench {
 
 struct Range {
@@ -44,6 +47,13 @@ private:
     Range m_home{0, 1};
     Range m_x{0, 1};
 };
+
+// "196.08-196.1", "196.08 .. 196.1", "196.08 196.1": the m/z range a user types (either
+// order, finite, not empty). False for anything else.
+bool ParseMzRange(std::string_view text, Range& range);
+// The range written back for that field, with as many decimals as its span needs:
+// {196.08, 196.1} -> "196.0800 - 196.1000".
+std::string MzRangeText(const Range& range);
 
 // Pixels <-> values along one axis: `lo` maps to pixel `p0`, `hi` to `p1` (p1 < p0 for a
 // vertical axis, whose values grow upwards).

@@ -216,17 +216,23 @@ bool FigureLayers::Shows(Layer layer) const {
 }
 
 Range FigureData::HomeRange() const {
+    // Peaks below 0.1 % of their layer's tallest are left out of the range: they are not
+    // visible at that zoom, and a unit pattern's tail of 10^-9 peaks would squeeze the rest.
+    constexpr double kVisible = 0.1;
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
     for (const auto* sticks : {&unitSticks, &fineSticks, &centroids}) {
         for (const StickPeak& p : *sticks) {
+            if (p.intensity < kVisible) continue;
             lo = std::min(lo, p.mz);
             hi = std::max(hi, p.mz);
         }
     }
-    if (!profileMz.empty()) {
-        lo = std::min(lo, profileMz.front());
-        hi = std::max(hi, profileMz.back());
+    const std::size_t n = std::min(profileMz.size(), profileIntensity.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (profileIntensity[i] < kVisible) continue;
+        lo = std::min(lo, profileMz[i]);
+        hi = std::max(hi, profileMz[i]);
     }
     if (!(hi >= lo)) return {0, 1};
     const double pad = std::max((hi - lo) * 0.05, (0.5 - (hi - lo)) / 2);
@@ -275,7 +281,8 @@ FigureLayout LayOutFigure(DrawingDevice& dc, const Rect& bounds, const FigureDat
     const double room = std::min(plotHeight / 3, h * 1.6 + 2 * pad);
     const double yTop = visible * plotHeight / std::max(1.0, plotHeight - room);
     layout.y = {0, yTop, static_cast<double>(layout.frame.bottom), static_cast<double>(layout.frame.top)};
-    layout.yTicks = ChooseTicks(0, yTop, layout.frame.Height(), [h](std::string_view) { return h; }, h / 2);
+    // Intensity ticks at least three text lines apart: a calm scale.
+    layout.yTicks = ChooseTicks(0, yTop, layout.frame.Height(), [h](std::string_view) { return h; }, 2 * h);
     int widest = 0;
     for (const std::string& label : layout.yTicks.labels) widest = std::max(widest, dc.GetTextExtent(label).cx);
     widest = std::max(widest, dc.GetTextExtent(kYTitle).cx / 3);

@@ -128,6 +128,33 @@ TEST(PlotViewTest, ZoomPanAndHome) {
     EXPECT_EQ(view.X(), (Range{195.5, 196.5}));
 }
 
+TEST(PlotViewTest, TypedRanges) {
+    const struct {
+        const char* text;
+        bool ok;
+        Range range;
+    } cases[] = {
+        {"196.08-196.1", true, {196.08, 196.1}},
+        {"196.1 .. 196.08", true, {196.08, 196.1}},
+        {" 196.08 196.1 ", true, {196.08, 196.1}},
+        {"1160, 1165", true, {1160, 1165}},
+        {"196.08", false, {}},
+        {"196.08 - 196.08", false, {}},
+        {"1 2 3", false, {}},
+        {"a - b", false, {}},
+        {"", false, {}},
+    };
+    for (const auto& c : cases) {
+        Range range;
+        EXPECT_EQ(ParseMzRange(c.text, range), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(range, c.range) << c.text;
+        }
+    }
+    EXPECT_EQ(MzRangeText({196.08, 196.097}), "196.0800 - 196.0970");
+    EXPECT_EQ(MzRangeText({194, 200}), "194.00 - 200.00");
+}
+
 TEST(PlotViewTest, AxisMapRoundTrips) {
     const AxisMap x{194, 200, 50, 650};
     EXPECT_DOUBLE_EQ(x.ToPixel(197), 350);
@@ -155,6 +182,20 @@ FigureData CaffeineLike() {
     }
     data.centroids = {{195.0877, 100, ""}, {196.0847, 1.6, "15N (100%)"}, {196.0910, 8.7, "13C (99%)"}};
     return data;
+}
+
+TEST(SpectrumFigure, HomeLeavesOutTheInvisibleTail) {
+    FigureData data;
+    // A unit pattern's tail of 10^-7 % peaks reaches m/z 203; home stops where peaks show.
+    data.unitSticks = {{195.0877, 100, ""}, {196.0905, 10, ""}, {197.0924, 1, ""}, {198.09, 0.05, ""},
+                       {203.1, 1e-7, ""}};
+    const Range home = data.HomeRange();
+    EXPECT_NEAR(home.lo, 195.0877 - 0.100235, 1e-9);  // 5 % of 2.0047 on each side
+    EXPECT_NEAR(home.hi, 197.0924 + 0.100235, 1e-9);
+    // A lone peak gets half a unit each side at least.
+    FigureData one;
+    one.fineSticks = {{500, 100, ""}};
+    EXPECT_EQ(one.HomeRange(), (Range{499.75, 500.25}));
 }
 
 TEST(SpectrumFigure, LabelsNeitherOverlapNorLeaveTheFrame) {
