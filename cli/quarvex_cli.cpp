@@ -20,6 +20,7 @@
 #include "cli/plot_output.h"
 #include "cli/table_output.h"
 #include "cli/text_formats.h"
+#include "cli/high_res_output.h"
 #include "engine/calculation.h"
 #include "engine/display.h"
 #include "engine/formula_text.h"
@@ -174,6 +175,7 @@ struct Options {
     std::string ionList;  // --ion, as given
     std::vector<Ion> ions;
     std::string printTable;  // --print-table FILE
+    HighResTexts highRes;    // --fine, --resolution, --profile and their bounds
 };
 
 // The window for csv and json, which take the numbers from the calculation state: only the
@@ -701,6 +703,7 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     app.add_option("--print-table", options.printTable,
                    "Print each formula's results table into FILE (.pdf), as Print Table does")
         ->type_name("FILE");
+    AddHighResOptions(app, options.highRes);
     app.add_option("FORMULA", options.formulas, "Formulas to calculate; - reads standard input")
         ->type_name("")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -752,6 +755,11 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         }
     }
 
+    HighResRequest highRes;
+    if (const std::string problem = ReadHighResOptions(app, options.highRes, highRes); !problem.empty()) {
+        return usageError(problem);
+    }
+
     if (app.count("--print-table") > 0) {
         if (app.count("--plot") > 0 || app.count("--format") > 0 || app.count("--output") > 0 ||
             app.count("--page-size") > 0 || app.count("--dpi") > 0 || listing) {
@@ -800,7 +808,15 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     if (options.bListAbbreviations) AppendAbbreviationList(sink.Buffer());
     if (options.bListElements) AppendElementList(sink.Buffer());
     bool allCalculated = true;
-    if (!options.formulas.empty()) {
+    if (!options.formulas.empty() && highRes.mode != HighResRequest::Mode::None) {
+        HighResSession session(highRes, options.format, options.charge, !options.ions.empty(),
+                               sink.Buffer(), err, [&] { sink.FlushIfFull(); });
+        ForEachFormula(options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
+            allCalculated = session.Calculate(formula, ion) && allCalculated;
+            sink.FlushIfFull();
+            return true;
+        });
+    } else if (!options.formulas.empty()) {
         Session session(FormatNamed(options.format), options, sink.Buffer(), err);
         ForEachFormula(options.formulas, options.ions, in,
                        [&](const std::string& formula, const Ion* ion) {

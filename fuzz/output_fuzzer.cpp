@@ -65,21 +65,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         ions.resize(std::min(ions.size(), ions.find('\0')));  // an argument ends at a NUL
     }
 
+    // High resolution (--fine, --resolution, --profile) in place of --limit, with usual
+    // bounds, edge values and any text.
+    const bool highRes = data.ConsumeBool();
+    std::vector<std::string> highResArgs;
+    if (highRes) {
+        const auto pick = [&](const std::vector<std::string>& usual) {
+            return data.ConsumeBool() ? usual[data.ConsumeIntegralInRange<size_t>(0, usual.size() - 1)]
+                                      : data.ConsumeRandomLengthString(16);
+        };
+        switch (data.ConsumeIntegralInRange(0, 3)) {
+            case 0:
+                highResArgs = {"--fine", "--coverage", pick({"0.9", "0.99", "0.999", "0", "1", "nan", "-0.5", "1e-300"})};
+                break;
+            case 1:
+                highResArgs = {"--fine", "--threshold", pick({"0.01", "1", "1e-4", "0", "1.5", "inf", "5e-324"})};
+                break;
+            default:
+                highResArgs = {"--resolution", pick({"60000", "500000@200", "1e8", "1", "0", "-1", "nan", "1e9", "60000@0", "1e4@1e-300"}),
+                               "--instrument", pick({"tof", "orbitrap", "fticr", "", "quad"})};
+                if (data.ConsumeBool()) highResArgs.push_back("--profile");
+                break;
+        }
+        for (std::string& arg : highResArgs) arg.resize(std::min(arg.size(), arg.find('\0')));
+    }
     // Several formulas, one a line, as from standard input or as arguments (an argument ends
     // at a NUL byte, as the system passes it).
     std::vector<std::string> formulas;
     std::istringstream lines(input.formula);
     for (std::string line; std::getline(lines, line);) {
         const std::string typed = quarvex::NormalizeFormulaText(line);
-        if (ExpandedAtoms(typed) > 1000) return 0;
-        if (!ions.empty() && LargestIonAtoms(typed, ions) > 3000) return 0;
+        // high resolution: kept small, a resolving power of 1e8 lists every isotopologue
+        const long long atomLimit = highRes ? 200 : 1000;
+        if (ExpandedAtoms(typed) > atomLimit) return 0;
+        if (!ions.empty() && LargestIonAtoms(typed, ions) > (highRes ? 200 : 3000)) return 0;
         if (asArguments) formulas.push_back(line.substr(0, line.find('\0')));
     }
     const char* charge = input.charge == quarvex::kPositive   ? "positive"
                          : input.charge == quarvex::kNegative ? "negative"
                                                               : "neutral";
-    std::vector<const char*> argv = {"quarvex-cli", "--limit", input.limit.c_str(), "--format",
-                                     format};
+    std::vector<const char*> argv = {"quarvex-cli", "--format", format};
+    if (!highRes) argv.insert(argv.end(), {"--limit", input.limit.c_str()});
+    for (const std::string& arg : highResArgs) argv.push_back(arg.c_str());
     if (ions.empty()) {
         argv.insert(argv.end(), {"--charge", charge});
     } else {
@@ -111,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     // Every argument reached the calculation as one formula, exactly as given ("-" reads
     // the empty standard input): the report names it in its title line.
-    if (std::string(format) != "report" || !ions.empty()) return 0;
+    if (std::string(format) != "report" || !ions.empty() || highRes) return 0;
     size_t at = 0;
     for (const std::string& formula : formulas) {
         if (formula == "-") continue;

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// High resolution: the fine isotopic structure and the profile at an instrument's resolving power.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/isotope_pattern.h"
+
+namespace quarvex {
+
+// Progress of long work: called every few milliseconds with the fraction done (0..1);
+// return false to cancel. May be empty.
+using WorkProgress = std::function<bool(double fractionDone)>;
+
+enum class HighResOutcome { Done, TooMany, Cancelled, BadInput };
+
+// ---- Fine structure -------------------------------------------------------------------
+// Every isotopologue is one isotope composition per element. Probabilities are products of
+// multinomial terms, summed in log space (lgamma), from the built-in table's abundances
+// normalised per element (the single-precision abundances of an element need not sum to 1:
+// carbon's 0.9893f + 0.0107f is 1.0000000 but sulfur's four sum to 0.9999995). So the
+// probabilities of all isotopologues of a formula sum to 1.
+struct Isotopologue {
+    double mass = 0;         // Da, neutral: sum of its isotope masses
+    double probability = 0;  // fraction of the formula's total probability (normalised)
+};
+enum class FineLimitKind { Coverage, Threshold };
+struct FineLimit {
+    FineLimitKind kind = FineLimitKind::Coverage;
+    double value = 0.9999;   // coverage P in (0,1), or threshold T in (0,1] (relative to the most probable)
+};
+
+// At most this many isotopologues are listed (about 32 bytes each while they are built and
+// ordered: 800 MB). A request estimated beyond it is refused before the work starts.
+inline constexpr std::size_t kMaxIsotopologues = 25'000'000;
+
+class FineStructure {
+public:
+    std::span<const Isotopologue> Peaks() const { return m_peaks; }  // ordered by mass
+    // The isotopes other than each element's most abundant one: "13C2 15N", "34S",
+    // "81Br 37Cl"; "" for the all-most-abundant isotopologue.
+    std::string Composition(std::size_t index) const;
+    // As Composition, appended to `out` (no allocation per call once `out` has room).
+    void AppendComposition(std::size_t index, std::string& out) const;
+    double TotalProbability() const { return m_total; }  // sum of Peaks() probabilities (<= 1)
+    // Atoms per isotope of peak `index`: for each element of the formula in order, one count
+    // per isotope of the table (C9 13C: 9, 1). Replaces `out`.
+    void IsotopeCounts(std::size_t index, std::vector<std::int32_t>& out) const;
+
+    struct ElementPart {
+        int element = 0;                   // element number
+        int isotopes = 0;                  // isotopes of the element
+        int shift = 0;                     // bit position of this element's index in a code
+        std::vector<std::int32_t> counts;  // isotopes x configurations, atoms per isotope
+        std::vector<std::string> texts;    // per configuration: "13C2", "" for the most abundant only
+    };
+    // Internal storage, filled by ComputeFineStructure.
+    std::vector<Isotopologue> m_peaks;
+    std::vector<std::uint64_t> m_codes;  // per peak: each element's configuration index, bit fields
+    std::vector<ElementPart> m_parts;
+    double m_total = 0;
+};
+
+// counts: the flat element counts of a formula (as the calculation's strict parser gives).
+// Coverage P gives the smallest set of most probable isotopologues whose probabilities sum
+// to at least P; threshold T every isotopologue at least T times the most probable one.
+// TooMany (with a message) when the estimated or actual count passes kMaxIsotopologues.
+HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const FineLimit& limit,
+                                    FineStructure& out, std::string& error,
+                                    const WorkProgress& progress = {});
+
+// The number of isotopologues a limit would list, estimated from a Gaussian approximation of
+// each element's multinomial (good to a factor of about 2 for large molecules).
+double EstimateIsotopologues(std::span<const ElementCount> counts, const FineLimit& limit);
+
+// ---- Resolving power ------------------------------------------------------------------
+enum class Instrument { Tof, Orbitrap, FtIcr };   // R constant; R0*sqrt(m0/m); R0*m0/m
+struct ResolvingPower {
+    double r = 0;             // R at referenceMz; 0 = unit resolution (no profile)
+    double referenceMz = 200; // m0: default 200 for Orbitrap, 400 for FT-ICR, unused for TOF
+    Instrument instrument = Instrument::Tof;
+    double FwhmAt(double mz) const;   // Da: mz / R(mz)
+};
+inline constexpr double kMaxResolvingPower = 1e8;
+
+// "60000", "500000@200"; the instrument from --instrument ("tof", "orbitrap", "fticr").
+// False with a message for zero, negative, NaN, > 1e8, bad text, unknown instrument.
+bool ParseResolvingPower(std::string_view text, std::string_view instrument,
+                         ResolvingPower& out, std::string& error);
+
+// ---- Profile and centroids of one ion -------------------------------------------------
+struct CentroidPart {
+    std::string composition;   // "13C2", "13C 15N"
+    double share = 0;          // fraction of the centroid's area, 0..1
+};
+struct Centroid {
+    double mz = 0;             // centroid m/z: apex of a parabola through the logarithms of
+                               // the three samples around the local maximum (exact for a
+                               // lone Gaussian)
+    double intensity = 0;      // apex height, % of the tallest centroid (largest = 100)
+    std::vector<CentroidPart> parts;   // the isotopologues making up most of it, largest first
+};
+enum class ProfileMethod { Isotopologues, Binned };
+struct HighResPattern {
+    std::vector<double> profileMz;         // sampled curve, m/z ascending
+    std::vector<double> profileIntensity;  // % of the tallest point (max 100)
+    std::vector<Centroid> centroids;       // by m/z
+    ProfileMethod method = ProfileMethod::Isotopologues;  // how the curve was built
+};
+// Centroids lower than this (% of the tallest) are not reported.
+inline constexpr double kCentroidFloor = 0.001;
+
+// charge: signed z; 0 = the neutral molecule (masses in Da). m/z as MassToCharge (engine/ion.h):
+// (mass - z * electron mass) / |z|. counts are the ion's composition (IonComposition for
+// [M+H]+ etc.; the molecule itself for the radical ions of the charge radios).
+// power.r = 0 gives no profile and one centroid per nominal mass (the isotopologues within
+// 0.5/|z| merged, at their probability-weighted mean m/z).
+HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int charge,
+                                     const ResolvingPower& power, HighResPattern& out,
+                                     std::string& error, const WorkProgress& progress = {});
+}  // namespace quarvex

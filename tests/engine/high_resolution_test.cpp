@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: MIT
+// Fine structure and profiles: consistency with the unit-resolution pattern, charges, limits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/high_resolution.h"
+#include "engine/ion.h"
+#include "engine/tables.h"
+
+namespace quarvex {
+namespace {
+
+std::vector<ElementCount> Counts(std::initializer_list<std::pair<const char*, int>> atoms) {
+    std::vector<ElementCount> counts;
+    for (const auto& [symbol, n] : atoms) counts.push_back(ElementCount{FindElement(symbol), n});
+    return counts;
+}
+
+const std::vector<ElementCount> kCaffeine = Counts({{"C", 8}, {"H", 10}, {"N", 4}, {"O", 2}});
+const std::vector<ElementCount> kInsulin = Counts({{"C", 257}, {"H", 383}, {"N", 65}, {"O", 77}, {"S", 6}});
+
+struct UnitPeak {
+    double mass;
+    double intensity;  // % of the tallest
+};
+
+// The unit-resolution pattern as the window computes it (limit 1e-9 absolute), by mass.
+std::vector<UnitPeak> UnitPattern(std::span<const ElementCount> counts) {
+    PeakList a{new IsotopePeak[kPeakListCapacity]};
+    PeakList b{new IsotopePeak[kPeakListCapacity]};
+    IsotopePeak* lists[2] = {a.get(), b.get()};
+    const ConvolutionResult r = ConvolveIsotopes(counts, ReadIntensityLimit("0.000001"), lists, nullptr);
+    EXPECT_EQ(r.outcome, ConvolutionOutcome::Done);
+    IsotopePeak* peaks = lists[r.list];
+    ScalePeaks(peaks, r.nPeaks);
+    std::vector<UnitPeak> out;
+    for (int i = 0; i < r.nPeaks; ++i) out.push_back(UnitPeak{peaks[i].mass, peaks[i].intensity});
+    std::sort(out.begin(), out.end(), [](const UnitPeak& x, const UnitPeak& y) { return x.mass < y.mass; });
+    return out;
+}
+
+// The fine structure summed per nominal mass (clusters lie ~1 Da apart, each far narrower
+// than 0.4 Da): probability-weighted mean mass and % of the tallest cluster.
+std::vector<UnitPeak> SummedFine(const FineStructure& fine) {
+    std::map<long long, std::pair<double, double>> clusters;  // nominal -> (p, p * mass)
+    const double first = fine.Peaks().front().mass;
+    for (const Isotopologue& p : fine.Peaks()) {
+        auto& c = clusters[std::llround(p.mass - first)];
+        c.first += p.probability;
+        c.second += p.probability * p.mass;
+    }
+    double top = 0;
+    for (const auto& [k, c] : clusters) top = std::max(top, c.first);
+    std::vector<UnitPeak> out;
+    for (const auto& [k, c] : clusters) out.push_back(UnitPeak{c.second / c.first, c.first / top * 100});
+    return out;
+}
+
+// Summing the isotopologues within 0.4 Da gives the window's pattern, to the accuracy of
+// that pattern: it accumulates single-precision products atom by atom, which drift by up
+// to ~1e-3 % of the tallest peak per thousand atoms (measured: 2.1e-4 % for caffeine,
+// 3.6e-3 % for insulin, 0.011 % for a 3,190-atom protein on peaks above 1 %); masses agree
+// to 2e-5 Da (the window merges in double, but weights by float intensities).
+TEST(FineStructureConsistency, SummedWithin04DaIsTheUnitPattern) {
+    struct Case {
+        const char* name;
+        std::vector<ElementCount> counts;
+        double intensityBound;  // % of the tallest peak
+    };
+    const Case cases[] = {
+        {"caffeine", kCaffeine, 0.001},
+        {"dibromodichloro", Counts({{"C", 6}, {"H", 4}, {"Br", 2}, {"Cl", 2}}), 0.001},
+        {"insulin", kInsulin, 0.01},
+        {"3190 atoms", Counts({{"C", 1000}, {"H", 1600}, {"N", 280}, {"O", 300}, {"S", 10}}), 0.03},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FineStructure fine;
+        std::string error;
+        ASSERT_EQ(ComputeFineStructure(c.counts, FineLimit{FineLimitKind::Coverage, 0.99999}, fine, error),
+                  HighResOutcome::Done)
+            << error;
+        const std::vector<UnitPeak> summed = SummedFine(fine);
+        const std::vector<UnitPeak> unit = UnitPattern(c.counts);
+        double worst = 0;
+        size_t compared = 0;
+        for (const UnitPeak& u : unit) {
+            if (u.intensity < 1) continue;
+            const auto match = std::min_element(summed.begin(), summed.end(), [&](const UnitPeak& x, const UnitPeak& y) {
+                return std::fabs(x.mass - u.mass) < std::fabs(y.mass - u.mass);
+            });
+            ASSERT_NE(match, summed.end());
+            EXPECT_NEAR(match->mass, u.mass, 2e-5);
+            worst = std::max(worst, std::fabs(match->intensity - u.intensity));
+            ++compared;
+        }
+        EXPECT_GE(compared, 2u);
+        EXPECT_LE(worst, c.intensityBound);
+        ::testing::Test::RecordProperty(std::string(c.name) + "_worst_percent", std::to_string(worst));
+    }
+}
+
+// The smallest set reaching the coverage: dropping its least probable member falls short.
+TEST(FineStructure, CoverageIsTheSmallestSetAndThresholdIsRelative) {
+    for (const double coverage : {0.9, 0.99, 0.999, 0.9999}) {
+        FineStructure fine;
+        std::string error;
+        ASSERT_EQ(ComputeFineStructure(kInsulin, FineLimit{FineLimitKind::Coverage, coverage}, fine, error),
+                  HighResOutcome::Done);
+        double least = 1;
+        for (const Isotopologue& p : fine.Peaks()) least = std::min(least, p.probability);
+        EXPECT_GE(fine.TotalProbability(), coverage);
+        EXPECT_LT(fine.TotalProbability() - least, coverage);
+    }
+    FineStructure fine;
+    std::string error;
+    ASSERT_EQ(ComputeFineStructure(kCaffeine, FineLimit{FineLimitKind::Threshold, 0.01}, fine, error), HighResOutcome::Done);
+    double best = 0;
+    for (const Isotopologue& p : fine.Peaks()) best = std::max(best, p.probability);
+    for (const Isotopologue& p : fine.Peaks()) EXPECT_GE(p.probability, 0.01 * best * (1 - 1e-12));
+    // caffeine at 1 %: the monoisotopic one, 13C and 15N
+    ASSERT_EQ(fine.Peaks().size(), 3u);
+    EXPECT_EQ(fine.Composition(0), "");
+    EXPECT_EQ(fine.Composition(1), "15N");
+    EXPECT_EQ(fine.Composition(2), "13C");
+    EXPECT_DOUBLE_EQ(fine.Peaks()[0].mass, 8 * 12.0 + 10 * 1.007825032 + 4 * 14.00307401 + 2 * 15.99491462);
+}
+
+TEST(FineStructure, CompositionsNameTheMinorIsotopesInFormulaOrder) {
+    FineStructure fine;
+    std::string error;
+    ASSERT_EQ(ComputeFineStructure(Counts({{"Br", 1}, {"Cl", 2}}), FineLimit{FineLimitKind::Threshold, 1e-3}, fine, error),
+              HighResOutcome::Done);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < fine.Peaks().size(); ++i) texts.push_back(fine.Composition(i));
+    const std::vector<std::string> expected = {"", "37Cl", "81Br", "37Cl2", "81Br 37Cl", "81Br 37Cl2"};  // by mass
+    EXPECT_EQ(texts, expected);
+    EXPECT_NEAR(fine.TotalProbability(), 1.0, 1e-12);
+}
+
+struct BadInput {
+    const char* text;
+    const char* instrument;
+};
+
+TEST(ResolvingPower, ParsesAndRejects) {
+    ResolvingPower power;
+    std::string error;
+    ASSERT_TRUE(ParseResolvingPower("60000", "", power, error));
+    EXPECT_EQ(power.instrument, Instrument::Tof);
+    EXPECT_DOUBLE_EQ(power.FwhmAt(600), 0.01);
+    ASSERT_TRUE(ParseResolvingPower("500000@200", "orbitrap", power, error));
+    EXPECT_DOUBLE_EQ(power.FwhmAt(200), 200 / 500000.0);
+    EXPECT_DOUBLE_EQ(power.FwhmAt(800), 800 / 250000.0);  // R falls as 1/sqrt(m)
+    ASSERT_TRUE(ParseResolvingPower("1e6", "fticr", power, error));
+    EXPECT_DOUBLE_EQ(power.referenceMz, 400);
+    EXPECT_DOUBLE_EQ(power.FwhmAt(800), 800 / 500000.0);  // R falls as 1/m
+    const BadInput bad[] = {{"0", ""},       {"-5", ""},     {"nan", ""},       {"inf", ""},
+                            {"1.5e8", ""},   {"", ""},       {"60k", ""},       {"60000@", "orbitrap"},
+                            {"6e4@0", "orbitrap"}, {"6e4@-1", "fticr"}, {"60000", "quadrupole"}, {"+5", ""}};
+    for (const BadInput& b : bad) {
+        EXPECT_FALSE(ParseResolvingPower(b.text, b.instrument, power, error)) << b.text << " " << b.instrument;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(FineStructure, BadLimitsAndTheMemoryBound) {
+    FineStructure fine;
+    std::string error;
+    for (const FineLimit limit : {FineLimit{FineLimitKind::Coverage, 0}, FineLimit{FineLimitKind::Coverage, 1},
+                                  FineLimit{FineLimitKind::Coverage, std::nan("")}, FineLimit{FineLimitKind::Threshold, 0},
+                                  FineLimit{FineLimitKind::Threshold, 1.5}}) {
+        EXPECT_EQ(ComputeFineStructure(kCaffeine, limit, fine, error), HighResOutcome::BadInput);
+    }
+    // far beyond memory: refused at once from the estimate, nothing allocated
+    const auto assembly = Counts({{"C", 50000}, {"H", 80000}, {"N", 14000}, {"O", 15000}, {"S", 400}});
+    EXPECT_EQ(ComputeFineStructure(assembly, FineLimit{FineLimitKind::Coverage, 0.99}, fine, error), HighResOutcome::TooMany);
+    EXPECT_NE(error.find("lower the coverage"), std::string::npos);
+    EXPECT_TRUE(fine.Peaks().empty());
+    EXPECT_EQ(ComputeFineStructure(Counts({{"C", 0}}), FineLimit{}, fine, error), HighResOutcome::BadInput);
+}
+
+// Wide peaks (FWHM far above the fine structure, far below 1/z): the centroids are the
+// nominal clusters' probability-weighted mean m/z. Very high R: the centroids are the
+// isotopologues themselves.
+TEST(HighResPattern, CentroidsFromWidePeaksToResolvedIsotopologues) {
+    FineStructure fine;
+    std::string error;
+    ASSERT_EQ(ComputeFineStructure(kInsulin, FineLimit{FineLimitKind::Coverage, 0.999999}, fine, error), HighResOutcome::Done);
+    const std::vector<UnitPeak> clusters = SummedFine(fine);
+    HighResPattern pattern;
+    ResolvingPower power;
+    power.r = 30000;
+    ASSERT_EQ(ComputeHighResPattern(kInsulin, 0, power, pattern, error), HighResOutcome::Done) << error;
+    // heights are areas over widths, and a TOF's FWHM grows with m/z
+    double tallest = 0;
+    for (const UnitPeak& c : clusters) tallest = std::max(tallest, c.intensity / power.FwhmAt(c.mass));
+    size_t compared = 0;
+    for (const UnitPeak& c : clusters) {
+        if (c.intensity < 1) continue;
+        const double height = c.intensity / power.FwhmAt(c.mass) / tallest * 100;
+        const auto it = std::min_element(pattern.centroids.begin(), pattern.centroids.end(), [&](const Centroid& x, const Centroid& y) {
+            return std::fabs(x.mz - c.mass) < std::fabs(y.mz - c.mass);
+        });
+        EXPECT_NEAR(it->mz, c.mass, 2e-5);
+        // the apex falls by the cluster's own spread, sqrt(1 + s^2 / sigma^2): up to 0.5 % here
+        EXPECT_NEAR(it->intensity / height, 1.0, 0.006);
+        ++compared;
+    }
+    EXPECT_GE(compared, 8u);
+
+    // caffeine [M+H]+ at R = 1e8: every isotopologue above 0.01 % is a centroid
+    const auto ion = Counts({{"C", 8}, {"H", 11}, {"N", 4}, {"O", 2}});
+    ASSERT_EQ(ComputeFineStructure(ion, FineLimit{FineLimitKind::Threshold, 1e-4}, fine, error), HighResOutcome::Done);
+    power.r = 1e8;
+    ASSERT_EQ(ComputeHighResPattern(ion, 1, power, pattern, error), HighResOutcome::Done) << error;
+    double best = 0;
+    for (const Isotopologue& p : fine.Peaks()) best = std::max(best, p.probability);
+    for (size_t i = 0; i < fine.Peaks().size(); ++i) {
+        const double mz = MassToCharge(fine.Peaks()[i].mass, 1);
+        const auto it = std::min_element(pattern.centroids.begin(), pattern.centroids.end(), [&](const Centroid& x, const Centroid& y) {
+            return std::fabs(x.mz - mz) < std::fabs(y.mz - mz);
+        });
+        SCOPED_TRACE(fine.Composition(i));
+        EXPECT_NEAR(it->mz, mz, 1e-8);
+        // heights: area / sigma, and sigma grows with m/z (TOF): 1 % over these 5 Da
+        EXPECT_NEAR(it->intensity / (fine.Peaks()[i].probability / best * 100), 1.0, 0.03);
+        ASSERT_FALSE(it->parts.empty());
+        EXPECT_EQ(it->parts[0].composition, fine.Composition(i));
+        EXPECT_GT(it->parts[0].share, 0.99);  // with the unlisted ones nearby
+    }
+}
+
+// [M+2H]2+: peaks 0.5 apart on the m/z axis, the fine structure at half the mass differences.
+TEST(HighResPattern, DoublyChargedIonsHalveTheSpacings) {
+    std::string error;
+    HighResPattern pattern;
+    ResolvingPower power;
+    power.r = 20000;
+    const auto insulin2 = Counts({{"C", 257}, {"H", 385}, {"N", 65}, {"O", 77}, {"S", 6}});
+    ASSERT_EQ(ComputeHighResPattern(insulin2, 2, power, pattern, error), HighResOutcome::Done);
+    ASSERT_GE(pattern.centroids.size(), 8u);
+    for (size_t i = 1; i < pattern.centroids.size(); ++i) {
+        if (pattern.centroids[i].intensity < 1 || pattern.centroids[i - 1].intensity < 1) continue;
+        EXPECT_NEAR(pattern.centroids[i].mz - pattern.centroids[i - 1].mz, 0.5, 0.003);
+    }
+    // caffeine [M+2H]2+ at 2,000,000: the M+1's 15N and 13C lie (13.00335484 - 12) - (15.0001089 - 14.00307401) = 6.32 mDa
+    // apart in mass, 3.16 mDa in m/z
+    const auto caffeine2 = Counts({{"C", 8}, {"H", 12}, {"N", 4}, {"O", 2}});
+    power.r = 2e6;
+    ASSERT_EQ(ComputeHighResPattern(caffeine2, 2, power, pattern, error), HighResOutcome::Done);
+    const auto find = [&](const char* composition) {
+        for (const Centroid& c : pattern.centroids) {
+            if (!c.parts.empty() && c.parts[0].composition == composition) return c.mz;
+        }
+        ADD_FAILURE() << composition;
+        return 0.0;
+    };
+    const double split = ((13.00335484 - 12) - (15.0001089 - 14.00307401)) / 2;
+    EXPECT_NEAR(find("13C") - find("15N"), split, 1e-7);
+    EXPECT_NEAR(find("13C") - find(""), 1.00335484 / 2, 1e-7);
+    EXPECT_NEAR(find(""), MassToCharge(8 * 12.0 + 12 * 1.007825032 + 4 * 14.00307401 + 2 * 15.99491462, 2), 1e-7);
+}
+
+// The profile: m/z ascending, tallest point 100, several points per FWHM, and the large
+// molecules done without listing their isotopologues.
+TEST(HighResPattern, ProfileSamplingAndMethods) {
+    struct Case {
+        const char* name;
+        std::vector<ElementCount> counts;
+        double r;
+        ProfileMethod method;
+    };
+    const Case cases[] = {
+        {"caffeine 60k", kCaffeine, 60000, ProfileMethod::Isotopologues},
+        {"insulin 100k", kInsulin, 100000, ProfileMethod::Binned},
+        {"assembly 10k", Counts({{"C", 50000}, {"H", 80000}, {"N", 14000}, {"O", 15000}, {"S", 400}}), 10000, ProfileMethod::Binned},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HighResPattern pattern;
+        ResolvingPower power;
+        power.r = c.r;
+        std::string error;
+        ASSERT_EQ(ComputeHighResPattern(c.counts, 0, power, pattern, error), HighResOutcome::Done) << error;
+        EXPECT_EQ(pattern.method, c.method);
+        ASSERT_GT(pattern.profileMz.size(), 20u);
+        ASSERT_EQ(pattern.profileMz.size(), pattern.profileIntensity.size());
+        EXPECT_TRUE(std::is_sorted(pattern.profileMz.begin(), pattern.profileMz.end()));
+        EXPECT_DOUBLE_EQ(*std::max_element(pattern.profileIntensity.begin(), pattern.profileIntensity.end()), 100);
+        // ten points per FWHM (at the lightest peak), or a jump over a stretch where the curve is nil
+        const double step = pattern.profileMz[1] - pattern.profileMz[0];
+        const double fwhm = power.FwhmAt(pattern.centroids.front().mz);
+        EXPECT_GT(step, 0.9 * fwhm / 10);
+        EXPECT_LT(step, 1.0001 * fwhm / 10);
+        for (size_t i = 1; i < pattern.profileMz.size(); ++i) {
+            const double gap = pattern.profileMz[i] - pattern.profileMz[i - 1];
+            EXPECT_TRUE(std::fabs(gap - step) < 1e-6 * step || gap > 5 * step) << i;
+        }
+        double tallest = 0;
+        for (const Centroid& centroid : pattern.centroids) tallest = std::max(tallest, centroid.intensity);
+        EXPECT_DOUBLE_EQ(tallest, 100);
+    }
+}
+
+TEST(HighResPattern, ProgressCanCancel) {
+    HighResPattern pattern;
+    ResolvingPower power;
+    power.r = 1e6;
+    std::string error;
+    EXPECT_EQ(ComputeHighResPattern(kInsulin, 0, power, pattern, error, [](double) { return false; }),
+              HighResOutcome::Cancelled);
+    EXPECT_TRUE(pattern.centroids.empty());
+}
+
+}  // namespace
+}  // namespace quarvex
