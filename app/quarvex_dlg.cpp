@@ -144,6 +144,9 @@ CQuarvexDlg::CQuarvexDlg(const QuarvexServices& services, QWidget* parent)
 }
 
 CQuarvexDlg::~CQuarvexDlg() {
+    // The workbench first: it stores its settings through this window's services, which go
+    // with the members.
+    delete m_pWorkbench.data();
     // The members as they stand: after Escape or the close box, what the last calculation
     // or OnOK left in them.
     StoreSettings();

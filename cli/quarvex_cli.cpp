@@ -53,7 +53,6 @@ constexpr const char* kShortUsage =
     "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
     "       quarvex-cli --abbreviations | --elements | --version\n"
     "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N] FORMULA...\n"
-    "       quarvex-cli --plot FILE --resolution R[@M0] [--instrument tof|orbitrap|fticr] FORMULA...\n"
     "       quarvex-cli --print-table FILE.pdf FORMULA...\n"
     "Run 'quarvex-cli --help' for more.\n";
 

@@ -301,6 +301,7 @@ WorkOutcome WorkbenchCore::Calculate(const WorkProgress& progress, std::string& 
             m_figure.centroids.push_back({c.mz, c.intensity, parts});
         }
         m_figure.profileName = "Profile, " + ResolutionText(m_power.r, m_power.referenceMz, m_power.instrument);
+        ScaleSticksToProfile();
     }
 
     std::string title = m_strMolecule;
@@ -313,6 +314,30 @@ WorkOutcome WorkbenchCore::Calculate(const WorkProgress& progress, std::string& 
     }
     m_figure.title = title + ", " + ResolutionText(m_power.r, m_power.referenceMz, m_power.instrument);
     return WorkOutcome::Done;
+}
+
+void WorkbenchCore::ScaleSticksToProfile() {
+    // Beneath a profile each fine-structure stick stands as high as that isotopologue's own
+    // peak would: the profile is the sum of the isotopologues' Gaussians scaled so that its
+    // tallest point is 100, and the sticks take the same scale. At the tallest centroid
+    // (m/z c, FWHM w) the unscaled sum is S = sum of p_i exp(-4 ln 2 ((c - m_i) / w)^2); a
+    // stick of p_i % then stands p_i * 100 / S. Worked example: insulin [M+5H]5+ at
+    // R = 60,000, where 13C3 (the most probable isotopologue) shares its peak with a dozen
+    // others, S is about 1.8 x its p, so its stick stands at about 55 %.
+    if (m_figure.fineSticks.empty() || m_figure.centroids.empty()) return;
+    const auto tallest = std::max_element(m_figure.centroids.begin(), m_figure.centroids.end(),
+                                          [](const StickPeak& a, const StickPeak& b) { return a.intensity < b.intensity; });
+    const double c = tallest->mz;
+    const double w = m_power.FwhmAt(c);
+    if (!(w > 0) || !std::isfinite(w)) return;
+    double sum = 0;
+    for (const StickPeak& stick : m_figure.fineSticks) {
+        const double d = (c - stick.mz) / w;
+        if (std::fabs(d) < 4) sum += stick.intensity * std::exp(-4 * std::log(2.0) * d * d);
+    }
+    if (!(sum > 0)) return;
+    const double scale = tallest->intensity / sum;
+    for (StickPeak& stick : m_figure.fineSticks) stick.intensity *= scale;
 }
 
 std::vector<WorkbenchCore::TableRow> WorkbenchCore::TableRows() const {

@@ -28,7 +28,9 @@ inline constexpr double kResolutionPresets[] = {10000, 30000, 60000, 120000, 240
 inline constexpr std::string_view kSettingsSection = "Spectrum Workbench";
 
 // Fine-structure sticks weaker than this share of the most probable one are not drawn or
-// listed (%): they are below a pixel on any plot.
+// listed (%): they are below a pixel on any plot. At unit resolution the sticks are % of the
+// most probable isotopologue; beneath a profile they take the profile's scale (each as high
+// as its own peak would stand), so that they never rise above the curve they make up.
 inline constexpr double kFineStickFloor = 0.01;
 // The fine structure the workbench draws: the most probable isotopologues up to this
 // coverage.
@@ -94,6 +96,8 @@ public:
     std::string TableText() const;
 
 private:
+    void ScaleSticksToProfile();
+
     std::string m_strMolecule = "C6H6";
     ChargeState m_nCharge = kNeutral;
     std::string m_strIon;

@@ -333,6 +333,10 @@ TEST_F(MainWindowOpens, WithTheShortcut) {
     SpectrumWorkbench* first = m_pDlg->Workbench();
     m_pDlg->OnSpectrumWorkbench();
     EXPECT_EQ(m_pDlg->Workbench(), first);
+    // Closing the main window closes the workbench, which stores its settings.
+    first->ResolutionCombo().setCurrentIndex(2);
+    m_pDlg.reset();
+    EXPECT_EQ(m_settings.GetProfileString("Spectrum Workbench", "Resolution", ""), "30000");
 }
 
 TEST_F(MainWindowOpens, WithADoubleClickOnThePlot) {

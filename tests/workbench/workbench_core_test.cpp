@@ -5,6 +5,7 @@
 // table's text; cancelling; the settings' section, saved and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -113,6 +114,58 @@ TEST(WorkbenchCoreTest, CaffeineMPlusOneSplitsInto15NAnd13CAt500k) {
     for (const char ch : text) lines += ch == '\n' ? 1 : 0;
     EXPECT_EQ(lines, 2 + core.TableRows().size());
     EXPECT_EQ(core.TableRows()[static_cast<size_t>(c13)].mz.size(), std::string("196.09103").size());
+}
+
+// Beneath a profile every fine-structure stick stays under the curve; a resolved one reaches
+// its peak's apex.
+TEST(WorkbenchCoreTest, FineSticksStandBeneathTheProfile) {
+    const struct {
+        const char* name;
+        const char* molecule;
+        const char* ion;
+        double r;
+        Instrument instrument;
+    } cases[] = {
+        {"insulin_5plus_60k", "C257H383N65O77S6", "[M+5H]5+", 60000, Instrument::Tof},
+        {"caffeine_500k", "C8H10N4O2", "[M+H]+", 500000, Instrument::Orbitrap},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkbenchCore core;
+        core.SetMolecule(c.molecule, kNeutral);
+        std::string error;
+        ASSERT_TRUE(core.SetIonText(c.ion, error));
+        core.SetResolution(c.r, 200, c.instrument);
+        std::string message;
+        ASSERT_EQ(core.Calculate({}, message), WorkOutcome::Done) << message;
+        const FigureData& figure = core.Figure();
+        ASSERT_GT(figure.profileMz.size(), 2u);
+        for (const StickPeak& stick : figure.fineSticks) {
+            const auto above = std::lower_bound(figure.profileMz.begin(), figure.profileMz.end(), stick.mz);
+            if (above == figure.profileMz.begin() || above == figure.profileMz.end()) continue;
+            const size_t i = static_cast<size_t>(above - figure.profileMz.begin());
+            const double t = (stick.mz - figure.profileMz[i - 1]) / (figure.profileMz[i] - figure.profileMz[i - 1]);
+            const double curve = figure.profileIntensity[i - 1] + t * (figure.profileIntensity[i] - figure.profileIntensity[i - 1]);
+            EXPECT_LE(stick.intensity, curve * 1.02 + 0.05) << stick.composition << " at " << stick.mz;
+        }
+    }
+    // Caffeine at 500,000: 13C stands alone, and its stick reaches its centroid.
+    WorkbenchCore core;
+    core.SetMolecule("C8H10N4O2", kNeutral);
+    std::string error;
+    ASSERT_TRUE(core.SetIonText("[M+H]+", error));
+    core.SetResolution(500000, 200, Instrument::Orbitrap);
+    std::string message;
+    ASSERT_EQ(core.Calculate({}, message), WorkOutcome::Done);
+    double stick = 0;
+    for (const StickPeak& p : core.Figure().fineSticks) {
+        if (p.composition == "13C") stick = p.intensity;
+    }
+    double centroid = 0;
+    for (const StickPeak& p : core.Figure().centroids) {
+        if (std::fabs(p.mz - 196.09103) < 5e-4) centroid = p.intensity;
+    }
+    EXPECT_NEAR(stick, centroid, 0.02 * centroid);
 }
 
 TEST(WorkbenchCoreTest, CancelLeavesNothing) {

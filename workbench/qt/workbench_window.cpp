@@ -327,6 +327,7 @@ void SpectrumWorkbench::BuildControls() {
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pTable->horizontalHeader()->setStretchLastSection(true);
     m_pTable->setWordWrap(false);
+    m_pTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pTable->setMinimumWidth(340);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(m_pPlot);
@@ -528,6 +529,7 @@ void SpectrumWorkbench::FillTable() {
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c < 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == 2) item->setToolTip(cells[c]);
             m_pTable->setItem(i, c, item);
         }
     }
