@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include "engine/display.h"
 
@@ -250,11 +251,17 @@ WorkOutcome WorkbenchCore::Calculate(const WorkProgress& progress, std::string& 
     const std::span<const ElementCount> counts(calc.m_counts.data(), static_cast<size_t>(calc.m_nCounts));
     std::string error;
 
-    // The fine structure, drawn as sticks down to kFineStickFloor of the most probable.
+    // The fine structure, drawn as sticks down to a floor that keeps their number drawable.
+    FineLimit limit{FineLimitKind::Threshold, kFineStickFloor};
+    if (EstimateIsotopologues(counts, limit) > kFineFineCap) limit.value = kFineCoarseFloor;
+    const double estimate = EstimateIsotopologues(counts, limit);
     FineStructure fine;
-    const HighResOutcome fineOutcome =
-        ComputeFineStructure(counts, FineLimit{FineLimitKind::Coverage, kFineCoverage}, fine, error,
-                             Stage(progress, 0.3, 0.6));
+    HighResOutcome fineOutcome = HighResOutcome::TooMany;
+    if (estimate <= kFineCoarseCap) {
+        fineOutcome = ComputeFineStructure(counts, limit, fine, error, Stage(progress, 0.3, 0.6));
+    } else {
+        error = "about " + Fixed(estimate, 0) + " isotopologues above 0.1 % of the most probable";
+    }
     if (fineOutcome == HighResOutcome::Cancelled) {
         m_figure = FigureData{};
         message = "Cancelled";
@@ -264,14 +271,14 @@ WorkOutcome WorkbenchCore::Calculate(const WorkProgress& progress, std::string& 
         double top = 0;
         for (const Isotopologue& p : fine.Peaks()) top = std::max(top, p.probability);
         const std::span<const Isotopologue> peaks = fine.Peaks();
+        m_figure.fineSticks.reserve(peaks.size());
         for (size_t i = 0; i < peaks.size(); ++i) {
             const double percent = top > 0 ? peaks[i].probability / top * 100 : 0;
-            if (percent < kFineStickFloor) continue;
             m_figure.fineSticks.push_back({ToMz(peaks[i].mass, charge), percent, fine.Composition(i)});
         }
     } else {
         // Too many isotopologues to draw: the rest is still shown.
-        message = "Fine structure not shown: " + error;
+        message = "Fine structure not drawn: " + error;
     }
 
     // The profile and its centroids at the resolving power.

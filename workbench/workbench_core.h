@@ -27,14 +27,18 @@ inline constexpr double kResolutionPresets[] = {10000, 30000, 60000, 120000, 240
 // The settings file's section of the workbench, beside the main dialog's "ISO".
 inline constexpr std::string_view kSettingsSection = "Spectrum Workbench";
 
-// Fine-structure sticks weaker than this share of the most probable one are not drawn or
-// listed (%): they are below a pixel on any plot. At unit resolution the sticks are % of the
-// most probable isotopologue; beneath a profile they take the profile's scale (each as high
-// as its own peak would stand), so that they never rise above the curve they make up.
-inline constexpr double kFineStickFloor = 0.01;
-// The fine structure the workbench draws: the most probable isotopologues up to this
-// coverage.
-inline constexpr double kFineCoverage = 0.999;
+// The fine structure drawn: every isotopologue at least kFineStickFloor of the most
+// probable one (0.01 %; anything weaker is below a pixel on any plot), or, where that would
+// be more than kFineFineCap isotopologues by the engine's estimate, at least
+// kFineCoarseFloor (0.1 %); where even that passes kFineCoarseCap, none, with a note (an
+// antibody has about a million above 0.1 %: too many to draw, and its peaks are merged at
+// any usual resolving power). At unit resolution the sticks are % of the most probable
+// isotopologue; beneath a profile they take the profile's scale (each as high as its own
+// peak would stand), so that they never rise above the curve they make up.
+inline constexpr double kFineStickFloor = 1e-4;
+inline constexpr double kFineCoarseFloor = 1e-3;
+inline constexpr double kFineFineCap = 1e5;
+inline constexpr double kFineCoarseCap = 2e5;
 
 struct WorkbenchSettings {
     double resolution = 60000;  // R at referenceMz; 0 = unit resolution

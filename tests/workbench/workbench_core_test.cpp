@@ -168,6 +168,23 @@ TEST(WorkbenchCoreTest, FineSticksStandBeneathTheProfile) {
     EXPECT_NEAR(stick, centroid, 0.02 * centroid);
 }
 
+// An antibody has about a million isotopologues above 0.1 %: they are not drawn, and the
+// note says so; the unit sticks, the profile and its centroids are shown.
+TEST(WorkbenchCoreTest, TooManyIsotopologuesToDrawLeaveTheRest) {
+    WorkbenchCore core;
+    core.SetMolecule("C6464H9950N1706O2014S44", kNeutral);
+    std::string error;
+    ASSERT_TRUE(core.SetIonText("[M+20H]20+", error));
+    core.SetResolution(100000, 200, Instrument::Tof);
+    std::string message;
+    ASSERT_EQ(core.Calculate({}, message), WorkOutcome::Done) << message;
+    EXPECT_EQ(message.rfind("Fine structure not drawn: about ", 0), 0u) << message;
+    EXPECT_TRUE(core.Figure().fineSticks.empty());
+    EXPECT_FALSE(core.Figure().unitSticks.empty());
+    EXPECT_FALSE(core.Figure().profileMz.empty());
+    EXPECT_FALSE(core.Figure().centroids.empty());
+}
+
 TEST(WorkbenchCoreTest, CancelLeavesNothing) {
     WorkbenchCore core;
     core.SetMolecule("C5000H8000N1400O1500S40", kNeutral);

@@ -213,6 +213,7 @@ SpectrumWorkbench::SpectrumWorkbench(const WorkbenchServices& services, QWidget*
     BuildControls();
     if (m_services.pSettings) m_settings.Load(*m_services.pSettings);
     ApplySettings();
+    m_pPlot->setFocus(Qt::OtherFocusReason);  // the keys of the plot work at once
     if (!m_settings.geometry.empty()) {
         restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(m_settings.geometry)));
     } else {
