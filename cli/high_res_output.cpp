@@ -168,6 +168,19 @@ struct HighResSession::State {
     int charge = 0;
     std::string chargeName;
     bool bHeaderDone = false;
+    bool bQuiet = false;
+
+    // FORMULA: note: dropped "M" (not an element or abbreviation), as the other outputs say it
+    void NoteDropped(const std::string& formula, const std::vector<std::string>& dropped) {
+        if (bQuiet || dropped.empty()) return;
+        err << formula << ": note: dropped ";
+        const char* separator = "";
+        for (const std::string& symbol : dropped) {
+            err << separator << '"' << symbol << '"';
+            separator = ", ";
+        }
+        err << (dropped.size() == 1 ? " (not an element or abbreviation)\n" : " (not elements or abbreviations)\n");
+    }
 
     CalculationState calc;
     FineStructure fine;
@@ -463,8 +476,10 @@ struct HighResSession::State {
 };
 
 HighResSession::HighResSession(const HighResRequest& request, const std::string& format, const std::string& charge,
-                               bool ions, std::string& out, std::ostream& err, std::function<void()> flush)
-    : m_pState(std::make_unique<State>(request, format, charge, ions, out, err, std::move(flush))) {}
+                               bool ions, bool quiet, std::string& out, std::ostream& err, std::function<void()> flush)
+    : m_pState(std::make_unique<State>(request, format, charge, ions, out, err, std::move(flush))) {
+    m_pState->bQuiet = quiet;
+}
 
 HighResSession::~HighResSession() = default;
 
@@ -489,8 +504,11 @@ bool HighResSession::Calculate(const std::string& formula, const Ion* ion) {
         }
         if (!s.Parse(composition)) return fail();
         z = ion->charge;
+        s.NoteDropped(formula, dropped);
     } else if (!s.Parse(typed)) {
         return fail();
+    } else {
+        s.NoteDropped(formula, s.calc.m_terms.Dropped());
     }
     const std::span<const ElementCount> counts(s.calc.m_counts.data(), static_cast<size_t>(s.calc.m_nCounts));
     HighResOutcome outcome;

@@ -48,8 +48,9 @@ std::string ReadHighResOptions(const CLI::App& app, const HighResTexts& texts, H
 // goes rather than held.
 class HighResSession {
 public:
+    // quiet: no notes about dropped symbols (as -q).
     HighResSession(const HighResRequest& request, const std::string& format, const std::string& charge,
-                   bool ions, std::string& out, std::ostream& err, std::function<void()> flush);
+                   bool ions, bool quiet, std::string& out, std::ostream& err, std::function<void()> flush);
     ~HighResSession();
     HighResSession(const HighResSession&) = delete;
     HighResSession& operator=(const HighResSession&) = delete;

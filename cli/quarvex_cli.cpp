@@ -827,7 +827,7 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     bool allCalculated = true;
     if (!options.formulas.empty() && highRes.mode != HighResRequest::Mode::None) {
         HighResSession session(highRes, options.format, options.charge, !options.ions.empty(),
-                               sink.Buffer(), err, [&] { sink.FlushIfFull(); });
+                               options.bQuiet, sink.Buffer(), err, [&] { sink.FlushIfFull(); });
         ForEachFormula(options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
             allCalculated = session.Calculate(formula, ion) && allCalculated;
             sink.FlushIfFull();

@@ -10,9 +10,6 @@
 #include <new>
 #include <numbers>
 #include <unordered_set>
-#ifdef DEBUG_LAYERS
-#include <cstdio>
-#endif
 
 #include "engine/ion.h"
 #include "engine/tables.h"
@@ -99,6 +96,7 @@ struct Marginal {
     std::vector<std::int32_t> counts;  // k per configuration
     std::vector<double> logp;
     std::vector<double> mass;          // Da
+    std::vector<double> prob;          // exp(logp)
     int bits = 0;                      // width of an index into this marginal
     int shift = 0;
 };
@@ -254,11 +252,13 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
     m.counts.resize(n * static_cast<size_t>(k));
     m.logp.resize(n);
     m.mass.resize(n);
+    m.prob.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const std::int32_t* c = &configs[order[i] * static_cast<size_t>(k)];
         std::copy(c, c + k, &m.counts[i * static_cast<size_t>(k)]);
         m.logp[i] = logps[order[i]];
         m.mass[i] = ConfigMass(e, c);
+        m.prob[i] = std::exp(m.logp[i]);
     }
     m.bits = n <= 1 ? 0 : static_cast<int>(std::bit_width(n - 1));
     return true;
@@ -320,7 +320,7 @@ double InverseUpperGammaQ(double a, double q) {
     double lo = 0;
     double hi = std::max(1.0, a);
     while (UpperGammaQ(a, hi) > q && hi < 1e9) hi *= 2;
-    for (int i = 0; i < 200 && hi - lo > 1e-12 * hi; ++i) {
+    for (int i = 0; i < 200 && hi - lo > 1e-5 * hi; ++i) {  // a bound, not a result: 1e-5 will do
         const double mid = 0.5 * (lo + hi);
         if (UpperGammaQ(a, mid) > q) lo = mid; else hi = mid;
     }
@@ -412,7 +412,8 @@ void SortByMassRange(Isotopologue* peaks, std::uint64_t* codes, size_t n, int sh
     }
 }
 
-void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes) {
+void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes,
+                std::vector<Isotopologue>& otherPeaks, std::vector<std::uint64_t>& otherCodes) {
     if (peaks.size() < 2) return;
     std::uint64_t lo = ~0ull;
     std::uint64_t hi = 0;
@@ -422,15 +423,145 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
         hi = std::max(hi, bits);
     }
     if (lo == hi) return;
-    const int top = 63 - std::countl_zero(lo ^ hi);  // highest differing bit
-    const int shift = std::max(0, top - 7);
-    SortByMassRange(peaks.data(), codes.data(), peaks.size(), shift);
+    const size_t n = peaks.size();
+    // First by nominal mass, in place (a hundred or so buckets, cycle by cycle), then each
+    // bucket through a copy of the largest one's size, least significant digit first, 11 bits
+    // a pass, on the bits above the bucket's common prefix (positive doubles order as their
+    // bit patterns).
+    const double low = std::bit_cast<double>(lo);
+    const size_t nominal = static_cast<size_t>(std::llround(std::bit_cast<double>(hi) - low)) + 1;
+    if (nominal > n) {
+        // sparse (a few isotopologues over a wide range): plain ordering
+        SortByMassRange(peaks.data(), codes.data(), n, 63 - std::countl_zero(lo ^ hi) - 7);
+        return;
+    }
+    std::vector<size_t> starts(nominal + 1, 0);
+    const auto nominalOf = [low](double mass) { return static_cast<size_t>(mass - low + 0.5); };
+    for (const Isotopologue& p : peaks) ++starts[nominalOf(p.mass) + 1];
+    size_t largest = 0;
+    for (size_t b = 1; b <= nominal; ++b) {
+        largest = std::max(largest, starts[b]);
+        starts[b] += starts[b - 1];
+    }
+    {
+        std::vector<size_t> next(starts.begin(), starts.end() - 1);
+        for (size_t b = 0; b < nominal; ++b) {
+            const size_t end = starts[b + 1];
+            while (next[b] < end) {
+                Isotopologue p = peaks[next[b]];
+                std::uint64_t c = codes[next[b]];
+                size_t d = nominalOf(p.mass);
+                while (d != b) {
+                    std::swap(p, peaks[next[d]]);
+                    std::swap(c, codes[next[d]]);
+                    ++next[d];
+                    d = nominalOf(p.mass);
+                }
+                peaks[next[b]] = p;
+                codes[next[b]] = c;
+                ++next[b];
+            }
+        }
+    }
+    otherPeaks.resize(largest);
+    otherCodes.resize(largest);
+    constexpr int kDigitBits = 11;
+    constexpr size_t kBuckets = size_t{1} << kDigitBits;
+    std::vector<size_t> counts(kBuckets);
+    for (size_t b = 0; b < nominal; ++b) {
+        const size_t first = starts[b];
+        const size_t count = starts[b + 1] - first;
+        Isotopologue* srcP = peaks.data() + first;
+        std::uint64_t* srcC = codes.data() + first;
+        Isotopologue* dstP = otherPeaks.data();
+        std::uint64_t* dstC = otherCodes.data();
+        if (count < 64) {
+            SortByMassRange(srcP, srcC, count, -1);
+            continue;
+        }
+        std::uint64_t bucketLo = ~0ull;
+        std::uint64_t bucketHi = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const auto bits = std::bit_cast<std::uint64_t>(srcP[i].mass);
+            bucketLo = std::min(bucketLo, bits);
+            bucketHi = std::max(bucketHi, bits);
+        }
+        const int passes = (static_cast<int>(std::bit_width(bucketHi - bucketLo)) + kDigitBits - 1) / kDigitBits;
+        for (int pass = 0; pass < passes; ++pass) {
+            std::fill(counts.begin(), counts.end(), 0);
+            const int shift = pass * kDigitBits;
+            for (size_t i = 0; i < count; ++i) {
+                ++counts[((std::bit_cast<std::uint64_t>(srcP[i].mass) - bucketLo) >> shift) & (kBuckets - 1)];
+            }
+            size_t sum = 0;
+            for (size_t& c : counts) {
+                const size_t k = c;
+                c = sum;
+                sum += k;
+            }
+            for (size_t i = 0; i < count; ++i) {
+                const size_t to = counts[((std::bit_cast<std::uint64_t>(srcP[i].mass) - bucketLo) >> shift) & (kBuckets - 1)]++;
+                dstP[to] = srcP[i];
+                dstC[to] = srcC[i];
+            }
+            std::swap(srcP, dstP);
+            std::swap(srcC, dstC);
+        }
+        if (srcP != peaks.data() + first) {  // the last pass wrote the copy
+            std::copy(srcP, srcP + count, dstP);
+            std::copy(srcC, srcC + count, dstC);
+        }
+    }
 }
 
 // Moves the most probable items of [b, e) to its front until their probabilities reach
 // `need`; returns the end of the kept front.
+size_t SelectBySorting(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes,
+                       size_t b, size_t e, double need);
+
+// The same in two passes over a long layer: a histogram of the probabilities by their bit
+// patterns (exponent and 7 mantissa bits, which order like the values), the bin where the
+// sum reaches `need`, then one compaction; only that bin's members are sorted.
 size_t SelectMostProbable(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes,
                           size_t b, size_t e, double need) {
+    if (e - b < 4096) return SelectBySorting(peaks, codes, b, e, need);
+    const auto key = [](double p) { return std::bit_cast<std::uint64_t>(p) >> 45; };
+    std::uint64_t kMin = ~0ull;
+    std::uint64_t kMax = 0;
+    for (size_t i = b; i < e; ++i) {
+        kMin = std::min(kMin, key(peaks[i].probability));
+        kMax = std::max(kMax, key(peaks[i].probability));
+    }
+    if (kMax - kMin > (1u << 16)) return SelectBySorting(peaks, codes, b, e, need);
+    std::vector<double> sums(static_cast<size_t>(kMax - kMin) + 1, 0.0);
+    for (size_t i = b; i < e; ++i) sums[static_cast<size_t>(key(peaks[i].probability) - kMin)] += peaks[i].probability;
+    size_t boundary = sums.size();
+    double above = 0;  // the sum of the bins above the boundary
+    while (boundary > 0 && above + sums[boundary - 1] < need) above += sums[--boundary];
+    if (boundary == 0) return e;  // all of it (rounding)
+    const std::uint64_t cut = kMin + (boundary - 1);
+    std::vector<Isotopologue> edgePeaks;
+    std::vector<std::uint64_t> edgeCodes;
+    size_t write = b;
+    for (size_t i = b; i < e; ++i) {
+        const std::uint64_t k = key(peaks[i].probability);
+        if (k > cut) {
+            peaks[write] = peaks[i];
+            codes[write] = codes[i];
+            ++write;
+        } else if (k == cut) {
+            edgePeaks.push_back(peaks[i]);
+            edgeCodes.push_back(codes[i]);
+        }
+    }
+    const size_t taken = SelectBySorting(edgePeaks, edgeCodes, 0, edgePeaks.size(), need - above);
+    std::copy(edgePeaks.begin(), edgePeaks.begin() + static_cast<std::ptrdiff_t>(taken), peaks.begin() + static_cast<std::ptrdiff_t>(write));
+    std::copy(edgeCodes.begin(), edgeCodes.begin() + static_cast<std::ptrdiff_t>(taken), codes.begin() + static_cast<std::ptrdiff_t>(write));
+    return write + taken;
+}
+
+size_t SelectBySorting(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes,
+                       size_t b, size_t e, double need) {
     const auto swapItems = [&](size_t i, size_t j) {
         std::swap(peaks[i], peaks[j]);
         std::swap(codes[i], codes[j]);
@@ -481,9 +612,14 @@ class Enumerator {
 public:
     Enumerator(const std::vector<Marginal>& marginals, std::vector<Isotopologue>& peaks,
                std::vector<std::uint64_t>& codes, size_t cap, const WorkProgress& progress)
-        : m_marginals(marginals), m_peaks(peaks), m_codes(codes), m_nCap(cap), m_progress(progress) {
+        : m_peaks(peaks), m_codes(codes), m_nCap(cap), m_progress(progress),
+          m_nNextCheck(std::min<size_t>(cap + 1, 0x10000)) {
+        // The longest marginal innermost: the loop that emits runs longest.
+        for (const Marginal& m : marginals) m_marginals.push_back(&m);
+        std::stable_sort(m_marginals.begin(), m_marginals.end(),
+                         [](const Marginal* a, const Marginal* b) { return a->logp.size() < b->logp.size(); });
         m_restMax.assign(marginals.size() + 1, 0.0);
-        for (size_t e = marginals.size(); e-- > 0;) m_restMax[e] = m_restMax[e + 1] + marginals[e].logp[0];
+        for (size_t e = marginals.size(); e-- > 0;) m_restMax[e] = m_restMax[e + 1] + m_marginals[e]->logp[0];
     }
 
     // Appends every isotopologue with threshold <= log-probability < old. False when
@@ -491,37 +627,45 @@ public:
     bool Run(double threshold, double old) {
         m_threshold = threshold;
         m_old = old;
-        return Walk(0, 0.0, 0.0, 0);
+        return Walk(0, 0.0, 1.0, 0.0, 0);
     }
     bool m_bCancelled = false;
     bool m_bTooMany = false;
 
 private:
-    bool Walk(size_t e, double lp, double mass, std::uint64_t code) {
-        const Marginal& m = m_marginals[e];
+    // lp: log-probability so far, pp: probability so far (the product of the marginals'
+    // probabilities, as exact as the sum of logs to a few units of 1e-16).
+    bool Walk(size_t e, double lp, double pp, double mass, std::uint64_t code) {
+        const Marginal& m = *m_marginals[e];
         const double bound = m_threshold - m_restMax[e + 1] - lp;
         const size_t n = m.logp.size();
         if (e + 1 == m_marginals.size()) {
-            for (size_t i = 0; i < n && m.logp[i] >= bound; ++i) {
-                const double l = lp + m.logp[i];
+            if (m_peaks.size() + n > m_peaks.capacity()) {
+                m_peaks.reserve(std::max(2 * m_peaks.capacity(), m_peaks.size() + n));
+                m_codes.reserve(m_peaks.capacity());
+            }
+            const double* logp = m.logp.data();
+            for (size_t i = 0; i < n && logp[i] >= bound; ++i) {
+                const double l = lp + logp[i];
                 if (l >= m_old || l < m_threshold) continue;
-                m_peaks.push_back(Isotopologue{mass + m.mass[i], std::exp(l)});
+                m_peaks.push_back(Isotopologue{mass + m.mass[i], pp * m.prob[i]});
                 m_codes.push_back(code | (static_cast<std::uint64_t>(i) << m.shift));
-                if ((m_peaks.size() & 0xFFFF) == 0) {
-                    if (m_peaks.size() > m_nCap) {
-                        m_bTooMany = true;
-                        return false;
-                    }
-                    if (m_progress && !m_progress(0.0)) {
-                        m_bCancelled = true;
-                        return false;
-                    }
+            }
+            if (m_peaks.size() >= m_nNextCheck) {
+                m_nNextCheck = m_peaks.size() + std::min<size_t>(m_nCap + 1, 0x10000);
+                if (m_peaks.size() > m_nCap) {
+                    m_bTooMany = true;
+                    return false;
+                }
+                if (m_progress && !m_progress(0.0)) {
+                    m_bCancelled = true;
+                    return false;
                 }
             }
             return true;
         }
         for (size_t i = 0; i < n && m.logp[i] >= bound; ++i) {
-            if (!Walk(e + 1, lp + m.logp[i], mass + m.mass[i],
+            if (!Walk(e + 1, lp + m.logp[i], pp * m.prob[i], mass + m.mass[i],
                       code | (static_cast<std::uint64_t>(i) << m.shift))) {
                 return false;
             }
@@ -529,11 +673,12 @@ private:
         return true;
     }
 
-    const std::vector<Marginal>& m_marginals;
+    std::vector<const Marginal*> m_marginals;
     std::vector<Isotopologue>& m_peaks;
     std::vector<std::uint64_t>& m_codes;
     size_t m_nCap;
     const WorkProgress& m_progress;
+    size_t m_nNextCheck;
     std::vector<double> m_restMax;
     double m_threshold = 0;
     double m_old = 0;
@@ -575,9 +720,8 @@ void FineStructure::AppendComposition(std::size_t index, std::string& out) const
     const std::uint64_t code = m_codes[index];
     bool first = true;
     for (const ElementPart& part : m_parts) {
-        const std::uint64_t mask = part.texts.size() <= 1 ? 0 : (std::uint64_t{1} << std::bit_width(part.texts.size() - 1)) - 1;
-        const size_t i = static_cast<size_t>((code >> part.shift) & mask);
-        const std::string& text = part.texts[i];
+        if (part.mask == 0 && part.texts[0].empty()) continue;  // one composition, the most abundant
+        const std::string& text = part.texts[static_cast<size_t>((code >> part.shift) & part.mask)];
         if (text.empty()) continue;
         if (!first) out += ' ';
         out += text;
@@ -589,8 +733,7 @@ void FineStructure::IsotopeCounts(std::size_t index, std::vector<std::int32_t>& 
     out.clear();
     const std::uint64_t code = m_codes[index];
     for (const ElementPart& part : m_parts) {
-        const std::uint64_t mask = part.texts.size() <= 1 ? 0 : (std::uint64_t{1} << std::bit_width(part.texts.size() - 1)) - 1;
-        const size_t i = static_cast<size_t>((code >> part.shift) & mask);
+        const size_t i = static_cast<size_t>((code >> part.shift) & part.mask);
         const std::int32_t* c = &part.counts[i * static_cast<size_t>(part.isotopes)];
         out.insert(out.end(), c, c + part.isotopes);
     }
@@ -612,10 +755,28 @@ double EstimateIsotopologues(std::span<const ElementCount> counts, const FineLim
     return EstimateCount(dims, logRootDet, DeltaForLimit(dims, limit));
 }
 
+namespace {
+HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, const FineLimit& limit,
+                                          FineStructure& out, std::string& error,
+                                          const WorkProgress& progress, size_t cap);
+}
+
 HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const FineLimit& limit,
                                     FineStructure& out, std::string& error,
                                     const WorkProgress& progress) {
-    out = FineStructure{};
+    return ComputeFineStructureCapped(counts, limit, out, error, progress, kMaxIsotopologues);
+}
+
+namespace {
+// At most `cap` isotopologues (TooMany beyond, found out early).
+HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, const FineLimit& limit,
+                                          FineStructure& out, std::string& error,
+                                          const WorkProgress& progress, size_t cap) {
+    // A structure used again keeps its memory: no new pages to fault in.
+    out.m_peaks.clear();
+    out.m_codes.clear();
+    out.m_parts.clear();
+    out.m_total = 0;
     const bool coverage = limit.kind == FineLimitKind::Coverage;
     if (coverage ? !(limit.value > 0 && limit.value < 1) : !(limit.value > 0 && limit.value <= 1)) {
         error = coverage ? "The coverage must lie between 0 and 1" : "The threshold must lie above 0 and at most 1";
@@ -628,7 +789,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
     GaussianShape(models, dims, logRootDet);
     const double targetDelta = DeltaForLimit(dims, limit);
     const double estimate = EstimateCount(dims, logRootDet, targetDelta);
-    if (estimate > static_cast<double>(kMaxIsotopologues)) {
+    if (estimate > static_cast<double>(cap)) {
         error = "About " + std::to_string(static_cast<long long>(estimate)) +
                 " isotopologues; at most " + std::to_string(kMaxIsotopologues) +
                 " fit in memory: lower the coverage or raise the threshold";
@@ -642,7 +803,8 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
         const std::vector<std::int32_t> mode = ModeConfig(e);
         best += ConfigLogp(e, mode.data(), std::lgamma(static_cast<double>(e.atoms) + 1.0));
     }
-    out.m_peaks.reserve(static_cast<size_t>(std::min(estimate * 1.3 + 16, static_cast<double>(kMaxIsotopologues))));
+    // (address space only: pages are touched as the list grows)
+    out.m_peaks.reserve(static_cast<size_t>(std::min(estimate * 3 + 64, static_cast<double>(cap))));
     out.m_codes.reserve(out.m_peaks.capacity());
     const auto tooMany = [&] {
         error = "More than " + std::to_string(kMaxIsotopologues) +
@@ -654,7 +816,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
     if (!coverage) {
         const double threshold = best + std::log(limit.value) - 1e-12;
         if (!BuildMarginals(models, threshold, marginals, error)) return HighResOutcome::TooMany;
-        Enumerator walk(marginals, out.m_peaks, out.m_codes, kMaxIsotopologues, progress);
+        Enumerator walk(marginals, out.m_peaks, out.m_codes, cap, progress);
         if (!walk.Run(threshold, std::numeric_limits<double>::infinity())) {
             if (walk.m_bCancelled) return out = FineStructure{}, HighResOutcome::Cancelled;
             return tooMany();
@@ -666,7 +828,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
         // Gaussian approximation, its shape refitted to the deficit seen so far.
         double sum = 0;
         double old = std::numeric_limits<double>::infinity();
-        double delta = std::max(0.5, targetDelta * 0.9);
+        double delta = std::max(0.5, targetDelta);
         std::vector<Marginal> previous;
         for (int pass = 0;; ++pass) {
             const double threshold = best - delta;
@@ -683,10 +845,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
                 }
             }
             const size_t layerStart = out.m_peaks.size();
-#ifdef DEBUG_LAYERS
-            fprintf(stderr, "pass %d delta %g stored %zu\n", pass, delta, layerStart);
-#endif
-            Enumerator walk(marginals, out.m_peaks, out.m_codes, kMaxIsotopologues + kMaxIsotopologues / 4, progress);
+            Enumerator walk(marginals, out.m_peaks, out.m_codes, cap + cap / 4, progress);
             if (!walk.Run(threshold, old)) {
                 if (walk.m_bCancelled) return out = FineStructure{}, HighResOutcome::Cancelled;
                 return tooMany();
@@ -700,7 +859,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
                 out.m_codes.resize(end);
                 break;
             }
-            if (out.m_peaks.size() > kMaxIsotopologues) return tooMany();
+            if (out.m_peaks.size() > cap) return tooMany();
             sum += layer;
             old = threshold;
             previous = marginals;
@@ -709,7 +868,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
             double nextDelta = delta * 1.5 + 1;
             if (deficit < 1 && deficit > 0) {
                 double lo = 0.05, hi = 200;
-                for (int i = 0; i < 60; ++i) {
+                for (int i = 0; i < 24; ++i) {
                     const double mid = std::sqrt(lo * hi);
                     if (UpperGammaQ(mid, delta) < deficit) lo = mid; else hi = mid;
                 }
@@ -720,7 +879,12 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
         }
     }
     if (progress && !progress(0.9)) return out = FineStructure{}, HighResOutcome::Cancelled;
-    SortByMass(out.m_peaks, out.m_codes);
+    SortByMass(out.m_peaks, out.m_codes, out.m_scratchPeaks, out.m_scratchCodes);
+    if (out.m_scratchPeaks.capacity() > (size_t{1} << 20)) {
+        // a long list's second copy is not kept
+        out.m_scratchPeaks = {};
+        out.m_scratchCodes = {};
+    }
     out.m_total = 0;
     for (const Isotopologue& p : out.m_peaks) out.m_total += p.probability;
     out.m_parts.resize(models.size());
@@ -729,6 +893,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
         part.element = models[e].element;
         part.isotopes = marginals[e].k;
         part.shift = marginals[e].shift;
+        part.mask = (std::uint64_t{1} << marginals[e].bits) - 1;
         part.counts = marginals[e].counts;
         const size_t n = marginals[e].logp.size();
         part.texts.resize(n);
@@ -738,6 +903,7 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
     }
     return HighResOutcome::Done;
 }
+}  // namespace
 
 // ---- Resolving power ----------------------------------------------------------------------
 
@@ -919,7 +1085,7 @@ constexpr double kWindowSigmas = 5;
 constexpr double kFineThreshold = 1e-7;    // isotopologues summed into a profile
 constexpr double kPartsThreshold = 1e-3;   // isotopologues named in the centroids of a binned profile
 constexpr double kMaxProfileIsotopologues = 2e6;
-constexpr double kMaxPartsIsotopologues = 2e5;
+constexpr double kMaxPartsIsotopologues = 2e4;  // beyond, no isotopologue makes 1 % of a centroid
 
 // One stretch of the sampled curve: grid points first..first+values.size()-1.
 struct Stretch {
@@ -960,11 +1126,19 @@ void SampleProfile(std::vector<Component>& comps, const ResolvingPower& power, d
         auto it = std::upper_bound(merged.begin(), merged.end(), ranges[i].first,
                                    [](long long v, const std::pair<long long, long long>& r) { return v < r.first; });
         Stretch& s = stretches[static_cast<size_t>(it - merged.begin()) - 1];
-        const double height = comps[i].weight / sigmas[i];
+        // exp(-d^2 / 2 sigma^2) on an even grid by its ratios: from one point to the next the
+        // value is multiplied by r, and r by q = exp(-step^2 / sigma^2); three exp a peak
+        // (the products drift by a few units of 1e-16 over the window's ~40 points).
         const double inv = 1.0 / (sigmas[i] * sigmas[i]);
+        const double d0 = x0 + static_cast<double>(ranges[i].first) * step - comps[i].mz;
+        double g = comps[i].weight / sigmas[i] * std::exp(-0.5 * d0 * d0 * inv);
+        double r = std::exp(-0.5 * inv * (2 * d0 * step + step * step));
+        const double q = std::exp(-inv * step * step);
+        double* v = &s.values[static_cast<size_t>(ranges[i].first - s.first)];
         for (long long k = ranges[i].first; k <= ranges[i].second; ++k) {
-            const double d = x0 + static_cast<double>(k) * step - comps[i].mz;
-            s.values[static_cast<size_t>(k - s.first)] += height * std::exp(-0.5 * d * d * inv);
+            *v++ += g;
+            g *= r;
+            r *= q;
         }
     }
 }
@@ -1012,7 +1186,6 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
     int dims = 0;
     double logRootDet = 0;
     GaussianShape(models, dims, logRootDet);
-    const double partsEstimate = EstimateCount(dims, logRootDet, -std::log(kPartsThreshold));
 
     // Nominal bins first: at unit resolution they are the answer, and their spread tells
     // whether the instrument resolves the fine structure.
@@ -1028,10 +1201,12 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
 
     FineStructure fine;
     bool haveFine = false;
-    const auto fineAt = [&](double threshold) {
+    const auto fineAt = [&](double threshold, double cap) {
         std::string ignored;
-        haveFine = ComputeFineStructure(counts, FineLimit{FineLimitKind::Threshold, threshold}, fine,
-                                        ignored, progress) == HighResOutcome::Done;
+        const HighResOutcome outcome = ComputeFineStructureCapped(
+            counts, FineLimit{FineLimitKind::Threshold, threshold}, fine, ignored, progress, static_cast<size_t>(cap));
+        haveFine = outcome == HighResOutcome::Done;
+        return outcome;
     };
 
     if (power.r == 0) {
@@ -1045,7 +1220,7 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
             out.centroids.push_back(Centroid{c.mz, c.weight / top * 100, {}});
             areas.push_back(c.weight);
         }
-        if (partsEstimate <= kMaxPartsIsotopologues) fineAt(kPartsThreshold);
+        fineAt(kPartsThreshold, kMaxPartsIsotopologues);
         if (haveFine) NameParts(fine, charge, valleys, areas, out.centroids);
         out.method = ProfileMethod::Binned;
         return HighResOutcome::Done;
@@ -1073,22 +1248,24 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
             if (!BinFormula(models, sigmaDa / 4, nominal, origin, progress)) return cancelled();
             BinsToComponents(nominal, origin, charge, comps, 1e-12);
         }
-        if (partsEstimate <= kMaxPartsIsotopologues) fineAt(kPartsThreshold);
-    } else if (fineEstimate <= kMaxProfileIsotopologues) {
-        out.method = ProfileMethod::Isotopologues;
-        fineAt(kFineThreshold);
-        if (!haveFine) {
-            error = "Too many isotopologues for this resolving power";
-            return HighResOutcome::TooMany;
-        }
-        comps.clear();
-        comps.reserve(fine.Peaks().size());
-        for (const Isotopologue& p : fine.Peaks()) comps.push_back(Component{ToMz(p.mass, charge), p.probability, 0});
+        if (fineAt(kPartsThreshold, kMaxPartsIsotopologues) == HighResOutcome::Cancelled) return cancelled();
     } else {
-        out.method = ProfileMethod::Binned;
-        if (!BinFormula(models, sigmaLow * z / 2, nominal, origin, progress)) return cancelled();
-        BinsToComponents(nominal, origin, charge, comps, 1e-12);
-        if (partsEstimate <= kMaxPartsIsotopologues) fineAt(kPartsThreshold);
+        if (fineEstimate <= kMaxProfileIsotopologues &&
+            fineAt(kFineThreshold, kMaxProfileIsotopologues) == HighResOutcome::Cancelled) {
+            return cancelled();
+        }
+        if (haveFine) {
+            out.method = ProfileMethod::Isotopologues;
+            comps.clear();
+            comps.reserve(fine.Peaks().size());
+            for (const Isotopologue& p : fine.Peaks()) comps.push_back(Component{ToMz(p.mass, charge), p.probability, 0});
+        } else {
+            // too many isotopologues to sum one by one: bins of half a standard deviation
+            out.method = ProfileMethod::Binned;
+            if (!BinFormula(models, sigmaLow * z / 2, nominal, origin, progress)) return cancelled();
+            BinsToComponents(nominal, origin, charge, comps, 1e-12);
+            if (fineAt(kPartsThreshold, kMaxPartsIsotopologues) == HighResOutcome::Cancelled) return cancelled();
+        }
     }
     if (progress && !progress(0.7)) return cancelled();
     if (comps.empty()) return HighResOutcome::Done;

@@ -57,6 +57,7 @@ public:
         int element = 0;                   // element number
         int isotopes = 0;                  // isotopes of the element
         int shift = 0;                     // bit position of this element's index in a code
+        std::uint64_t mask = 0;            // its width
         std::vector<std::int32_t> counts;  // isotopes x configurations, atoms per isotope
         std::vector<std::string> texts;    // per configuration: "13C2", "" for the most abundant only
     };
@@ -65,6 +66,8 @@ public:
     std::vector<std::uint64_t> m_codes;  // per peak: each element's configuration index, bit fields
     std::vector<ElementPart> m_parts;
     double m_total = 0;
+    std::vector<Isotopologue> m_scratchPeaks;  // ordering by mass: kept for the next use
+    std::vector<std::uint64_t> m_scratchCodes;
 };
 
 // counts: the flat element counts of a formula (as the calculation's strict parser gives).

@@ -23,16 +23,33 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(CliHighRes, FineCsvListsTheIsotopologuesByMass) {
-    // caffeine at 1 % of the most probable: the monoisotopic one, 15N and 13C
+    // caffeine at 1 % of the most probable: the monoisotopic one, 15N and 13C (their last
+    // digits depend on the order the sums are formed in)
     const CliRun run = RunCli({"--fine", "--threshold", "0.01", "--format", "csv", "C8H10N4O2"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> expected = {
-        "formula,mass,probability,composition",
-        "C8H10N4O2,194.0803756,0.8986834786285222,",
-        "C8H10N4O2,195.07741049,0.01327748211054678,15N",
-        "C8H10N4O2,195.08373044,0.07775933288900952,13C",
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "formula,mass,probability,composition");
+    struct Row {
+        double mass;
+        double probability;
+        const char* composition;
     };
-    EXPECT_EQ(Lines(run.out), expected);
+    const Row rows[] = {{194.0803756, 0.8986834786285222, ""},
+                        {195.07741049, 0.01327748211054678, "15N"},
+                        {195.08373044, 0.07775933288900952, "13C"}};
+    for (size_t i = 0; i < 3; ++i) {
+        std::istringstream fields(lines[i + 1]);
+        std::string formula, mass, probability, composition;
+        std::getline(fields, formula, ',');
+        std::getline(fields, mass, ',');
+        std::getline(fields, probability, ',');
+        std::getline(fields, composition);
+        EXPECT_EQ(formula, "C8H10N4O2");
+        EXPECT_NEAR(std::stod(mass), rows[i].mass, 1e-10);
+        EXPECT_NEAR(std::stod(probability) / rows[i].probability, 1.0, 1e-12);
+        EXPECT_EQ(composition, rows[i].composition);
+    }
 }
 
 TEST(CliHighRes, IonsAndChargesMoveToMz) {
@@ -67,7 +84,7 @@ TEST(CliHighRes, EveryFormatAndBatchesFromStandardInput) {
         {{"--resolution", "30000", "--profile", "--format", "json", "-"}, {"\"profile\":[[", "\"centroids\":["}},
         {{"--fine", "-"}, {"Fine structure of C8H10N4O2", "Isotopologues: 15, total probability 0.99992", "Fine structure of CH4"}},
         {{"--fine", "--format", "table", "-"}, {"Mass\tProbability\tComposition\n194.080376\t0.898683\t\n"}},
-        {{"--fine", "--format", "json", "-"}, {"\"limit\":{\"coverage\":0.9999},\"total_probability\":0.99992", "{\"mass\":194.0803756,\"probability\":"}},
+        {{"--fine", "--format", "json", "-"}, {"\"limit\":{\"coverage\":0.9999},\"total_probability\":0.99992", "{\"mass\":194.0803756"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[c.args.size() - 2]);
@@ -128,6 +145,15 @@ TEST(CliHighRes, FailuresAndTheMemoryBoundAreReportedPerFormula) {
     EXPECT_EQ(lines[0], "{\"formula\":\"Xx\",\"error\":\"Bad Formula\"}");
     EXPECT_EQ(lines[1].rfind("{\"formula\":\"C50000H80000N14000O15000S400\",\"error\":\"About ", 0), 0u);
     EXPECT_EQ(lines[2].rfind("{\"formula\":\"CH4\",\"charge\":\"neutral\"", 0), 0u);
+}
+
+TEST(CliHighRes, DroppedSymbolsAreNotedUnlessQuiet) {
+    const CliRun noted = RunCli({"--resolution", "60000", "--format", "csv", "DMSO"});
+    EXPECT_EQ(noted.status, 0);
+    EXPECT_EQ(noted.err, "DMSO: note: dropped \"M\" (not an element or abbreviation)\n");
+    const CliRun quiet = RunCli({"-q", "--fine", "--format", "csv", "DMSO"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
 }
 
 }  // namespace

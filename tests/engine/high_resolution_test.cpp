@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -63,10 +64,10 @@ std::vector<UnitPeak> SummedFine(const FineStructure& fine) {
 }
 
 // Summing the isotopologues within 0.4 Da gives the window's pattern, to the accuracy of
-// that pattern: it accumulates single-precision products atom by atom, which drift by up
-// to ~1e-3 % of the tallest peak per thousand atoms (measured: 2.1e-4 % for caffeine,
-// 3.6e-3 % for insulin, 0.011 % for a 3,190-atom protein on peaks above 1 %); masses agree
-// to 2e-5 Da (the window merges in double, but weights by float intensities).
+// that pattern: it accumulates single-precision products atom by atom and merges masses
+// weighted by float intensities. Measured on peaks above 1 % (worst |difference|, % of the
+// tallest peak / Da): caffeine 2.6e-7 / 1e-10, C6H4Br2Cl2 7.1e-4 / 1.1e-6, insulin 4.6e-4 /
+// 1.8e-6, a 3,190-atom protein 5.1e-4 / 6.7e-6. Bound: 0.002 % and 2e-5 Da.
 TEST(FineStructureConsistency, SummedWithin04DaIsTheUnitPattern) {
     struct Case {
         const char* name;
@@ -74,10 +75,10 @@ TEST(FineStructureConsistency, SummedWithin04DaIsTheUnitPattern) {
         double intensityBound;  // % of the tallest peak
     };
     const Case cases[] = {
-        {"caffeine", kCaffeine, 0.001},
-        {"dibromodichloro", Counts({{"C", 6}, {"H", 4}, {"Br", 2}, {"Cl", 2}}), 0.001},
-        {"insulin", kInsulin, 0.01},
-        {"3190 atoms", Counts({{"C", 1000}, {"H", 1600}, {"N", 280}, {"O", 300}, {"S", 10}}), 0.03},
+        {"caffeine", kCaffeine, 0.002},
+        {"dibromodichloro", Counts({{"C", 6}, {"H", 4}, {"Br", 2}, {"Cl", 2}}), 0.002},
+        {"insulin", kInsulin, 0.002},
+        {"3190 atoms", Counts({{"C", 1000}, {"H", 1600}, {"N", 280}, {"O", 300}, {"S", 10}}), 0.002},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +90,7 @@ TEST(FineStructureConsistency, SummedWithin04DaIsTheUnitPattern) {
         const std::vector<UnitPeak> summed = SummedFine(fine);
         const std::vector<UnitPeak> unit = UnitPattern(c.counts);
         double worst = 0;
+        double worstMass = 0;
         size_t compared = 0;
         for (const UnitPeak& u : unit) {
             if (u.intensity < 1) continue;
@@ -98,11 +100,14 @@ TEST(FineStructureConsistency, SummedWithin04DaIsTheUnitPattern) {
             ASSERT_NE(match, summed.end());
             EXPECT_NEAR(match->mass, u.mass, 2e-5);
             worst = std::max(worst, std::fabs(match->intensity - u.intensity));
+            worstMass = std::max(worstMass, std::fabs(match->mass - u.mass));
             ++compared;
         }
         EXPECT_GE(compared, 2u);
         EXPECT_LE(worst, c.intensityBound);
-        ::testing::Test::RecordProperty(std::string(c.name) + "_worst_percent", std::to_string(worst));
+        char measured[64];
+        std::snprintf(measured, sizeof measured, "%.2g %% / %.2g Da", worst, worstMass);
+        ::testing::Test::RecordProperty(std::string(c.name) + "_worst", measured);
     }
 }
 
