@@ -121,15 +121,31 @@ PenSpec LayerPen(Layer layer, double scale) {
     return {};
 }
 
+// One line per pixel column, as tall as the tallest stick in it: an albumin's 10^5
+// isotopologues cost at most a line per pixel.
 void DrawSticks(DrawingDevice& dc, const FigureLayout& layout, const std::vector<StickPeak>& sticks,
                 const Range& x) {
     const int bottom = layout.frame.bottom - 1;
     const int top = layout.frame.top + 1;
+    bool pending = false;
+    int column = 0;
+    int columnTop = 0;
+    const auto flush = [&] {
+        if (pending && columnTop < bottom) dc.Line(column, bottom, column, columnTop);
+    };
     ForVisible(sticks, x, [&](std::size_t, const StickPeak& peak) {
         const int px = Round(layout.x.ToPixel(peak.mz));
         const int py = std::max(top, Round(layout.y.ToPixel(peak.intensity)));
-        if (py < bottom) dc.Line(px, bottom, px, py);
+        if (pending && px == column) {
+            columnTop = std::min(columnTop, py);
+            return;
+        }
+        flush();
+        pending = true;
+        column = px;
+        columnTop = py;
     });
+    flush();
 }
 
 // The profile as a polyline clipped to the frame. Where many points fall on one pixel

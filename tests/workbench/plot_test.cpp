@@ -276,11 +276,13 @@ TEST(SpectrumFigure, ZoomOnTheMPlusOneScalesIntensityAndLabelsBothPeaks) {
     EXPECT_TRUE(drawn("Fine structure"));
 }
 
-TEST(SpectrumFigure, LongProfileDrawsAFewSegmentsPerPixelColumn) {
+TEST(SpectrumFigure, LongProfileAndManySticksDrawAFewSegmentsPerPixelColumn) {
     FigureData data;
     for (int i = 0; i < 200000; ++i) {
         data.profileMz.push_back(1000 + i * 1e-5);
         data.profileIntensity.push_back(50 + 50 * std::sin(i * 0.01));
+        // An albumin's worth of fine-structure sticks over the same range.
+        if (i % 2 == 0) data.fineSticks.push_back({1000 + i * 1e-5, 40 + 40 * std::cos(i * 0.003), ""});
     }
     platform::RecordingDevice dc(1000, 1000);
     platform::CallLog log;
@@ -288,7 +290,8 @@ TEST(SpectrumFigure, LongProfileDrawsAFewSegmentsPerPixelColumn) {
     const FigureLayout layout = DrawFigure(dc, {0, 0, 640, 400}, data, FigureLayers{}, data.HomeRange());
     int lines = 0;
     for (const std::string& line : log) lines += line.rfind("LineTo ", 0) == 0 ? 1 : 0;
-    EXPECT_LT(lines, 4 * layout.frame.Width() + 100);
+    // The profile: at most four points per column; the sticks: at most one line per column.
+    EXPECT_LT(lines, 5 * layout.frame.Width() + 100);
     // Every point drawn stays inside the frame.
     for (const std::string& line : log) {
         int x = 0;
