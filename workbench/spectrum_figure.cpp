@@ -78,7 +78,7 @@ void ForVisible(const std::vector<StickPeak>& sticks, const Range& x, Visit visi
 }
 
 struct Pen {
-    Pen(DrawingDevice& dc, const PenSpec& spec) : m_dc(dc), m_hPen(dc.CreatePen(spec)) {
+    Pen(DrawingDevice& dc, const PenSpec& pen) : m_dc(dc), m_hPen(dc.CreatePen(pen)) {
         m_hOld = dc.SelectObject(m_hPen);
     }
     ~Pen() {
