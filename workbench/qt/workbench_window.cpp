@@ -231,7 +231,7 @@ void SpectrumWorkbench::BuildControls() {
     top->addWidget(m_pMolecule, 1);
     auto* ionLabel = new QLabel(QStringLiteral("&Ion:"), this);
     m_pIon = new QLineEdit(this);
-    m_pIon->setPlaceholderText(QStringLiteral("[M+H]+  (empty: the molecule)"));
+    m_pIon->setPlaceholderText(QStringLiteral("none: the molecule"));
     m_pIon->setToolTip(QStringLiteral(
         "An ion as quarvex-cli --ion writes it: [M+H]+, [M+Na]+, [M+2H]2+, [M-H]-, [2M+NH4]+.\n"
         "Empty: the neutral molecule or the radical ion of the main window's charge radios."));
