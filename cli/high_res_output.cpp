@@ -479,13 +479,13 @@ HighResSession::HighResSession(const HighResRequest& request, const std::string&
                                bool ions, bool quiet, std::string& out, std::ostream& err, std::function<void()> flush)
     : m_pState(std::make_unique<State>(request, format, charge, ions, out, err, std::move(flush))) {
     m_pState->bQuiet = quiet;
+    m_pState->Header();  // csv: the header even when standard input brings no formula
 }
 
 HighResSession::~HighResSession() = default;
 
 bool HighResSession::Calculate(const std::string& formula, const Ion* ion) {
     State& s = *m_pState;
-    s.Header();
     s.messages.Begin(Subject(formula, ion));
     const auto fail = [&] {
         if (s.format == "json") s.JsonError(formula, ion);

@@ -462,9 +462,9 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
                 ++next[b];
             }
         }
+        otherPeaks.resize(largest);
+        otherCodes.resize(largest);
     }
-    otherPeaks.resize(largest);
-    otherCodes.resize(largest);
     constexpr int kDigitBits = 11;
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
     std::vector<size_t> counts(kBuckets);
@@ -624,7 +624,8 @@ public:
 
     // Appends every isotopologue with threshold <= log-probability < old. False when
     // stopped (too many, or cancelled: m_bCancelled).
-    bool Run(double threshold, double old) {
+    bool Run(double threshold, double old, double expected) {
+        m_expected = std::max(expected, 1.0);
         m_threshold = threshold;
         m_old = old;
         return Walk(0, 0.0, 1.0, 0.0, 0);
@@ -657,7 +658,9 @@ private:
                     m_bTooMany = true;
                     return false;
                 }
-                if (m_progress && !m_progress(0.0)) {
+                // the share of the expected count, up to 0.9 (ordering by mass is the rest)
+                const double done = std::min(0.9, 0.9 * static_cast<double>(m_peaks.size()) / m_expected);
+                if (m_progress && !m_progress(done)) {
                     m_bCancelled = true;
                     return false;
                 }
@@ -679,6 +682,7 @@ private:
     size_t m_nCap;
     const WorkProgress& m_progress;
     size_t m_nNextCheck;
+    double m_expected = 1;  // isotopologues the caller expects, for the progress
     std::vector<double> m_restMax;
     double m_threshold = 0;
     double m_old = 0;
@@ -710,6 +714,39 @@ bool BuildMarginals(const std::vector<ElementModel>& models, double threshold,
         return false;
     }
     return true;
+}
+
+// The log-probability deficit (below the best isotopologue's) within which the isotopologues
+// sum to `coverage`, from the distribution of the deficit: the per-element deficits are
+// independent, so their histograms (bins of kBin) convolve. Rounding each element down to its
+// bin can hide up to one bin per element, which the answer adds. -1 when the marginals (built
+// for deficits up to `reach`) do not hold enough.
+double DeltaFromMarginals(const std::vector<Marginal>& marginals, double reach, double coverage) {
+    constexpr double kBin = 0.02;
+    const size_t bins = static_cast<size_t>(reach / kBin) + 1;
+    std::vector<double> joint(bins, 0.0);
+    joint[0] = 1;
+    std::vector<double> element(bins);
+    std::vector<double> next(bins);
+    for (const Marginal& m : marginals) {
+        std::fill(element.begin(), element.end(), 0.0);
+        for (size_t i = 0; i < m.logp.size(); ++i) {
+            const auto k = static_cast<size_t>((m.logp[0] - m.logp[i]) / kBin);
+            if (k < bins) element[k] += m.prob[i];
+        }
+        std::fill(next.begin(), next.end(), 0.0);
+        for (size_t a = 0; a < bins; ++a) {
+            if (joint[a] == 0) continue;
+            for (size_t b = 0; a + b < bins; ++b) next[a + b] += joint[a] * element[b];
+        }
+        joint.swap(next);
+    }
+    double sum = 0;
+    for (size_t k = 0; k < bins; ++k) {
+        sum += joint[k];
+        if (sum >= coverage) return std::min(reach, kBin * static_cast<double>(k + 1 + marginals.size()));
+    }
+    return -1;
 }
 
 }  // namespace
@@ -817,7 +854,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
         const double threshold = best + std::log(limit.value) - 1e-12;
         if (!BuildMarginals(models, threshold, marginals, error)) return HighResOutcome::TooMany;
         Enumerator walk(marginals, out.m_peaks, out.m_codes, cap, progress);
-        if (!walk.Run(threshold, std::numeric_limits<double>::infinity())) {
+        if (!walk.Run(threshold, std::numeric_limits<double>::infinity(), estimate)) {
             if (walk.m_bCancelled) return out = FineStructure{}, HighResOutcome::Cancelled;
             return tooMany();
         }
@@ -829,6 +866,15 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
         double sum = 0;
         double old = std::numeric_limits<double>::infinity();
         double delta = std::max(0.5, targetDelta);
+        if (estimate > 20000) {
+            // Long lists: the bound from the distribution of the log-probabilities themselves,
+            // so that the one layer overshoots the coverage by a few per cent at most.
+            const double reach = targetDelta * 1.15 + 1;
+            if (BuildMarginals(models, best - reach, marginals, error)) {
+                const double exact = DeltaFromMarginals(marginals, reach, limit.value);
+                if (exact > 0) delta = exact;
+            }
+        }
         std::vector<Marginal> previous;
         for (int pass = 0;; ++pass) {
             const double threshold = best - delta;
@@ -846,7 +892,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
             }
             const size_t layerStart = out.m_peaks.size();
             Enumerator walk(marginals, out.m_peaks, out.m_codes, cap + cap / 4, progress);
-            if (!walk.Run(threshold, old)) {
+            if (!walk.Run(threshold, old, estimate)) {
                 if (walk.m_bCancelled) return out = FineStructure{}, HighResOutcome::Cancelled;
                 return tooMany();
             }
@@ -1012,10 +1058,15 @@ Binned Convolve(const Binned& a, const Binned& b, double w, double cut) {
     for (const Bin& x : a.bins) topA = std::max(topA, x.p);
     for (const Bin& y : b.bins) topB = std::max(topB, y.p);
     const double floor = topA * topB * cut;
+    // fine bins are mostly empty: only the occupied ones of b
+    std::vector<std::uint32_t> occupied;
+    for (size_t j = 0; j < b.bins.size(); ++j) {
+        if (b.bins[j].p != 0) occupied.push_back(static_cast<std::uint32_t>(j));
+    }
     for (size_t i = 0; i < a.bins.size(); ++i) {
         const Bin& x = a.bins[i];
         if (x.p == 0) continue;
-        for (size_t j = 0; j < b.bins.size(); ++j) {
+        for (const std::uint32_t j : occupied) {
             const Bin& y = b.bins[j];
             const double p = x.p * y.p;
             if (p <= floor) continue;
@@ -1085,6 +1136,7 @@ constexpr double kWindowSigmas = 5;
 constexpr double kFineThreshold = 1e-7;    // isotopologues summed into a profile
 constexpr double kPartsThreshold = 1e-3;   // isotopologues named in the centroids of a binned profile
 constexpr double kMaxProfileIsotopologues = 2e6;
+constexpr double kMaxFineBins = 2e5;          // bins of sigma / 2 over the whole pattern
 constexpr double kMaxPartsIsotopologues = 2e4;  // beyond, no isotopologue makes 1 % of a centroid
 
 // One stretch of the sampled curve: grid points first..first+values.size()-1.
@@ -1201,10 +1253,13 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
 
     FineStructure fine;
     bool haveFine = false;
+    // the isotopologues' share of the work: 0.5 to 0.7
+    const WorkProgress fineProgress = progress ? WorkProgress([&](double f) { return progress(0.5 + 0.2 * f); })
+                                               : WorkProgress();
     const auto fineAt = [&](double threshold, double cap) {
         std::string ignored;
         const HighResOutcome outcome = ComputeFineStructureCapped(
-            counts, FineLimit{FineLimitKind::Threshold, threshold}, fine, ignored, progress, static_cast<size_t>(cap));
+            counts, FineLimit{FineLimitKind::Threshold, threshold}, fine, ignored, fineProgress, static_cast<size_t>(cap));
         haveFine = outcome == HighResOutcome::Done;
         return outcome;
     };
@@ -1262,6 +1317,12 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
         } else {
             // too many isotopologues to sum one by one: bins of half a standard deviation
             out.method = ProfileMethod::Binned;
+            const double spanDa = (comps.back().mz - comps.front().mz) * z + 1;
+            if (spanDa / (sigmaLow * z / 2) > kMaxFineBins) {
+                error = "The resolving power is too high to model the profile of a molecule this large "
+                        "(more than " + std::to_string(static_cast<long>(kMaxFineBins)) + " bins): lower it";
+                return HighResOutcome::TooMany;
+            }
             if (!BinFormula(models, sigmaLow * z / 2, nominal, origin, progress)) return cancelled();
             BinsToComponents(nominal, origin, charge, comps, 1e-12);
             if (fineAt(kPartsThreshold, kMaxPartsIsotopologues) == HighResOutcome::Cancelled) return cancelled();

@@ -24,8 +24,9 @@ enum class HighResOutcome { Done, TooMany, Cancelled, BadInput };
 // Every isotopologue is one isotope composition per element. Probabilities are products of
 // multinomial terms, summed in log space (lgamma), from the built-in table's abundances
 // normalised per element (the single-precision abundances of an element need not sum to 1:
-// carbon's 0.9893f + 0.0107f is 1.0000000 but sulfur's four sum to 0.9999995). So the
-// probabilities of all isotopologues of a formula sum to 1.
+// carbon's come to 1.000000013, hydrogen's to 1.000000023, which makes 1.00028 over the
+// antibody C6464H9950N1706O2014S44). So the probabilities of all isotopologues of a formula
+// sum to 1.
 struct Isotopologue {
     double mass = 0;         // Da, neutral: sum of its isotope masses
     double probability = 0;  // fraction of the formula's total probability (normalised)
@@ -36,8 +37,9 @@ struct FineLimit {
     double value = 0.9999;   // coverage P in (0,1), or threshold T in (0,1] (relative to the most probable)
 };
 
-// At most this many isotopologues are listed (about 32 bytes each while they are built and
-// ordered: 800 MB). A request estimated beyond it is refused before the work starts.
+// At most this many isotopologues are listed (24 bytes each, mass, probability and
+// composition code, with up to a quarter more while the last layer is trimmed: under 800 MB).
+// A request estimated beyond it is refused before the work starts.
 inline constexpr std::size_t kMaxIsotopologues = 25'000'000;
 
 class FineStructure {
@@ -57,7 +59,7 @@ public:
         int element = 0;                   // element number
         int isotopes = 0;                  // isotopes of the element
         int shift = 0;                     // bit position of this element's index in a code
-        std::uint64_t mask = 0;            // its width
+        std::uint64_t mask = 0;            // (code >> shift) & mask is the configuration index
         std::vector<std::int32_t> counts;  // isotopes x configurations, atoms per isotope
         std::vector<std::string> texts;    // per configuration: "13C2", "" for the most abundant only
     };

@@ -314,7 +314,42 @@ TEST(HighResPattern, ProfileSamplingAndMethods) {
     }
 }
 
+// The albumin at R = 1e8 would need millions of isotopologues or a million bins: refused at
+// once, with a message, rather than worked on for minutes.
+TEST(HighResPattern, UnresolvableRequestsAreRefusedAtOnce) {
+    HighResPattern pattern;
+    ResolvingPower power;
+    power.r = 1e8;
+    std::string error;
+    const auto albumin = Counts({{"C", 2934}, {"H", 4615}, {"N", 781}, {"O", 897}, {"S", 39}});
+    EXPECT_EQ(ComputeHighResPattern(albumin, 0, power, pattern, error), HighResOutcome::TooMany);
+    EXPECT_NE(error.find("lower it"), std::string::npos);
+    EXPECT_TRUE(pattern.centroids.empty());
+    power.r = -1;
+    EXPECT_EQ(ComputeHighResPattern(kCaffeine, 0, power, pattern, error), HighResOutcome::BadInput);
+}
+
 TEST(HighResPattern, ProgressCanCancel) {
+    // the albumin's fine structure reports a rising fraction, then can be cancelled
+    const auto albumin = Counts({{"C", 2934}, {"H", 4615}, {"N", 781}, {"O", 897}, {"S", 39}});
+    std::vector<double> fractions;
+    FineStructure fine;
+    std::string fineError;
+    ASSERT_EQ(ComputeFineStructure(albumin, FineLimit{FineLimitKind::Coverage, 0.99}, fine, fineError,
+                                   [&](double f) {
+                                       fractions.push_back(f);
+                                       return true;
+                                   }),
+              HighResOutcome::Done);
+    ASSERT_GE(fractions.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_GE(fractions.front(), 0.0);
+    EXPECT_LE(fractions.back(), 1.0);
+    EXPECT_EQ(ComputeFineStructure(albumin, FineLimit{FineLimitKind::Coverage, 0.99}, fine, fineError,
+                                   [](double) { return false; }),
+              HighResOutcome::Cancelled);
+    EXPECT_TRUE(fine.Peaks().empty());
+
     HighResPattern pattern;
     ResolvingPower power;
     power.r = 1e6;
