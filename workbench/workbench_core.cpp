@@ -281,6 +281,16 @@ WorkOutcome WorkbenchCore::Calculate(const WorkProgress& progress, std::string& 
         message = "Fine structure not drawn: " + error;
     }
 
+    std::string title = m_strMolecule;
+    if (!m_strIon.empty()) {
+        title += " " + m_strIon;
+    } else if (charge == kPositive) {
+        title += ", radical cation";
+    } else if (charge == kNegative) {
+        title += ", radical anion";
+    }
+    m_figure.title = title + ", " + ResolutionText(m_power.r, m_power.referenceMz, m_power.instrument);
+
     // The profile and its centroids at the resolving power.
     if (m_power.r > 0) {
         HighResPattern pattern;
@@ -292,9 +302,10 @@ WorkOutcome WorkbenchCore::Calculate(const WorkProgress& progress, std::string& 
             return WorkOutcome::Cancelled;
         }
         if (outcome != HighResOutcome::Done) {
-            m_figure = FigureData{};
+            // A profile refused (a resolving power too high for a molecule this large): the
+            // sticks stay, the note says why.
             message = error.empty() ? "The profile could not be calculated" : error;
-            return WorkOutcome::Failed;
+            return WorkOutcome::Done;
         }
         m_figure.profileMz = std::move(pattern.profileMz);
         m_figure.profileIntensity = std::move(pattern.profileIntensity);
@@ -311,15 +322,6 @@ WorkOutcome WorkbenchCore::Calculate(const WorkProgress& progress, std::string& 
         ScaleSticksToProfile();
     }
 
-    std::string title = m_strMolecule;
-    if (!m_strIon.empty()) {
-        title += " " + m_strIon;
-    } else if (charge == kPositive) {
-        title += ", radical cation";
-    } else if (charge == kNegative) {
-        title += ", radical anion";
-    }
-    m_figure.title = title + ", " + ResolutionText(m_power.r, m_power.referenceMz, m_power.instrument);
     return WorkOutcome::Done;
 }
 

@@ -79,7 +79,9 @@ public:
 
     // Calculates everything the figure shows. `progress` gets the fraction done (0..1) and
     // returns false to cancel; a cancelled or failed run leaves the figure empty and
-    // `message` says why.
+    // `message` says why. Done with a note in `message` when a part cannot be shown (too
+    // many isotopologues to draw, a profile refused for a resolving power too high for the
+    // molecule's size): the rest is.
     WorkOutcome Calculate(const WorkProgress& progress, std::string& message);
 
     const FigureData& Figure() const { return m_figure; }
