@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -33,6 +34,7 @@
 #include "printing/print_options.h"
 #include "printing/qt/print_setup_dialog.h"
 #include "printing/qt/table_pdf.h"
+#include "workbench/qt/workbench_window.h"
 
 namespace quarvex {
 
@@ -136,11 +138,16 @@ CQuarvexDlg::CQuarvexDlg(const QuarvexServices& services, QWidget* parent)
             [this](int column) { OnHeaderItemClick(column); });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { OnCommand(IDHELP); });
+    auto* workbench = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), this);
+    connect(workbench, &QShortcut::activated, this, [this] { OnSpectrumWorkbench(); });
 
     OnInitDialog();
 }
 
 CQuarvexDlg::~CQuarvexDlg() {
+    // The workbench first: it stores its settings through this window's services, which go
+    // with the members.
+    delete m_pWorkbench.data();
     // The members as they stand: after Escape or the close box, what the last calculation
     // or OnOK left in them.
     StoreSettings();
@@ -193,6 +200,7 @@ void CQuarvexDlg::RunFirstCalculation() {
     OnCalculate();
     m_bBusy = false;
     m_bFirstCalculationDone = true;
+    FollowInWorkbench();
     emit Initialised();
 }
 
@@ -247,6 +255,9 @@ bool CQuarvexDlg::OnCommand(int id) {
             known = false;
     }
     m_bBusy = false;
+    if (id == IDC_CALCULATE || id == IDC_NEUTRAL || id == IDC_POSITIVE || id == IDC_NEGATIVE) {
+        FollowInWorkbench();
+    }
     return known;
 }
 
@@ -373,8 +384,43 @@ void CQuarvexDlg::keyPressEvent(QKeyEvent* event) {
 
 void CQuarvexDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    QAction* workbench = menu.addAction(QString::fromLatin1(kWorkbenchMenuText));
+    workbench->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+    connect(workbench, &QAction::triggered, this, [this] { OnSpectrumWorkbench(); });
     QAction* about = menu.addAction(QStringLiteral("Help on Quarvex"));
     if (menu.exec(event->globalPos()) == about) OnSysCommand(IDM_ABOUTBOX);
+}
+
+void CQuarvexDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (pos.x() >= m_rcPlotArea.left && pos.x() < m_rcPlotArea.right && pos.y() >= m_rcPlotArea.top &&
+        pos.y() < m_rcPlotArea.bottom) {
+        OnSpectrumWorkbench();
+        return;
+    }
+    QDialog::mouseDoubleClickEvent(event);
+}
+
+void CQuarvexDlg::OnSpectrumWorkbench() {
+    if (!m_pWorkbench) {
+        workbench::WorkbenchServices services;
+        services.pSettings = m_services.pSettings;
+        services.pClipboard = m_services.pClipboard;
+        // A child of this window, so that it takes input while this modal window runs.
+        m_pWorkbench = new workbench::SpectrumWorkbench(services, this);
+        m_pWorkbench->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_pWorkbench->show();
+    m_pWorkbench->raise();
+    m_pWorkbench->activateWindow();
+    FollowInWorkbench();
+}
+
+workbench::SpectrumWorkbench* CQuarvexDlg::Workbench() const { return m_pWorkbench.data(); }
+
+void CQuarvexDlg::FollowInWorkbench() {
+    if (!m_pWorkbench || !m_bFirstCalculationDone) return;
+    m_pWorkbench->FollowMolecule(m_pCore->m_calc.m_strTypedFormula, m_pCore->m_calc.m_nCharge);
 }
 
 // ---- CAboutMwtDlg

@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <memory>
 
 #include "app/quarvex_dlg_core.h"
@@ -31,6 +32,10 @@
 #include "printing/print_list_ctrl.h"
 
 namespace quarvex {
+
+namespace workbench {
+class SpectrumWorkbench;
+}
 
 namespace platform {
 class QtDialogItems;
@@ -55,6 +60,9 @@ inline constexpr int IDC_NEUTRAL = 1055;
 inline constexpr int IDC_POSITIVE = 1056;
 inline constexpr int IDC_NEGATIVE = 1057;
 inline constexpr int IDC_PLOT_FRAME = 1074;  // hidden group box: the first PlotArea
+// Opens the spectrum workbench: the context-menu item, a double-click on the plot, Ctrl+Shift+W.
+inline constexpr int IDM_WORKBENCH = 0x0020;
+inline constexpr const char* kWorkbenchMenuText = "Spectrum Workbench...";
 
 // What the window uses of the platform. A null member is replaced by the Qt implementation,
 // which the dialog then owns; the tests pass memory or recording implementations.
@@ -116,6 +124,11 @@ public:
     // The About box, run modally over this window.
     void ShowAboutBox();
 
+    // Opens the spectrum workbench (or raises it when open); it follows this window's
+    // formula and charge from then on. The window, null until first opened.
+    void OnSpectrumWorkbench();
+    workbench::SpectrumWorkbench* Workbench() const;
+
 signals:
     // After the first calculation has run.
     void Initialised();
@@ -126,6 +139,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void OnInitDialog();
@@ -133,6 +147,7 @@ private:
     void RunFirstCalculation();
     void StoreSettings();
     void OnPaint();
+    void FollowInWorkbench();
 
     QuarvexServices m_services;
     std::unique_ptr<platform::SettingsStore> m_pOwnSettings;
@@ -155,6 +170,7 @@ private:
     bool m_bFirstCalculationDone = false;
     bool m_bFirstCalculationQueued = false;
     bool m_bBusy = false;  // a command is running (no second one starts meanwhile)
+    QPointer<workbench::SpectrumWorkbench> m_pWorkbench;
 };
 
 // The About box: template 101, its OK button ends it.

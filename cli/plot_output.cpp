@@ -9,6 +9,7 @@
 #include "cli/headless_dialog.h"
 #include "cli/render_loader.h"
 #include "spectrum/report_file.h"
+#include "workbench/workbench_core.h"
 
 namespace quarvex::cli {
 
@@ -141,6 +142,91 @@ std::string NumberedPath(std::string_view file, int position) {
     return std::string(file.substr(0, dot)) + number + std::string(file.substr(dot));
 }
 
+namespace {
+
+// --plot --resolution: the workbench's figure of each formula, profile and centroids.
+int RunFigurePlot(const PlotOptions& options, const render::PageSetup& setup,
+                  render::RenderModule& module, ReportFile& pdf, std::istream& in, std::ostream& err) {
+    StderrMessageBoxes messages(err);
+    const std::unique_ptr<render::FigureRenderer> renderer = module.CreateFigureRenderer(setup);
+    const ChargeState charge = options.charge == "positive"   ? kPositive
+                               : options.charge == "negative" ? kNegative
+                                                              : kNeutral;
+    const size_t perFormula = options.ions.empty() ? 1 : options.ions.size();
+    bool numbered = options.formulas.size() * perFormula > 1;
+    for (const std::string& formula : options.formulas) numbered = numbered || formula == "-";
+
+    bool allGood = true;
+    bool writeFailed = false;
+    int position = 0;
+    int pages = 0;
+    std::string bytes;
+    std::string error;
+    workbench::WorkbenchCore core;
+    core.SetResolution(options.power.r, options.power.referenceMz, options.power.instrument);
+    ForEachFormula(options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
+        ++position;
+        const std::string subject = Subject(formula, ion);
+        messages.Begin(subject);
+        std::string typed;
+        if (!TypeFormula(formula, typed, messages)) {
+            allGood = false;
+            return true;
+        }
+        core.SetMolecule(typed, charge);
+        if (!core.SetIonText(ion ? IonText(*ion) : std::string(), error)) {
+            err << subject << ": " << error << '\n';
+            allGood = false;
+            return true;
+        }
+        std::string message;
+        if (core.Calculate({}, message) != workbench::WorkOutcome::Done) {
+            err << subject << ": " << message << '\n';
+            allGood = false;
+            return true;
+        }
+        render::FigurePage page;
+        page.data = core.Figure();
+        page.layers.bUnit = false;
+        page.layers.bFine = false;
+        bytes.clear();
+        if (!renderer->AddPage(page, bytes, error)) {
+            err << subject << ": " << error << '\n';
+            allGood = false;
+            return true;
+        }
+        ++pages;
+        if (setup.format == render::PlotFormat::Pdf) return true;
+        const std::string path = numbered ? NumberedPath(options.file, position) : options.file;
+        if (!SaveReportFile(path, bytes)) {
+            messages.Begin(path);
+            ShowFileError(messages);
+            writeFailed = true;
+        }
+        return !writeFailed;
+    });
+    if (setup.format == render::PlotFormat::Pdf) {
+        if (pages == 0) {
+            pdf.Abandon();
+            return 1;
+        }
+        bytes.clear();
+        if (!renderer->Finish(bytes, error)) {
+            err << options.file << ": " << error << '\n';
+            pdf.Abandon();
+            return 1;
+        }
+        if (!pdf.Write(bytes) || !pdf.Commit()) {
+            messages.Begin(options.file);
+            ShowFileError(messages);
+            return 1;
+        }
+    }
+    return allGood && !writeFailed ? 0 : 1;
+}
+
+}  // namespace
+
 int RunPlot(const PlotOptions& options, const render::PageSetup& setup, std::istream& in,
             std::ostream& err) {
     StderrMessageBoxes messages(err);
@@ -164,6 +250,7 @@ int RunPlot(const PlotOptions& options, const render::PageSetup& setup, std::ist
         err << kProgram << ": --plot: " << error << '\n';
         return 1;
     }
+    if (options.bProfile) return RunFigurePlot(options, setup, *module, pdf, in, err);
     const std::unique_ptr<render::PlotRenderer> renderer = module->CreatePlotRenderer(setup);
 
     HeadlessDialog window(messages);

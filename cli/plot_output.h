@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/render_module.h"
+#include "engine/high_resolution.h"
 #include "engine/ion.h"
 
 namespace quarvex::cli {
@@ -21,6 +22,10 @@ struct PlotOptions {
     std::string charge = "neutral";
     std::vector<std::string> formulas;
     std::vector<Ion> ions;  // --ion: each formula is drawn as each of these ions
+    // --resolution: the profile at this resolving power and its centroids, in the spectrum
+    // workbench's style, in place of the stick page.
+    bool bProfile = false;
+    ResolvingPower power;
 };
 
 // The format named by FILE's extension (.svg, .png, .pdf, in any case); false for another.
@@ -33,6 +38,10 @@ bool ParsePageSize(std::string_view text, double& widthMm, double& heightMm);
 std::string CheckPageSetup(const PlotOptions& options, render::PageSetup& setup);
 // FILE with the formula's position before its extension: "plot.svg", 2 -> "plot-2.svg".
 std::string NumberedPath(std::string_view file, int position);
+
+// The page of --plot --resolution when no --page-size is given: A4 landscape (mm).
+inline constexpr double kFigurePageWidthMm = 297.0;
+inline constexpr double kFigurePageHeightMm = 210.0;
 
 // Calculates each formula as the window does and writes its plot. A PDF gets one page per
 // formula that calculated; SVG and PNG get one file per formula, numbered by the formula's

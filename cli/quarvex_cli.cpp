@@ -138,6 +138,15 @@ formula's position before the extension (plot-1.svg, plot-2.svg, ...). A formula
 gets no page or file (its number is skipped). --plot cannot be combined with --format, -o,
 --abbreviations or --elements.
 
+Profile plots: --plot FILE --resolution R draws, in place of the stick page, the isotope
+pattern as an instrument of resolving power R shows it -- the profile, each isotopologue a
+Gaussian of FWHM m/R(m), and its centroids, each labelled with its m/z to 4 decimals where
+there is room -- in the spectrum workbench's style (nice ticks, axis titles, legend).
+R@M0 gives R at m/z M0; --instrument says how R changes with m/z: tof (constant),
+orbitrap (R0 sqrt(M0/m), M0 200 by default) or fticr (R0 M0/m, M0 400 by default). The page
+is A4 landscape unless --page-size says otherwise. Example: quarvex-cli --plot caffeine.pdf
+--resolution 500000@200 --instrument orbitrap --ion '[M+H]+' C8H10N4O2.
+
 Printed tables: --print-table FILE.pdf prints the results table of each formula as Print
 Table prints it (the list printer, document "Molecular Weight Listing"), one listing after
 another into one PDF on A4: header band with the summary lines, column titles, rows, footer,
@@ -183,6 +192,7 @@ Examples:
   quarvex-cli --abbreviations | grep -i acetyl
   quarvex-cli --plot benzene.pdf C6H6
   quarvex-cli --plot peptide.png --page-size 200x100 --dpi 150 ProGlyGlu
+  quarvex-cli --plot insulin.svg --resolution 60000 --ion '[M+5H]5+' C257H383N65O77S6
   quarvex-cli --print-table antibody.pdf --limit 0 C6464H9950N1706O2014S44
 )help";
 
@@ -881,6 +891,13 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         if (app.count("--format") > 0 || app.count("--output") > 0 || listing) {
             return usageError(
                 "--plot cannot be combined with --format, -o, --abbreviations or --elements");
+        }
+        if (app.count("--resolution") > 0) {
+            // The profile and its centroids in the workbench's style; a figure is wider than
+            // tall: A4 landscape unless a size is given.
+            options.plot.bProfile = true;
+            options.plot.power = highRes.power;
+            if (app.count("--page-size") == 0) options.plot.pageSize = "297x210";
         }
         render::PageSetup setup;
         const std::string problem = CheckPageSetup(options.plot, setup);

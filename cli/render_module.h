@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "printing/table_listing.h"
+#include "workbench/spectrum_figure.h"
 
 namespace quarvex::render {
 
-inline constexpr int kRenderApiVersion = 2;
+inline constexpr int kRenderApiVersion = 3;
 inline constexpr const char* kRenderModuleFile = "libquarvex_render.so";
 inline constexpr const char* kRenderModuleEntry = "QuarvexRenderModule";
 
@@ -54,10 +55,26 @@ public:
     virtual bool Finish(std::string& bytes, std::string& error) = 0;
 };
 
+// quarvex-cli --plot --resolution: the spectrum workbench's figure of each formula (profile
+// and centroids), laid out over the whole page.
+struct FigurePage {
+    workbench::FigureData data;
+    workbench::FigureLayers layers;
+};
+
+class FigureRenderer {
+public:
+    virtual ~FigureRenderer() = default;
+    // As PlotRenderer::AddPage and Finish.
+    virtual bool AddPage(const FigurePage& page, std::string& bytes, std::string& error) = 0;
+    virtual bool Finish(std::string& bytes, std::string& error) = 0;
+};
+
 class RenderModule {
 public:
     virtual ~RenderModule() = default;
     virtual std::unique_ptr<PlotRenderer> CreatePlotRenderer(const PageSetup& setup) = 0;
+    virtual std::unique_ptr<FigureRenderer> CreateFigureRenderer(const PageSetup& setup) = 0;
     // The results tables through the list printer, one document after another into one PDF,
     // with the print options stored in the user's settings (the start-up defaults where
     // none are stored). The PDF's bytes into `pdf`; false, with `error` set ("Failed to

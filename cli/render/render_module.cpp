@@ -23,6 +23,7 @@
 #include "platform/qt/svg_text.h"
 #include "printing/qt/table_pdf.h"
 #include "spectrum/spectrum_plot.h"
+#include "workbench/qt/figure_export.h"
 
 namespace quarvex::render {
 
@@ -218,10 +219,52 @@ private:
     std::unique_ptr<QPainter> m_pPainter;
 };
 
+class QtFigureRenderer final : public FigureRenderer {
+public:
+    explicit QtFigureRenderer(const PageSetup& setup) : m_writer(ExportSetupOf(setup)) {}
+
+    bool AddPage(const FigurePage& page, std::string& bytes, std::string& error) override {
+        QByteArray out;
+        QString message;
+        if (!m_writer.AddPage(page.data, page.layers, page.data.HomeRange(), out, message)) {
+            error = message.toStdString();
+            return false;
+        }
+        bytes = ToStd(out);
+        return true;
+    }
+    bool Finish(std::string& bytes, std::string& error) override {
+        QByteArray out;
+        QString message;
+        if (!m_writer.Finish(out, message)) {
+            error = message.toStdString();
+            return false;
+        }
+        bytes = ToStd(out);
+        return true;
+    }
+
+private:
+    static workbench::ExportSetup ExportSetupOf(const PageSetup& setup) {
+        workbench::ExportSetup out;
+        out.format = setup.format == PlotFormat::Svg   ? workbench::ExportFormat::Svg
+                     : setup.format == PlotFormat::Png ? workbench::ExportFormat::Png
+                                                       : workbench::ExportFormat::Pdf;
+        out.widthMm = setup.widthMm;
+        out.heightMm = setup.heightMm;
+        out.dpi = setup.dpi;
+        return out;
+    }
+    workbench::FigureWriter m_writer;
+};
+
 class QtRenderModule final : public RenderModule {
 public:
     std::unique_ptr<PlotRenderer> CreatePlotRenderer(const PageSetup& setup) override {
         return std::make_unique<QtPlotRenderer>(setup);
+    }
+    std::unique_ptr<FigureRenderer> CreateFigureRenderer(const PageSetup& setup) override {
+        return std::make_unique<QtFigureRenderer>(setup);
     }
     bool PrintTables(const std::vector<TableListing>& listings, std::string& pdf,
                      std::string& error) override {

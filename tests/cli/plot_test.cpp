@@ -276,6 +276,67 @@ TEST_F(Plot, BadInputGetsAMessageAndWritesNothing) {
     }
 }
 
+// --plot --resolution: the workbench's figure of the profile and its centroids.
+TEST_F(Plot, ResolutionDrawsTheProfileWithLabelledCentroids) {
+    const CliRun pdf = RunCli({"--plot", At("caffeine.pdf"), "--resolution", "500000@200", "--instrument",
+                               "orbitrap", "--ion", "[M+H]+", "C8H10N4O2"});
+    ASSERT_EQ(pdf.status, 0) << pdf.err;
+    EXPECT_EQ(pdf.out + pdf.err, "");
+    const std::string info = Shell("pdfinfo '" + At("caffeine.pdf") + "'");
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       842 x 595 pts (A4)"), std::string::npos) << info;  // landscape
+    const std::string text = Shell("pdftotext -raw '" + At("caffeine.pdf") + "' -");
+    for (const char* expected : {"C8H10N4O2 [M+H]+, R = 500,000 @ m/z 200 (Orbitrap)", "Relative intensity (%)",
+                                 "m/z", "le, R = 500,000 @ m/z 200 (Orbitrap)", "Centroids", "195.087"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    // ("le, R": pdftotext may give the "fi" of "Profile" as its ligature.)
+    // Unit and fine-structure sticks are the window's; the page has the profile alone.
+    EXPECT_EQ(text.find("Unit resolution"), std::string::npos);
+    EXPECT_EQ(text.find("Fine structure"), std::string::npos);
+
+    // SVG with vector text and a generic family; PNG at the size asked; several formulas
+    // numbered as the stick plots are.
+    const CliRun svg = RunCli({"--plot", At("peaks.svg"), "--resolution", "60000", "--page-size", "100x60",
+                               "--dpi", "100", "--ion", "[M+5H]5+", "C257H383N65O77S6", "C8H10N4O2"});
+    ASSERT_EQ(svg.status, 0) << svg.err;
+    EXPECT_EQ(Listing(m_dir), (std::vector<std::string>{"caffeine.pdf", "peaks-1.svg", "peaks-2.svg"}));
+    const std::string insulin = ReadFile(At("peaks-1.svg"));
+    EXPECT_NE(insulin.find("<text"), std::string::npos);
+    EXPECT_NE(insulin.find(", sans-serif\""), std::string::npos);
+    EXPECT_NE(insulin.find("C257H383N65O77S6 [M+5H]5+, R = 60,000 (TOF)"), std::string::npos);
+    const CliRun png = RunCli({"--plot", At("c.png"), "--resolution", "30000", "--page-size", "100x60",
+                               "--dpi", "100", "C8H10N4O2"});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(PngSize(ReadFile(At("c.png"))), (std::pair<int, int>{394, 236}));
+}
+
+TEST_F(Plot, BadResolutionIsAUsageErrorNamingTheOption) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* option;
+    } cases[] = {
+        {"zero", {"--resolution", "0"}, "--resolution"},
+        {"negative", {"--resolution", "-60000"}, "--resolution"},
+        {"not a number", {"--resolution", "high"}, "--resolution"},
+        {"absurd", {"--resolution", "1e9"}, "--resolution"},
+        {"unknown instrument", {"--resolution", "60000", "--instrument", "sextant"}, "--instrument"},
+        {"instrument alone", {"--instrument", "orbitrap"}, "--instrument needs --resolution"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"--plot", At("p.pdf")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("C6H6");
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind(std::string("quarvex-cli: ") + c.option, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("Usage: quarvex-cli"), std::string::npos);
+        EXPECT_TRUE(Listing(m_dir).empty());
+    }
+}
+
 TEST(PlotNames, NumberedPathsAndFormats) {
     EXPECT_EQ(NumberedPath("plot.svg", 2), "plot-2.svg");
     EXPECT_EQ(NumberedPath("dir.d/plot.PNG", 10), "dir.d/plot-10.PNG");

@@ -628,13 +628,14 @@ TEST_F(QuarvexDlgTest, AboutBoxFromHelpF1AndTheContextMenuCommand) {
         if (menu == nullptr) return;
         pick->stop();
         pick->deleteLater();
-        EXPECT_EQ(menu->actions().size(), 1);
-        EXPECT_EQ(menu->actions().value(0)->text(), QStringLiteral("Help on Quarvex"));
+        // The spectrum workbench's item comes first.
+        EXPECT_EQ(menu->actions().size(), 2);
+        EXPECT_EQ(menu->actions().value(1)->text(), QStringLiteral("Help on Quarvex"));
         OnNextModal([&title](QWidget* modal) {
             title = modal->windowTitle();
             modal->close();
         });
-        menu->setActiveAction(menu->actions().value(0));
+        menu->setActiveAction(menu->actions().value(1));
         QTest::keyClick(menu, Qt::Key_Return);
     });
     pick->start();

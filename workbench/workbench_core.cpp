@@ -1,0 +1,368 @@
+// SPDX-License-Identifier: MIT
+#include "workbench/workbench_core.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "engine/display.h"
+
+namespace quarvex::workbench {
+
+namespace {
+
+// Setting names in the section.
+constexpr std::string_view kResolutionEntry = "Resolution";
+constexpr std::string_view kReferenceEntry = "ReferenceMz";
+constexpr std::string_view kInstrumentEntry = "Instrument";
+constexpr std::string_view kIonEntry = "Ion";
+constexpr std::string_view kShowUnitEntry = "ShowUnit";
+constexpr std::string_view kShowFineEntry = "ShowFine";
+constexpr std::string_view kShowProfileEntry = "ShowProfile";
+constexpr std::string_view kShowCentroidsEntry = "ShowCentroids";
+constexpr std::string_view kShowLegendEntry = "ShowLegend";
+constexpr std::string_view kGeometryEntry = "Geometry";
+
+constexpr double kMaxResolution = 1e8;
+
+bool ReadNumber(std::string_view text, double& value) {
+    double parsed = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(parsed)) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+std::string Number(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// 500000 -> "500,000".
+std::string Grouped(double value) {
+    std::string digits = Fixed(value, 0);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0 && std::isdigit(static_cast<unsigned char>(digits[i - 1])); i -= 3) {
+        digits.insert(static_cast<size_t>(i), ",");
+    }
+    return digits;
+}
+
+// A calculation's display for the unit sticks: keeps the first message and passes the
+// progress on; everything the main window would show is dropped.
+class SilentDisplay final : public CalculationDisplay {
+public:
+    SilentDisplay(std::string formula, const WorkProgress& progress)
+        : m_strFormula(std::move(formula)), m_progress(progress) {}
+
+    void GetEditTexts(std::string& formula, std::string& intensityLimit) override {
+        formula = m_strFormula;
+        intensityLimit = "0.000001";
+    }
+    void SetLabelText(int, std::string_view) override {}
+    void ClearSummary() override {}
+    void AddSummaryLine(std::string_view) override {}
+    void DeleteAllRows() override {}
+    void InsertRow(std::string_view) override {}
+    void FillPeakTable(const IsotopePeak*, int, float) override {}
+    void SortByNumber(int, bool) override {}
+    void ClearPeakLines() override {}
+    void ShowMessage(std::string_view text, std::string_view) override {
+        if (m_strMessage.empty()) m_strMessage = text;
+    }
+    void Repaint() override {}
+    bool ReportProgress(long long done, long long total) override {
+        m_bCancelled = m_progress && total > 0 &&
+                       !m_progress(0.3 * static_cast<double>(done) / static_cast<double>(total));
+        return !m_bCancelled;
+    }
+
+    std::string m_strMessage;
+    bool m_bCancelled = false;
+
+private:
+    std::string m_strFormula;
+    const WorkProgress& m_progress;
+};
+
+// Progress of one step mapped onto [from, to] of the whole.
+WorkProgress Stage(const WorkProgress& progress, double from, double to) {
+    if (!progress) return {};
+    return [&progress, from, to](double fraction) { return progress(from + (to - from) * fraction); };
+}
+
+double ToMz(double mass, int charge) { return charge == 0 ? mass : MassToCharge(mass, charge); }
+
+}  // namespace
+
+std::string_view InstrumentName(Instrument instrument) {
+    switch (instrument) {
+        case Instrument::Tof:
+            return "tof";
+        case Instrument::Orbitrap:
+            return "orbitrap";
+        case Instrument::FtIcr:
+            return "fticr";
+    }
+    return "tof";
+}
+
+bool InstrumentNamed(std::string_view name, Instrument& instrument) {
+    for (const Instrument candidate : {Instrument::Tof, Instrument::Orbitrap, Instrument::FtIcr}) {
+        if (name == InstrumentName(candidate)) {
+            instrument = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ResolutionText(double r, double referenceMz, Instrument instrument) {
+    if (!(r > 0)) return "unit resolution";
+    std::string text = "R = " + Grouped(r);
+    switch (instrument) {
+        case Instrument::Tof:
+            return text + " (TOF)";
+        case Instrument::Orbitrap:
+            return text + " @ m/z " + Number(referenceMz) + " (Orbitrap)";
+        case Instrument::FtIcr:
+            return text + " @ m/z " + Number(referenceMz) + " (FT-ICR)";
+    }
+    return text;
+}
+
+void WorkbenchSettings::Load(const platform::SettingsStore& store) {
+    const auto number = [&](std::string_view entry, double& value) {
+        const std::string text = store.GetProfileString(kSettingsSection, entry, "");
+        double parsed = 0;
+        if (ReadNumber(text, parsed)) value = parsed;
+    };
+    double r = resolution;
+    number(kResolutionEntry, r);
+    if (r == 0 || (r > 0 && r <= kMaxResolution)) resolution = r;
+    double reference = referenceMz;
+    number(kReferenceEntry, reference);
+    if (reference > 0 && reference <= 1e6) referenceMz = reference;
+    InstrumentNamed(store.GetProfileString(kSettingsSection, kInstrumentEntry, ""), instrument);
+    ion = store.GetProfileString(kSettingsSection, kIonEntry, ion);
+    layers.bUnit = store.GetProfileInt(kSettingsSection, kShowUnitEntry, layers.bUnit) != 0;
+    layers.bFine = store.GetProfileInt(kSettingsSection, kShowFineEntry, layers.bFine) != 0;
+    layers.bProfile = store.GetProfileInt(kSettingsSection, kShowProfileEntry, layers.bProfile) != 0;
+    layers.bCentroids = store.GetProfileInt(kSettingsSection, kShowCentroidsEntry, layers.bCentroids) != 0;
+    layers.bLegend = store.GetProfileInt(kSettingsSection, kShowLegendEntry, layers.bLegend) != 0;
+    geometry = store.GetProfileString(kSettingsSection, kGeometryEntry, "");
+}
+
+void WorkbenchSettings::Save(platform::SettingsStore& store) const {
+    store.WriteProfileString(kSettingsSection, kResolutionEntry, Number(resolution));
+    store.WriteProfileString(kSettingsSection, kReferenceEntry, Number(referenceMz));
+    store.WriteProfileString(kSettingsSection, kInstrumentEntry, InstrumentName(instrument));
+    store.WriteProfileString(kSettingsSection, kIonEntry, ion);
+    store.WriteProfileInt(kSettingsSection, kShowUnitEntry, layers.bUnit ? 1 : 0);
+    store.WriteProfileInt(kSettingsSection, kShowFineEntry, layers.bFine ? 1 : 0);
+    store.WriteProfileInt(kSettingsSection, kShowProfileEntry, layers.bProfile ? 1 : 0);
+    store.WriteProfileInt(kSettingsSection, kShowCentroidsEntry, layers.bCentroids ? 1 : 0);
+    store.WriteProfileInt(kSettingsSection, kShowLegendEntry, layers.bLegend ? 1 : 0);
+    store.WriteProfileString(kSettingsSection, kGeometryEntry, geometry);
+}
+
+void WorkbenchCore::SetMolecule(std::string_view formula, ChargeState charge) {
+    m_strMolecule = formula;
+    m_nCharge = charge;
+}
+
+bool WorkbenchCore::SetIonText(std::string_view text, std::string& error) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        m_strIon.clear();
+        m_ion = Ion{};
+        return true;
+    }
+    Ion ion;
+    if (!ParseIon(text, ion, error)) return false;
+    m_ion = ion;
+    m_strIon = quarvex::IonText(ion);
+    return true;
+}
+
+void WorkbenchCore::SetResolution(double r, double referenceMz, Instrument instrument) {
+    m_power.r = r > 0 && r <= kMaxResolution ? r : 0;
+    m_power.referenceMz = referenceMz > 0 ? referenceMz : (instrument == Instrument::FtIcr ? 400 : 200);
+    m_power.instrument = instrument;
+}
+
+WorkOutcome WorkbenchCore::Calculate(const WorkProgress& progress, std::string& message) {
+    m_figure = FigureData{};
+    m_strComposition.clear();
+    m_nIonCharge = 0;
+    message.clear();
+
+    // The composition and charge: the ion of the field, or the molecule with the radios'
+    // charge (a radical ion: one electron less or more).
+    std::string composition = m_strMolecule;
+    int charge = m_nCharge;
+    if (!m_strIon.empty()) {
+        std::string error;
+        if (!IonComposition(m_ion, m_strMolecule, composition, error)) {
+            message = error;
+            return WorkOutcome::Failed;
+        }
+        charge = m_ion.charge;
+    }
+
+    // Unit resolution: the main window's own calculation of that composition.
+    CalculationState calc;
+    SilentDisplay display(composition, progress);
+    calc.OnCalculate(display);
+    if (display.m_bCancelled) {
+        message = "Cancelled";
+        return WorkOutcome::Cancelled;
+    }
+    if (calc.m_bInvalidFormula || calc.m_nPeaks <= 0 || !display.m_strMessage.empty()) {
+        message = display.m_strMessage.empty() ? "Bad Formula" : display.m_strMessage;
+        return WorkOutcome::Failed;
+    }
+    if (!m_strIon.empty()) {
+        calc.ShowAsIon(m_ion, display);
+    } else if (charge == kPositive) {
+        calc.OnPositive(display);
+    } else if (charge == kNegative) {
+        calc.OnNegative(display);
+    }
+    m_strComposition = calc.m_strFormula;
+    m_nIonCharge = charge;
+    for (int i = 0; i < calc.m_nPeaks; ++i) {
+        m_figure.unitSticks.push_back({calc.m_pPeaks[i].mass, calc.m_pPeaks[i].intensity, ""});
+    }
+    std::sort(m_figure.unitSticks.begin(), m_figure.unitSticks.end(),
+              [](const StickPeak& a, const StickPeak& b) { return a.mz < b.mz; });
+
+    const std::span<const ElementCount> counts(calc.m_counts.data(), static_cast<size_t>(calc.m_nCounts));
+    std::string error;
+
+    // The fine structure, drawn as sticks down to a floor that keeps their number drawable.
+    FineLimit limit{FineLimitKind::Threshold, kFineStickFloor};
+    if (EstimateIsotopologues(counts, limit) > kFineFineCap) limit.value = kFineCoarseFloor;
+    const double estimate = EstimateIsotopologues(counts, limit);
+    FineStructure fine;
+    HighResOutcome fineOutcome = HighResOutcome::TooMany;
+    if (estimate <= kFineCoarseCap) {
+        fineOutcome = ComputeFineStructure(counts, limit, fine, error, Stage(progress, 0.3, 0.6));
+    } else {
+        error = "about " + Fixed(estimate, 0) + " isotopologues above 0.1 % of the most probable";
+    }
+    if (fineOutcome == HighResOutcome::Cancelled) {
+        m_figure = FigureData{};
+        message = "Cancelled";
+        return WorkOutcome::Cancelled;
+    }
+    if (fineOutcome == HighResOutcome::Done) {
+        double top = 0;
+        for (const Isotopologue& p : fine.Peaks()) top = std::max(top, p.probability);
+        const std::span<const Isotopologue> peaks = fine.Peaks();
+        m_figure.fineSticks.reserve(peaks.size());
+        for (size_t i = 0; i < peaks.size(); ++i) {
+            const double percent = top > 0 ? peaks[i].probability / top * 100 : 0;
+            m_figure.fineSticks.push_back({ToMz(peaks[i].mass, charge), percent, fine.Composition(i)});
+        }
+    } else {
+        // Too many isotopologues to draw: the rest is still shown.
+        message = "Fine structure not drawn: " + error;
+    }
+
+    std::string title = m_strMolecule;
+    if (!m_strIon.empty()) {
+        title += " " + m_strIon;
+    } else if (charge == kPositive) {
+        title += ", radical cation";
+    } else if (charge == kNegative) {
+        title += ", radical anion";
+    }
+    m_figure.title = title + ", " + ResolutionText(m_power.r, m_power.referenceMz, m_power.instrument);
+
+    // The profile and its centroids at the resolving power.
+    if (m_power.r > 0) {
+        HighResPattern pattern;
+        const HighResOutcome outcome =
+            ComputeHighResPattern(counts, charge, m_power, pattern, error, Stage(progress, 0.6, 1.0));
+        if (outcome == HighResOutcome::Cancelled) {
+            m_figure = FigureData{};
+            message = "Cancelled";
+            return WorkOutcome::Cancelled;
+        }
+        if (outcome != HighResOutcome::Done) {
+            // A profile refused (a resolving power too high for a molecule this large): the
+            // sticks stay, the note says why.
+            message = error.empty() ? "The profile could not be calculated" : error;
+            return WorkOutcome::Done;
+        }
+        m_figure.profileMz = std::move(pattern.profileMz);
+        m_figure.profileIntensity = std::move(pattern.profileIntensity);
+        for (const Centroid& c : pattern.centroids) {
+            std::string parts;
+            for (const CentroidPart& part : c.parts) {
+                if (!parts.empty()) parts += ", ";
+                parts += (part.composition.empty() ? std::string("monoisotopic") : part.composition) + " (" +
+                         Fixed(part.share * 100, 0) + "%)";
+            }
+            m_figure.centroids.push_back({c.mz, c.intensity, parts});
+        }
+        m_figure.profileName = "Profile, " + ResolutionText(m_power.r, m_power.referenceMz, m_power.instrument);
+        ScaleSticksToProfile();
+    }
+
+    return WorkOutcome::Done;
+}
+
+void WorkbenchCore::ScaleSticksToProfile() {
+    // Beneath a profile each fine-structure stick stands as high as that isotopologue's own
+    // peak would: the profile is the sum of the isotopologues' Gaussians scaled so that its
+    // tallest point is 100, and the sticks take the same scale. At the tallest centroid
+    // (m/z c, FWHM w) the unscaled sum is S = sum of p_i exp(-4 ln 2 ((c - m_i) / w)^2); a
+    // stick of p_i % then stands p_i * 100 / S. Worked example: insulin [M+5H]5+ at
+    // R = 60,000, where 13C3 (the most probable isotopologue) shares its peak with a dozen
+    // others, S is about 1.8 x its p, so its stick stands at about 55 %.
+    if (m_figure.fineSticks.empty() || m_figure.centroids.empty()) return;
+    const auto tallest = std::max_element(m_figure.centroids.begin(), m_figure.centroids.end(),
+                                          [](const StickPeak& a, const StickPeak& b) { return a.intensity < b.intensity; });
+    const double c = tallest->mz;
+    const double w = m_power.FwhmAt(c);
+    if (!(w > 0) || !std::isfinite(w)) return;
+    double sum = 0;
+    for (const StickPeak& stick : m_figure.fineSticks) {
+        const double d = (c - stick.mz) / w;
+        if (std::fabs(d) < 4) sum += stick.intensity * std::exp(-4 * std::log(2.0) * d * d);
+    }
+    if (!(sum > 0)) return;
+    const double scale = tallest->intensity / sum;
+    for (StickPeak& stick : m_figure.fineSticks) stick.intensity *= scale;
+}
+
+std::vector<WorkbenchCore::TableRow> WorkbenchCore::TableRows() const {
+    std::vector<TableRow> rows;
+    const std::vector<StickPeak>& peaks = m_power.r > 0 ? m_figure.centroids : m_figure.unitSticks;
+    rows.reserve(peaks.size());
+    for (const StickPeak& p : peaks) rows.push_back({Fixed(p.mz, 5), Fixed(p.intensity, 2), p.composition});
+    return rows;
+}
+
+std::string WorkbenchCore::TableText() const {
+    std::string text = m_figure.title + "\n";
+    text += m_nIonCharge == 0 ? "Mass (Da)" : "m/z";
+    text += "\tIntensity (%)\tComposition\n";
+    for (const TableRow& row : TableRows()) text += row.mz + "\t" + row.intensity + "\t" + row.composition + "\n";
+    return text;
+}
+
+}  // namespace quarvex::workbench

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// The spectrum workbench without its window: what it shows of the main dialog's molecule
+// (as an ion of its own field, or the neutral or radical molecule of the charge radios), the
+// resolving power chosen, the figure's data, the centroid table and the settings. The Qt
+// window puts controls in front of it and decides nothing itself.
+//
+// Worked example: caffeine C8H10N4O2 with the ion field "[M+H]+" at R = 500,000 @ m/z 200
+// (Orbitrap) gives the composition C8H11N4O2, charge +1, the unit sticks of the main
+// window's calculation at m/z 195.0877, 196.0905, ..., and a profile whose M+1 is split
+// into 15N (m/z 196.0847) and 13C (m/z 196.0910), 6.3 mDa apart, each a centroid.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/calculation.h"
+#include "engine/high_resolution.h"
+#include "engine/ion.h"
+#include "platform/settings_store.h"
+#include "workbench/spectrum_figure.h"
+
+namespace quarvex::workbench {
+
+// The resolving-power presets of the window (R at the reference m/z).
+inline constexpr double kResolutionPresets[] = {10000, 30000, 60000, 120000, 240000, 500000};
+// The settings file's section of the workbench, beside the main dialog's "ISO".
+inline constexpr std::string_view kSettingsSection = "Spectrum Workbench";
+
+// The fine structure drawn: every isotopologue at least kFineStickFloor of the most
+// probable one (0.01 %; anything weaker is below a pixel on any plot), or, where that would
+// be more than kFineFineCap isotopologues by the engine's estimate, at least
+// kFineCoarseFloor (0.1 %); where even that passes kFineCoarseCap, none, with a note (an
+// antibody has about a million above 0.1 %: too many to draw, and its peaks are merged at
+// any usual resolving power). At unit resolution the sticks are % of the most probable
+// isotopologue; beneath a profile they take the profile's scale (each as high as its own
+// peak would stand), so that they never rise above the curve they make up.
+inline constexpr double kFineStickFloor = 1e-4;
+inline constexpr double kFineCoarseFloor = 1e-3;
+inline constexpr double kFineFineCap = 1e5;
+inline constexpr double kFineCoarseCap = 2e5;
+
+struct WorkbenchSettings {
+    double resolution = 60000;  // R at referenceMz; 0 = unit resolution
+    double referenceMz = 200;   // m/z
+    Instrument instrument = Instrument::Orbitrap;
+    std::string ion;            // the ion field, "" = the molecule of the charge radios
+    FigureLayers layers;
+    std::string geometry;       // the window's geometry as the window writes it (opaque)
+
+    // Values that cannot be read keep their defaults; a resolution out of (0, 1e8] reads as
+    // the default.
+    void Load(const platform::SettingsStore& store);
+    void Save(platform::SettingsStore& store) const;
+};
+
+// "tof", "orbitrap", "fticr" and back.
+std::string_view InstrumentName(Instrument instrument);
+bool InstrumentNamed(std::string_view name, Instrument& instrument);
+// "R = 500,000 @ m/z 200 (Orbitrap)", "R = 60,000 (TOF)", "unit resolution".
+std::string ResolutionText(double r, double referenceMz, Instrument instrument);
+
+enum class WorkOutcome { Done, Failed, Cancelled };
+
+class WorkbenchCore {
+public:
+    // The main dialog's molecule as typed ("C8H10N4O2", "Ph2CO") and its charge radio.
+    void SetMolecule(std::string_view formula, ChargeState charge);
+    // The ion field: empty for the molecule of the charge radios, else an ion as --ion
+    // writes it. False, with the message, for text that is not an ion (nothing changes).
+    bool SetIonText(std::string_view text, std::string& error);
+    void SetResolution(double r, double referenceMz, Instrument instrument);
+
+    const std::string& Molecule() const { return m_strMolecule; }
+    ChargeState Charge() const { return m_nCharge; }
+    const std::string& IonText() const { return m_strIon; }
+    double Resolution() const { return m_power.r; }
+    const ResolvingPower& Power() const { return m_power; }
+
+    // Calculates everything the figure shows. `progress` gets the fraction done (0..1) and
+    // returns false to cancel; a cancelled or failed run leaves the figure empty and
+    // `message` says why. Done with a note in `message` when a part cannot be shown (too
+    // many isotopologues to draw, a profile refused for a resolving power too high for the
+    // molecule's size): the rest is.
+    WorkOutcome Calculate(const WorkProgress& progress, std::string& message);
+
+    const FigureData& Figure() const { return m_figure; }
+    // The composition calculated ("C8H11N4O2") and its signed charge (0: a neutral molecule).
+    const std::string& Composition() const { return m_strComposition; }
+    int IonCharge() const { return m_nIonCharge; }
+
+    // The centroid table: the profile's centroids, or at unit resolution the unit peaks;
+    // m/z to 5 decimals, intensity (%) to 2, composition.
+    struct TableRow {
+        std::string mz;
+        std::string intensity;
+        std::string composition;
+    };
+    std::vector<TableRow> TableRows() const;
+    // The table as text for the clipboard: a title line, a header line, one line per row,
+    // TAB between columns, LF after each line.
+    std::string TableText() const;
+
+private:
+    void ScaleSticksToProfile();
+
+    std::string m_strMolecule = "C6H6";
+    ChargeState m_nCharge = kNeutral;
+    std::string m_strIon;
+    Ion m_ion;
+    ResolvingPower m_power{60000, 200, Instrument::Orbitrap};
+
+    FigureData m_figure;
+    std::string m_strComposition;
+    int m_nIonCharge = 0;
+};
+
+}  // namespace quarvex::workbench
