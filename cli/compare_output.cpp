@@ -11,6 +11,8 @@
 
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
+#include "cli/plot_output.h"
+#include "cli/render_loader.h"
 #include "cli/text_formats.h"
 #include "engine/high_resolution.h"
 #include "engine/pattern_compare.h"
@@ -18,6 +20,7 @@
 #include "io/centroid.h"
 #include "io/measured_file.h"
 #include "spectrum/report_file.h"
+#include "workbench/workbench_core.h"
 
 namespace quarvex::cli {
 
@@ -29,6 +32,8 @@ struct Candidate {
     std::string formula;  // as given
     std::string ion;      // "[M+H]+"
     CandidatePattern pattern;
+    std::vector<double> profileMz;  // kept for the mirror plot when --resolution is given
+    std::vector<double> profileIntensity;
 };
 
 bool ParseNumber(const std::string& text, double& value) {
@@ -251,6 +256,83 @@ void AppendPeakTable(std::string& out, const CandidateScore& s, double noise) {
     (void)noise;
 }
 
+struct MirrorCandidate {
+    std::string formula;
+    std::string ion;
+    const CandidatePattern* pattern;
+    const std::vector<double>* profileMz;
+    const std::vector<double>* profileIntensity;
+};
+
+// The mirror plot's data: the candidate's centroids (and profile) upwards, the measured
+// peaks of the comparison window downwards in % of the candidate's anchor peak (of the
+// window's tallest when the anchor found nothing), matched pairs joined.
+workbench::FigureData MirrorFigure(const MirrorCandidate& c, const CandidateScore& s,
+                                   std::span<const MeasuredPeak> measured,
+                                   const ComparisonWindow& window, std::size_t rank,
+                                   std::size_t count) {
+    workbench::FigureData data;
+    for (const ExpectedPeak& p : c.pattern->peaks) data.centroids.push_back({p.mz, p.intensity, ""});
+    data.profileMz = *c.profileMz;
+    data.profileIntensity = *c.profileIntensity;
+    data.profileName = "Simulated profile";
+    data.centroidName = "Simulated centroids";
+    workbench::AddMirror(data, s, measured, window);
+    data.title = c.formula + " " + c.ion + "   score " + Fixed(s.score, 3) + ", cosine " +
+                 Fixed(s.cosine, 4) + "   (rank " + std::to_string(rank) + " of " +
+                 std::to_string(count) + ")";
+    return data;
+}
+
+// --compare --plot: one page (PDF) or file (SVG, PNG; numbered by rank when there are
+// several) per candidate in `mirrors`, best first. False when anything could not be written.
+bool WriteMirrorPlots(const CompareOptions& options, std::span<const MeasuredPeak> measured,
+                      const ComparisonWindow& window, const std::vector<MirrorCandidate>& mirrors,
+                      const std::vector<CandidateScore>& scores, const std::vector<std::size_t>& order,
+                      ReportFile& pdf, std::ostream& err) {
+    std::string error;
+    const std::unique_ptr<render::RenderModule> module = LoadRenderModule(error);
+    if (!module) {
+        err << kProgram << ": --plot: " << error << '\n';
+        pdf.Abandon();
+        return false;
+    }
+    const std::unique_ptr<render::FigureRenderer> renderer = module->CreateFigureRenderer(options.plotSetup);
+    const bool numbered = mirrors.size() > 1;
+    std::string bytes;
+    for (std::size_t rank = 0; rank < mirrors.size(); ++rank) {
+        render::FigurePage page;
+        page.data = MirrorFigure(mirrors[rank], scores[order[rank]], measured, window, rank + 1, order.size());
+        page.layers.bUnit = false;
+        page.layers.bFine = false;
+        page.layers.bProfile = !page.data.profileMz.empty();
+        bytes.clear();
+        if (!renderer->AddPage(page, bytes, error)) {
+            err << options.plot << ": " << error << '\n';
+            pdf.Abandon();
+            return false;
+        }
+        if (options.plotSetup.format == render::PlotFormat::Pdf) continue;
+        const std::string path = numbered ? NumberedPath(options.plot, static_cast<int>(rank + 1)) : options.plot;
+        if (!SaveReportFile(path, bytes)) {
+            err << path << ": " << kFileErrorText << '\n';
+            return false;
+        }
+    }
+    if (options.plotSetup.format != render::PlotFormat::Pdf) return true;
+    bytes.clear();
+    if (!renderer->Finish(bytes, error)) {
+        err << options.plot << ": " << error << '\n';
+        pdf.Abandon();
+        return false;
+    }
+    if (!pdf.Write(bytes) || !pdf.Commit()) {
+        err << options.plot << ": " << kFileErrorText << '\n';
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void AddCompareOptions(CLI::App& app, CompareOptions& options) {
@@ -268,6 +350,9 @@ void AddCompareOptions(CLI::App& app, CompareOptions& options) {
                    "With --compare: noise level in % of the cluster's tallest peak (default: "
                    "estimated)")
         ->type_name("X");
+    app.add_flag("--plot-all", options.bPlotAll,
+                 "With --compare and --plot: a mirror plot of every candidate, by rank (default: "
+                 "the best only)");
 }
 
 int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& out,
@@ -287,6 +372,19 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
         return 1;
     };
     if (!options.output.empty() && !file.Open(options.output)) return fileError();
+    // The plot's target too: a PDF is written through a temporary file beside it; for SVG and
+    // PNG the directory is checked the same way.
+    ReportFile plotPdf;
+    if (!options.plot.empty()) {
+        ReportFile probe;
+        ReportFile& target = options.plotSetup.format == render::PlotFormat::Pdf ? plotPdf : probe;
+        if (!target.Open(options.plot)) {
+            err << options.plot << ": " << kFileErrorText;
+            if (target.Error() != 0) err << " (" << std::strerror(target.Error()) << ')';
+            err << '\n';
+            return 1;
+        }
+    }
 
     io::MeasuredSpectrum spectrum;
     io::MeasuredFormat format = io::MeasuredFormat::PeakList;
@@ -344,6 +442,10 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
         c.pattern.monoisotopicMz = MassToCharge(mono, ion->charge);
         for (const Centroid& centroid : pattern.centroids) {
             c.pattern.peaks.push_back({centroid.mz, centroid.intensity});
+        }
+        if (!options.plot.empty() && !settings.bDefaultPower) {
+            c.profileMz = std::move(pattern.profileMz);
+            c.profileIntensity = std::move(pattern.profileIntensity);
         }
         candidates.push_back(std::move(c));
         return true;
@@ -500,6 +602,18 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
                 text += '}';
             }
             text += "]}\n";
+        }
+    }
+
+    if (!options.plot.empty()) {
+        std::vector<MirrorCandidate> mirrors;
+        for (const std::size_t i : order) {
+            const Candidate& c = candidates[i];
+            mirrors.push_back({c.formula, c.ion, &c.pattern, &c.profileMz, &c.profileIntensity});
+            if (!options.bPlotAll) break;
+        }
+        if (!WriteMirrorPlots(options, spectrum.peaks, window, mirrors, scores, order, plotPdf, err)) {
+            allGood = false;
         }
     }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/render_module.h"
 #include "engine/ion.h"
 
 namespace CLI {
@@ -26,9 +27,14 @@ struct CompareOptions {
     std::string output;  // -o FILE
     std::vector<std::string> formulas;
     std::vector<Ion> ions;  // --ion
+    // --plot FILE: the mirror plot of the best candidate (--plot-all: of each, by rank) in the
+    // workbench's style; the ranking is still written to standard output or -o.
+    std::string plot;
+    bool bPlotAll = false;
+    render::PageSetup plotSetup;  // checked by the caller (CheckPageSetup)
 };
 
-// Adds --compare, --spectrum, --rt and --noise to the parser, storing into `options`. --ppm is
+// Adds --compare, --spectrum, --rt, --noise and --plot-all to the parser, storing into `options`. --ppm is
 // shared with --find, and --resolution and --instrument belong to the high-resolution options:
 // the caller copies them into `options`.
 void AddCompareOptions(CLI::App& app, CompareOptions& options);

@@ -178,6 +178,12 @@ default R = 30,000) and ranks them by a score from 0 to 1 that weighs m/z and in
 errors, missing and unexplained peaks (docs/scoring.md); formats table (the default), csv
 and json (with every peak). Example: quarvex-cli --compare caffeine.csv --ion '[M+H]+'
 --resolution 60000 C8H10N4O2 C6H8N7O - < more-candidates.txt
+With --plot FILE (.svg, .png, .pdf; A4 landscape unless --page-size says otherwise) it also
+draws a mirror plot in the spectrum workbench's style: the best candidate's simulated
+centroids (and its profile when --resolution is given) above the axis, the measured peaks of
+the window below it in % of the anchor peak (matched green and joined to their centroid,
+the others purple), the formula, ion, score and cosine in the title. --plot-all draws every
+candidate by rank: a page each in a PDF, FILE-1.svg, FILE-2.svg, ... for SVG and PNG.
 
 Exit status:
   0  every formula calculated and the output written
@@ -837,12 +843,12 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
 
     if (app.count("--compare") > 0) {
         bool other = listing || (app.count("--format") > 0 && options.format == "report");
-        for (const char* option : {"--plot", "--print-table", "--charge", "--limit", "--fine",
+        for (const char* option : {"--print-table", "--charge", "--limit", "--fine",
                                    "--coverage", "--threshold", "--profile"}) {
             other = other || app.count(option) > 0;
         }
         if (other) {
-            return usageError("--compare cannot be combined with --plot, --print-table, --charge, "
+            return usageError("--compare cannot be combined with --print-table, --charge, "
                               "--limit, --fine, --coverage, --threshold, --profile, --format "
                               "report, --abbreviations or --elements");
         }
@@ -853,9 +859,22 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         compare.resolution = options.highRes.resolution;
         compare.instrument = options.highRes.instrument;
         if (app.count("--format") > 0) compare.format = options.format;
+        if (app.count("--plot") > 0) {
+            // The mirror plot is a figure: A4 landscape unless a size is given.
+            if (app.count("--page-size") == 0) options.plot.pageSize = "297x210";
+            const std::string problem = CheckPageSetup(options.plot, compare.plotSetup);
+            if (!problem.empty()) return usageError(problem);
+            if (!options.output.empty() && options.output == options.plot.file) {
+                return usageError("--plot and -o name the same file");
+            }
+            compare.plot = options.plot.file;
+        } else if (app.count("--page-size") > 0 || app.count("--dpi") > 0 ||
+                   app.count("--plot-all") > 0) {
+            return usageError("--page-size, --dpi and --plot-all need --plot");
+        }
         return RunCompare(compare, in, out, err);
     }
-    for (const char* option : {"--spectrum", "--rt", "--noise"}) {
+    for (const char* option : {"--spectrum", "--rt", "--noise", "--plot-all"}) {
         if (app.count(option) > 0) return usageError(std::string(option) + " needs --compare");
     }
     HighResRequest highRes;

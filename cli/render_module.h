@@ -20,7 +20,7 @@
 
 namespace quarvex::render {
 
-inline constexpr int kRenderApiVersion = 3;
+inline constexpr int kRenderApiVersion = 4;
 inline constexpr const char* kRenderModuleFile = "libquarvex_render.so";
 inline constexpr const char* kRenderModuleEntry = "QuarvexRenderModule";
 

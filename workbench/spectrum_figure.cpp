@@ -38,6 +38,8 @@ const std::vector<StickPeak>* SticksOf(const FigureData& data, Layer layer) {
             return &data.fineSticks;
         case Layer::Centroids:
             return &data.centroids;
+        case Layer::Measured:
+            return &data.measured;
         case Layer::Profile:
             break;
     }
@@ -102,7 +104,8 @@ std::vector<LegendEntry> LegendEntries(const FigureData& data, const FigureLayer
     if (layers.bUnit && !data.unitSticks.empty()) entries.push_back({Layer::Unit, "Unit resolution"});
     if (layers.bFine && !data.fineSticks.empty()) entries.push_back({Layer::Fine, "Fine structure"});
     if (layers.bProfile && !data.profileMz.empty()) entries.push_back({Layer::Profile, data.profileName});
-    if (layers.bCentroids && !data.centroids.empty()) entries.push_back({Layer::Centroids, "Centroids"});
+    if (layers.bCentroids && !data.centroids.empty()) entries.push_back({Layer::Centroids, data.centroidName});
+    if (layers.bMeasured && data.Mirror()) entries.push_back({Layer::Measured, data.measuredName});
     return entries;
 }
 
@@ -117,27 +120,37 @@ PenSpec LayerPen(Layer layer, double scale) {
             return {PenStyle::Solid, std::max(1, Round(1.5 * scale)), kProfileColor};
         case Layer::Centroids:
             return {PenStyle::Solid, unit, kCentroidColor};
+        case Layer::Measured:
+            return {PenStyle::Solid, std::max(1, Round(2 * scale)), kMeasuredColor};
     }
     return {};
 }
 
+// The pixel row of intensity 0: the frame's foot, or its middle in a mirror plot.
+int BaseRow(const FigureLayout& layout) {
+    return std::min(layout.frame.bottom - 1, Round(layout.y.ToPixel(0)));
+}
+
 // One line per pixel column, as tall as the tallest stick in it: an albumin's 10^5
-// isotopologues cost at most a line per pixel.
+// isotopologues cost at most a line per pixel. `down`: the mirror plot's measured peaks,
+// drawn from 0 downwards.
 void DrawSticks(DrawingDevice& dc, const FigureLayout& layout, const std::vector<StickPeak>& sticks,
-                const Range& x) {
-    const int bottom = layout.frame.bottom - 1;
+                const Range& x, bool down = false) {
+    const int base = BaseRow(layout);
     const int top = layout.frame.top + 1;
+    const int bottom = layout.frame.bottom - 1;
     bool pending = false;
     int column = 0;
     int columnTop = 0;
     const auto flush = [&] {
-        if (pending && columnTop < bottom) dc.Line(column, bottom, column, columnTop);
+        if (pending && (down ? columnTop > base : columnTop < base)) dc.Line(column, base, column, columnTop);
     };
     ForVisible(sticks, x, [&](std::size_t, const StickPeak& peak) {
         const int px = Round(layout.x.ToPixel(peak.mz));
-        const int py = std::max(top, Round(layout.y.ToPixel(peak.intensity)));
+        const int py = down ? std::min(bottom, Round(layout.y.ToPixel(-peak.intensity)))
+                            : std::max(top, Round(layout.y.ToPixel(peak.intensity)));
         if (pending && px == column) {
-            columnTop = std::min(columnTop, py);
+            columnTop = down ? std::max(columnTop, py) : std::min(columnTop, py);
             return;
         }
         flush();
@@ -227,6 +240,8 @@ bool FigureLayers::Shows(Layer layer) const {
             return bProfile;
         case Layer::Centroids:
             return bCentroids;
+        case Layer::Measured:
+            return bMeasured;
     }
     return false;
 }
@@ -237,7 +252,7 @@ Range FigureData::HomeRange() const {
     constexpr double kVisible = 0.1;
     double lo = std::numeric_limits<double>::infinity();
     double hi = -lo;
-    for (const auto* sticks : {&unitSticks, &fineSticks, &centroids}) {
+    for (const auto* sticks : {&unitSticks, &fineSticks, &centroids, &measured}) {
         for (const StickPeak& p : *sticks) {
             if (p.intensity < kVisible) continue;
             lo = std::min(lo, p.mz);
@@ -257,7 +272,7 @@ Range FigureData::HomeRange() const {
 
 double VisibleMaximum(const FigureData& data, const FigureLayers& layers, const Range& x) {
     double top = 0;
-    for (const Layer layer : {Layer::Unit, Layer::Fine, Layer::Centroids}) {
+    for (const Layer layer : {Layer::Unit, Layer::Fine, Layer::Centroids, Layer::Measured}) {
         if (!layers.Shows(layer)) continue;
         ForVisible(*SticksOf(data, layer), x,
                    [&](std::size_t, const StickPeak& p) { top = std::max(top, p.intensity); });
@@ -296,9 +311,15 @@ FigureLayout LayOutFigure(DrawingDevice& dc, const Rect& bounds, const FigureDat
     const double plotHeight = layout.frame.Height();
     const double room = std::min(plotHeight / 3, h * 1.6 + 2 * pad);
     const double yTop = visible * plotHeight / std::max(1.0, plotHeight - room);
-    layout.y = {0, yTop, static_cast<double>(layout.frame.bottom), static_cast<double>(layout.frame.top)};
+    // A mirror plot: the same scale downwards for the measured peaks, labelled without signs.
+    const bool mirror = data.Mirror() && layers.bMeasured;
+    const double yBottom = mirror ? -yTop : 0;
+    layout.y = {yBottom, yTop, static_cast<double>(layout.frame.bottom), static_cast<double>(layout.frame.top)};
     // Intensity ticks at least three text lines apart: a calm scale.
-    layout.yTicks = ChooseTicks(0, yTop, layout.frame.Height(), [h](std::string_view) { return h; }, 2 * h);
+    layout.yTicks = ChooseTicks(yBottom, yTop, layout.frame.Height(), [h](std::string_view) { return h; }, 2 * h);
+    for (std::string& label : layout.yTicks.labels) {
+        if (!label.empty() && label.front() == '-') label.erase(0, 1);
+    }
     int widest = 0;
     for (const std::string& label : layout.yTicks.labels) widest = std::max(widest, dc.GetTextExtent(label).cx);
     widest = std::max(widest, dc.GetTextExtent(kYTitle).cx / 3);
@@ -408,7 +429,21 @@ FigureLayout DrawFigure(DrawingDevice& dc, const Rect& bounds, const FigureData&
         }
     }
 
-    // Layers from the back: unit sticks, profile, fine sticks, centroid marks.
+    // Layers from the back: the mirror's joins, unit sticks, profile, fine sticks, centroid
+    // marks (sticks too in a mirror plot), measured peaks.
+    const bool mirror = data.Mirror() && layers.bMeasured;
+    if (mirror) {
+        const Pen pen(dc, {PenStyle::Dot, std::max(1, Round(layout.scale)), kMatchColor});
+        const double top = frame.top + 1;
+        const double bottom = frame.bottom - 1;
+        for (const MirrorMatch& m : data.matches) {
+            if (std::max(m.simulatedMz, m.measuredMz) < x.lo || std::min(m.simulatedMz, m.measuredMz) > x.hi) continue;
+            dc.Line(Round(layout.x.ToPixel(m.simulatedMz)),
+                    Round(std::clamp(layout.y.ToPixel(m.simulatedIntensity), top, bottom)),
+                    Round(layout.x.ToPixel(m.measuredMz)),
+                    Round(std::clamp(layout.y.ToPixel(-m.measuredIntensity), top, bottom)));
+        }
+    }
     if (layers.bUnit && !data.unitSticks.empty()) {
         const Pen pen(dc, LayerPen(Layer::Unit, layout.scale));
         DrawSticks(dc, layout, data.unitSticks, x);
@@ -423,7 +458,29 @@ FigureLayout DrawFigure(DrawingDevice& dc, const Rect& bounds, const FigureData&
     }
     if (layers.bCentroids && !data.centroids.empty()) {
         const Pen pen(dc, LayerPen(Layer::Centroids, layout.scale));
+        if (mirror) DrawSticks(dc, layout, data.centroids, x);
         DrawCentroidMarks(dc, layout, data, x);
+    }
+    if (mirror) {
+        // Matched peaks are those the comparison joined to a centroid (same m/z value).
+        std::vector<double> joined;
+        for (const MirrorMatch& m : data.matches) joined.push_back(m.measuredMz);
+        std::sort(joined.begin(), joined.end());
+        std::vector<StickPeak> matched;
+        std::vector<StickPeak> others;
+        for (const StickPeak& peak : data.measured) {
+            (std::binary_search(joined.begin(), joined.end(), peak.mz) ? matched : others).push_back(peak);
+        }
+        {
+            const Pen pen(dc, {PenStyle::Solid, std::max(1, Round(2 * layout.scale)), kUnmatchedColor});
+            DrawSticks(dc, layout, others, x, true);
+        }
+        {
+            const Pen pen(dc, LayerPen(Layer::Measured, layout.scale));
+            DrawSticks(dc, layout, matched, x, true);
+        }
+        const Pen axis(dc, {PenStyle::Solid, std::max(1, Round(layout.scale)), 0});
+        dc.Line(frame.left, BaseRow(layout), frame.right - 1, BaseRow(layout));
     }
 
     dc.SetTextAlign(platform::kTaLeft | platform::kTaTop);
@@ -440,7 +497,7 @@ FigureLayout DrawFigure(DrawingDevice& dc, const Rect& bounds, const FigureData&
             const int x0 = layout.legend.left + pad;
             {
                 const Pen pen(dc, LayerPen(entry.layer, layout.scale));
-                if (entry.layer == Layer::Unit || entry.layer == Layer::Fine) {
+                if (entry.layer == Layer::Unit || entry.layer == Layer::Fine || entry.layer == Layer::Measured) {
                     dc.Line(x0 + h, y + h - 1, x0 + h, y + 1);
                 } else if (entry.layer == Layer::Profile) {
                     dc.Line(x0, middle, x0 + 2 * h, middle);
@@ -482,6 +539,8 @@ std::string HoverText(Layer layer, const StickPeak& peak) {
         out += peak.composition;
     } else if (layer == Layer::Unit) {
         out += "  (unit resolution)";
+    } else if (layer == Layer::Measured) {
+        out += "  (measured)";
     }
     return out;
 }
@@ -499,18 +558,24 @@ bool HitTest(const FigureLayout& layout, const FigureData& data, const FigureLay
     double best = radiusPx + 4.5;
     bool found = false;
     double bias = 0;
-    for (const Layer layer : {Layer::Centroids, Layer::Fine, Layer::Unit}) {
+    const double base = BaseRow(layout);
+    for (const Layer layer : {Layer::Centroids, Layer::Fine, Layer::Unit, Layer::Measured}) {
         const double layerBias = bias;
         bias += 2;
         if (!layers.Shows(layer)) continue;
         const std::vector<StickPeak>& sticks = *SticksOf(data, layer);
         ForVisible(sticks, x, [&](std::size_t i, const StickPeak& peak) {
             const double sx = layout.x.ToPixel(peak.mz);
-            const double top = std::max<double>(layout.y.ToPixel(peak.intensity), frame.top);
-            // Centroids are points; sticks are lines from the axis up to their top.
-            const double dy = layer == Layer::Centroids ? std::fabs(py - top)
-                              : py < top                ? top - py
-                              : py > frame.bottom       ? py - frame.bottom
+            // Centroids are points; sticks are lines from the axis up to their top (measured
+            // peaks of a mirror plot: down to their foot).
+            const double tip = layer == Layer::Measured
+                                   ? std::min<double>(layout.y.ToPixel(-peak.intensity), frame.bottom)
+                                   : std::max<double>(layout.y.ToPixel(peak.intensity), frame.top);
+            const double lo = std::min(tip, base);
+            const double hi = std::max(tip, base);
+            const double dy = layer == Layer::Centroids ? std::fabs(py - tip)
+                              : py < lo                 ? lo - py
+                              : py > hi                 ? py - hi
                                                         : 0.0;
             const double distance = std::hypot(px - sx, dy);
             if (distance <= radiusPx + 0.5 && distance + layerBias < best) {

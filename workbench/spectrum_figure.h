@@ -26,6 +26,14 @@ struct StickPeak {
     std::string composition;  // "13C2 15N"; for a centroid its parts, "13C (86%), 15N (14%)"
 };
 
+// A measured peak joined to the simulated centroid it matched (mirror plot).
+struct MirrorMatch {
+    double simulatedMz = 0;
+    double simulatedIntensity = 0;  // %
+    double measuredMz = 0;
+    double measuredIntensity = 0;  // % of the measured anchor peak
+};
+
 struct FigureData {
     std::vector<StickPeak> unitSticks;        // unit resolution: the main window's peaks
     std::vector<StickPeak> fineSticks;        // isotopologues, % of the most probable
@@ -34,22 +42,34 @@ struct FigureData {
     std::vector<StickPeak> centroids;         // of the profile
     std::string title;                        // drawn above the plot when not empty
     std::string profileName = "Profile";      // legend entry of the profile
+    // The mirror plot: measured peaks drawn downwards from 0 (intensity in % of their anchor,
+    // given positive), the simulated layers upwards; the centroids are drawn as sticks then.
+    // Matched measured peaks are drawn in one colour and joined to their simulated centroid,
+    // the others (unexplained, or below the noise) in another.
+    std::vector<StickPeak> measured;
+    std::vector<MirrorMatch> matches;
+    std::string centroidName = "Centroids";   // legend entry of the centroids
+    std::string measuredName = "Measured";    // legend entry of the measured peaks
+
+    bool Mirror() const { return !measured.empty(); }
 
     bool Empty() const {
-        return unitSticks.empty() && fineSticks.empty() && profileMz.empty() && centroids.empty();
+        return unitSticks.empty() && fineSticks.empty() && profileMz.empty() && centroids.empty() &&
+               measured.empty();
     }
     // The m/z range that shows everything: the data's extent plus 5% on each side (at least
     // 0.5 m/z in all).
     Range HomeRange() const;
 };
 
-enum class Layer { Unit, Fine, Profile, Centroids };
+enum class Layer { Unit, Fine, Profile, Centroids, Measured };
 
 struct FigureLayers {
     bool bUnit = true;
     bool bFine = true;
     bool bProfile = true;
     bool bCentroids = true;
+    bool bMeasured = true;  // the mirror plot's lower half
     bool bLegend = true;
     bool Shows(Layer layer) const;
 };
@@ -60,6 +80,11 @@ inline constexpr platform::ColorRef kUnitColor = platform::Rgb(0x99, 0x99, 0x99)
 inline constexpr platform::ColorRef kFineColor = platform::Rgb(0xD5, 0x5E, 0x00);
 inline constexpr platform::ColorRef kProfileColor = platform::Rgb(0x00, 0x72, 0xB2);
 inline constexpr platform::ColorRef kCentroidColor = platform::Rgb(0x00, 0x3F, 0x66);
+// The mirror plot's measured peaks: matched in bluish green, the rest in reddish purple;
+// the joins of matched pairs in a light grey.
+inline constexpr platform::ColorRef kMeasuredColor = platform::Rgb(0x00, 0x9E, 0x73);
+inline constexpr platform::ColorRef kUnmatchedColor = platform::Rgb(0xCC, 0x79, 0xA7);
+inline constexpr platform::ColorRef kMatchColor = platform::Rgb(0xAA, 0xAA, 0xAA);
 
 struct PlacedLabel {
     platform::Rect box;
@@ -69,7 +94,8 @@ struct PlacedLabel {
 struct FigureLayout {
     platform::Rect frame;  // the plot's frame; the data are drawn inside it
     AxisMap x;             // m/z <-> pixel
-    AxisMap y;             // % <-> pixel (y.hi is the value at the frame's top)
+    AxisMap y;             // % <-> pixel (y.hi is the value at the frame's top; in a mirror
+                           // plot y.lo = -y.hi: measured peaks are drawn at minus their %)
     AxisTicks xTicks;
     AxisTicks yTicks;
     platform::Rect legend;  // empty when there is none

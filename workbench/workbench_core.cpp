@@ -9,6 +9,8 @@
 #include <string>
 
 #include "engine/display.h"
+#include "io/centroid.h"
+#include "io/measured_file.h"
 
 namespace quarvex::workbench {
 
@@ -203,6 +205,13 @@ void WorkbenchCore::SetResolution(double r, double referenceMz, Instrument instr
 }
 
 WorkOutcome WorkbenchCore::Calculate(const WorkProgress& progress, std::string& message) {
+    const WorkOutcome outcome = CalculateFigure(progress, message);
+    m_strTitle = m_figure.title;
+    CompareMeasured();
+    return outcome;
+}
+
+WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::string& message) {
     m_figure = FigureData{};
     m_strComposition.clear();
     m_nIonCharge = 0;
@@ -363,6 +372,134 @@ std::string WorkbenchCore::TableText() const {
     text += "\tIntensity (%)\tComposition\n";
     for (const TableRow& row : TableRows()) text += row.mz + "\t" + row.intensity + "\t" + row.composition + "\n";
     return text;
+}
+
+void AddMirror(FigureData& data, const CandidateScore& score, std::span<const MeasuredPeak> measured,
+               const ComparisonWindow& window) {
+    data.measured.clear();
+    data.matches.clear();
+    double anchor = 0;
+    for (const PeakComparison& p : score.peaks) {
+        if (!p.bFound) continue;
+        data.matches.push_back({p.expectedMz, p.expectedIntensity, p.measuredMz, p.measuredIntensity});
+        if (!p.bAnchor || !(p.measuredIntensity > 0)) continue;
+        const auto at = std::lower_bound(measured.begin(), measured.end(), p.measuredMz,
+                                         [](const MeasuredPeak& m, double mz) { return m.mz < mz; });
+        if (at != measured.end() && at->mz == p.measuredMz) anchor = at->intensity * 100 / p.measuredIntensity;
+    }
+    if (!(anchor > 0)) anchor = window.tallestInside;
+    if (!(anchor > 0)) return;
+    for (const MeasuredPeak& m : measured) {
+        if (m.mz < window.low || m.mz > window.high) continue;
+        data.measured.push_back({m.mz, m.intensity * 100 / anchor, ""});
+    }
+}
+
+double DefaultPpm(Instrument instrument) {
+    switch (instrument) {
+        case Instrument::Orbitrap:
+            return 3;
+        case Instrument::FtIcr:
+            return 1;
+        case Instrument::Tof:
+            break;
+    }
+    return 5;
+}
+
+bool WorkbenchCore::TakeMeasured(io::MeasuredSpectrum spectrum, std::string name, std::string& error) {
+    if (spectrum.bProfile) spectrum.peaks = io::CentroidProfile(spectrum.peaks);
+    if (spectrum.peaks.empty()) {
+        error = name + ": no peaks";
+        return false;
+    }
+    m_measured = std::move(spectrum.peaks);
+    m_strMeasuredName = std::move(name);
+    CompareMeasured();
+    return true;
+}
+
+bool WorkbenchCore::OpenMeasuredFile(const std::string& path, std::string& error) {
+    io::MeasuredSpectrum spectrum;
+    io::MeasuredFormat format = io::MeasuredFormat::PeakList;
+    if (!io::ReadMeasuredFile(path, io::SpectrumChoice{}, spectrum, format, error)) return false;
+    const std::size_t slash = path.find_last_of('/');
+    return TakeMeasured(std::move(spectrum), slash == std::string::npos ? path : path.substr(slash + 1), error);
+}
+
+bool WorkbenchCore::PasteMeasured(std::string_view text, std::string& error) {
+    io::MeasuredSpectrum spectrum;
+    if (!io::ReadMeasuredText(text, "pasted peaks", spectrum, error)) return false;
+    return TakeMeasured(std::move(spectrum), "pasted peaks", error);
+}
+
+void WorkbenchCore::ClearMeasured() {
+    m_measured.clear();
+    m_strMeasuredName.clear();
+    CompareMeasured();
+}
+
+void WorkbenchCore::CompareMeasured() {
+    m_bCompared = false;
+    m_score = CandidateScore{};
+    m_strComparison.clear();
+    m_figure.measured.clear();
+    m_figure.matches.clear();
+    if (!m_strTitle.empty()) m_figure.title = m_strTitle;
+    m_figure.centroidName = "Centroids";
+    if (m_measured.empty()) return;
+    // The pattern compared: the profile's centroids, or at unit resolution the unit peaks,
+    // in % of the tallest.
+    const std::vector<StickPeak>& sticks = !m_figure.centroids.empty() ? m_figure.centroids : m_figure.unitSticks;
+    double top = 0;
+    for (const StickPeak& p : sticks) top = std::max(top, p.intensity);
+    CandidatePattern pattern;
+    for (const StickPeak& p : sticks) {
+        if (top > 0 && p.intensity * 100 / top >= kCentroidFloor) pattern.peaks.push_back({p.mz, p.intensity * 100 / top});
+    }
+    if (pattern.peaks.empty()) {
+        m_strComparison = "No pattern to compare with " + m_strMeasuredName;
+        return;
+    }
+    pattern.monoisotopicMz = pattern.peaks.front().mz;
+    CompareSettings settings;
+    settings.ppm = DefaultPpm(m_power.instrument);
+    ComparisonWindow window;
+    std::vector<CandidateScore> scores;
+    std::string error;
+    if (ComparePatterns(m_measured, std::span<const CandidatePattern>(&pattern, 1), settings, window, scores,
+                        error) != CompareOutcome::Done ||
+        scores.empty()) {
+        m_strComparison = m_strMeasuredName + ": " + error;
+        return;
+    }
+    m_score = scores.front();
+    m_bCompared = true;
+    AddMirror(m_figure, m_score, m_measured, window);
+    m_figure.measuredName = "Measured (" + m_strMeasuredName + ")";
+    if (m_figure.centroids.empty()) m_figure.centroidName = "Centroids";
+    m_strComparison = "Score " + Fixed(m_score.score, 3) + ", cosine " + Fixed(m_score.cosine, 4) + " against " +
+                      m_strMeasuredName + ": " + std::to_string(m_score.matched) + " matched, " +
+                      std::to_string(m_score.missing) + " missing, " +
+                      std::to_string(m_score.unexplained.size()) + " unexplained";
+    m_figure.title += "   score " + Fixed(m_score.score, 3);
+}
+
+std::vector<std::string> WorkbenchCore::PeakErrorLines() const {
+    std::vector<std::string> lines;
+    if (!m_bCompared) return lines;
+    for (const PeakComparison& p : m_score.peaks) {
+        std::string line = "m/z " + Fixed(p.expectedMz, 5) + "  " + Fixed(p.expectedIntensity, 2) + " %  ";
+        if (p.bFound) {
+            char ppm[32];
+            std::snprintf(ppm, sizeof ppm, "%+.1f ppm", p.ppmError);
+            line += "measured " + Fixed(p.measuredIntensity, 2) + " %  " + ppm;
+        } else {
+            line += "missing";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 }  // namespace quarvex::workbench

@@ -10,6 +10,7 @@
 // into 15N (m/z 196.0847) and 13C (m/z 196.0910), 6.3 mDa apart, each a centroid.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "engine/calculation.h"
 #include "engine/high_resolution.h"
 #include "engine/ion.h"
+#include "engine/pattern_compare.h"
+#include "io/measured_spectrum.h"
 #include "platform/settings_store.h"
 #include "workbench/spectrum_figure.h"
 
@@ -62,6 +65,15 @@ std::string ResolutionText(double r, double referenceMz, Instrument instrument);
 
 enum class WorkOutcome { Done, Failed, Cancelled };
 
+// Turns `data` into a mirror plot of one comparison: the measured peaks of the window below
+// the axis, in % of the measured peak the candidate's anchor matched (of the window's tallest
+// when the anchor found nothing), and each matched pair joined. `measured` sorted by m/z.
+void AddMirror(FigureData& data, const CandidateScore& score, std::span<const MeasuredPeak> measured,
+               const ComparisonWindow& window);
+
+// The default m/z tolerance of an instrument's calibration (ppm): TOF 5, Orbitrap 3, FT-ICR 1.
+double DefaultPpm(Instrument instrument);
+
 class WorkbenchCore {
 public:
     // The main dialog's molecule as typed ("C8H10N4O2", "Ph2CO") and its charge radio.
@@ -82,7 +94,27 @@ public:
     // `message` says why. Done with a note in `message` when a part cannot be shown (too
     // many isotopologues to draw, a profile refused for a resolving power too high for the
     // molecule's size): the rest is.
+    // With a measured spectrum, the figure is then a mirror plot against it (Comparison()).
     WorkOutcome Calculate(const WorkProgress& progress, std::string& message);
+
+    // The measured spectrum shown mirrored against the calculated pattern: from a file (peak
+    // list, MassBank record, mzML: its first spectrum; profile data are centroided), or
+    // pasted text. False, with the message, when it cannot be read (the previous one stays).
+    // The figure is compared again at once when it holds a pattern.
+    bool OpenMeasuredFile(const std::string& path, std::string& error);
+    bool PasteMeasured(std::string_view text, std::string& error);
+    void ClearMeasured();
+    bool HasMeasured() const { return !m_measured.empty(); }
+    const std::string& MeasuredName() const { return m_strMeasuredName; }
+    // The comparison of the figure's pattern (centroids; unit sticks at unit resolution) with
+    // the measured peaks at the instrument's default tolerance; null when there is none.
+    const CandidateScore* Comparison() const { return m_bCompared ? &m_score : nullptr; }
+    // "Score 0.987, cosine 0.9995 against caffeine.csv: 4 matched, 0 missing, 1 unexplained",
+    // or why there is no score; "" without a measured spectrum.
+    const std::string& ComparisonText() const { return m_strComparison; }
+    // One line per expected peak: "m/z 195.08765  100.00 %  measured 100.00 %  +1.2 ppm",
+    // "m/z 198.09  0.30 %  missing".
+    std::vector<std::string> PeakErrorLines() const;
 
     const FigureData& Figure() const { return m_figure; }
     // The composition calculated ("C8H11N4O2") and its signed charge (0: a neutral molecule).
@@ -103,6 +135,9 @@ public:
 
 private:
     void ScaleSticksToProfile();
+    WorkOutcome CalculateFigure(const WorkProgress& progress, std::string& message);
+    bool TakeMeasured(io::MeasuredSpectrum spectrum, std::string name, std::string& error);
+    void CompareMeasured();
 
     std::string m_strMolecule = "C6H6";
     ChargeState m_nCharge = kNeutral;
@@ -113,6 +148,13 @@ private:
     FigureData m_figure;
     std::string m_strComposition;
     int m_nIonCharge = 0;
+
+    std::vector<MeasuredPeak> m_measured;  // centroids by m/z
+    std::string m_strMeasuredName;
+    std::string m_strTitle;  // the figure's title before the score was added
+    bool m_bCompared = false;
+    CandidateScore m_score;
+    std::string m_strComparison;
 };
 
 }  // namespace quarvex::workbench

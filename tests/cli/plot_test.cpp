@@ -15,6 +15,7 @@
 #include "cli/plot_output.h"
 #include "cli/quarvex_cli.h"
 #include "tests/support/run_cli.h"
+#include "tests/support/simple_centroids.h"
 
 namespace quarvex::cli {
 namespace {
@@ -345,6 +346,68 @@ TEST(PlotNames, NumberedPathsAndFormats) {
     EXPECT_EQ(format, render::PlotFormat::Pdf);
     EXPECT_FALSE(PlotFormatOf("dir.svg/x", format));
     EXPECT_FALSE(PlotFormatOf("x.svgz", format));
+}
+
+// --compare --plot: a measured C12H17Cl2N3O2 [M+H]+ cluster at R = 60,000 (1 ppm off, 3 %
+// intensity noise) against itself and a wrong candidate 0.6 ppm away.
+TEST_F(Plot, CompareDrawsAMirrorPlotOfTheBestOrOfEveryCandidate) {
+    {
+        test::NoiseModel model;
+        model.shiftPpm = 1;
+        model.intensityShare = 0.03;
+        model.threshold = 0.05;
+        const auto measured =
+            test::SimulateMeasured(test::EngineCentroids("C12H18Cl2N3O2", 1, 60000), model);
+        std::ofstream file(At("cluster.csv"));
+        file << "m/z,intensity\n";
+        char line[64];
+        for (const MeasuredPeak& p : measured) {
+            std::snprintf(line, sizeof line, "%.6f,%.1f\n", p.mz, p.intensity);
+            file << line;
+        }
+    }
+    const std::vector<std::string> compare{"--compare", At("cluster.csv"), "--ion", "[M+H]+",
+                                           "--resolution", "60000"};
+    const auto run = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = compare;
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back("C11H17N3O3ClP");
+        args.push_back("C12H17Cl2N3O2");
+        return RunCli(args);
+    };
+    // The best candidate only; the ranking still goes to standard output.
+    const CliRun best = run({"--plot", At("best.pdf")});
+    EXPECT_EQ(best.status, 0) << best.err;
+    EXPECT_NE(best.out.find("Rank  Score  Cosine"), std::string::npos) << best.out;
+    const std::string info = Shell("pdfinfo '" + At("best.pdf") + "'");
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       842 x 595 pts"), std::string::npos) << info;
+    const std::string page = Shell("pdftotext -raw '" + At("best.pdf") + "' -");
+    for (const char* text : {"C12H17Cl2N3O2 [M+H]+ score 0.9", "(rank 1 of 2)", "Measured",
+                             "Simulated centroids", "Simulated pro", "306.07", "m/z"}) {
+        EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+    }
+    // Every candidate by rank: PDF pages, numbered SVG files.
+    const CliRun all = run({"--plot", At("all.pdf"), "--plot-all"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(Shell("pdfinfo '" + At("all.pdf") + "'").find("Pages:           2\n"), std::string::npos);
+    const std::string second = Shell("pdftotext -f 2 -l 2 -raw '" + At("all.pdf") + "' -");
+    EXPECT_NE(second.find("C11H17N3O3ClP [M+H]+"), std::string::npos) << second;
+    EXPECT_NE(second.find("(rank 2 of 2)"), std::string::npos) << second;
+
+    const CliRun svg = run({"--plot", At("mirror.svg"), "--plot-all", "--format", "csv"});
+    EXPECT_EQ(svg.status, 0) << svg.err;
+    EXPECT_EQ(svg.out.rfind("rank,formula,ion,score", 0), 0u) << svg.out;
+    const std::string first = ReadFile(At("mirror-1.svg"));
+    EXPECT_NE(first.find("#009e73"), std::string::npos);  // matched measured peaks
+    EXPECT_NE(first.find("C12H17Cl2N3O2 [M+H]+"), std::string::npos);
+    EXPECT_NE(ReadFile(At("mirror-2.svg")).find("C11H17N3O3ClP [M+H]+"), std::string::npos);
+    EXPECT_FALSE(fs::exists(At("mirror.svg")));
+
+    // A PNG of the page asked for.
+    const CliRun png = run({"--plot", At("mirror.png"), "--page-size", "200x100", "--dpi", "127"});
+    EXPECT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(PngSize(ReadFile(At("mirror.png"))), std::make_pair(1000, 500));
 }
 
 }  // namespace

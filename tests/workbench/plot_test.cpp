@@ -4,6 +4,7 @@
 // drawn on a recording device whose characters are 8 units wide and 16 high.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -343,6 +344,80 @@ TEST(SpectrumFigure, HoverFindsTheNearestShownPeak) {
     // Outside the frame nothing is hit.
     HoverHit hit;
     EXPECT_FALSE(HitTest(layout, data, FigureLayers{}, layout.frame.left - 50, layout.frame.top, 6, hit));
+}
+
+// A mirror plot: two simulated centroids above the axis; below it their two measured peaks
+// (0.5 mDa off) and one that nothing explains.
+FigureData MirrorLike() {
+    FigureData data;
+    data.centroids = {{100.0, 100, ""}, {101.0, 10, ""}};
+    data.measured = {{100.0005, 100, ""}, {101.0005, 9, ""}, {102.0, 5, ""}};
+    data.matches = {{100.0, 100, 100.0005, 100}, {101.0, 10, 101.0005, 9}};
+    return data;
+}
+
+TEST(SpectrumFigure, MirrorDrawsMeasuredPeaksDownwardsAndJoinsTheMatchedOnes) {
+    const FigureData data = MirrorLike();
+    platform::RecordingDevice dc(1000, 1000);
+    platform::CallLog log;
+    dc.RecordTo(&log);
+    const FigureLayout layout = DrawFigure(dc, {0, 0, 800, 600}, data, FigureLayers{}, data.HomeRange());
+    // The same scale both ways, 0 inside the frame, tick labels without signs.
+    EXPECT_DOUBLE_EQ(layout.y.lo, -layout.y.hi);
+    const int base = static_cast<int>(std::lround(layout.y.ToPixel(0)));
+    EXPECT_GT(base, layout.frame.top + 100);
+    EXPECT_LT(base, layout.frame.bottom - 100);
+    for (const std::string& label : layout.yTicks.labels) EXPECT_NE(label.front(), '-') << label;
+    const auto px = [&](double mz) { return static_cast<int>(std::lround(layout.x.ToPixel(mz))); };
+    const auto py = [&](double value) { return static_cast<int>(std::lround(layout.y.ToPixel(value))); };
+    const auto has = [&](const std::string& call) {
+        return std::find(log.begin(), log.end(), call) != log.end();
+    };
+    const auto at = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y); };
+    // Centroid sticks rise from the axis, measured ones hang from it, each pair is joined.
+    for (const StickPeak& peak : data.centroids) {
+        SCOPED_TRACE(peak.mz);
+        EXPECT_TRUE(has("MoveTo " + at(px(peak.mz), base)));
+        EXPECT_TRUE(has("LineTo " + at(px(peak.mz), py(peak.intensity))));
+    }
+    for (const StickPeak& peak : data.measured) {
+        SCOPED_TRACE(peak.mz);
+        EXPECT_GT(py(-peak.intensity), base);
+        EXPECT_TRUE(has("LineTo " + at(px(peak.mz), py(-peak.intensity))));
+    }
+    for (const MirrorMatch& m : data.matches) {
+        EXPECT_TRUE(has("MoveTo " + at(px(m.simulatedMz), py(m.simulatedIntensity))));
+        EXPECT_TRUE(has("LineTo " + at(px(m.measuredMz), py(-m.measuredIntensity))));
+    }
+    // Matched and unexplained measured peaks in their own colours, the joins dotted; the
+    // legend names both halves.
+    const auto pen = [&](const char* colour) {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& call) {
+            return call.rfind("CreatePen ", 0) == 0 && call.find(colour) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(pen("#009e73"));
+    EXPECT_TRUE(pen("#cc79a7"));
+    EXPECT_TRUE(pen("dot"));
+    const auto text = [&](const char* words) {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& call) {
+            return call.rfind("TextOut ", 0) == 0 && call.find(words) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(text("\"Measured\""));
+    EXPECT_TRUE(text("\"Centroids\""));
+
+    // Hover reaches the hanging sticks.
+    HoverHit hit;
+    ASSERT_TRUE(HitTest(layout, data, FigureLayers{}, px(102.0), py(-2.5), 6, hit));
+    EXPECT_EQ(hit.layer, Layer::Measured);
+    EXPECT_EQ(hit.text, "m/z 102.00000  5.00%  (measured)");
+
+    // With the measured layer off the plot is an ordinary one again.
+    FigureLayers upperOnly;
+    upperOnly.bMeasured = false;
+    const FigureLayout plain = LayOutFigure(dc, {0, 0, 800, 600}, data, upperOnly, data.HomeRange());
+    EXPECT_DOUBLE_EQ(plain.y.lo, 0);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "platform/memory/memory_settings.h"
@@ -245,6 +247,69 @@ TEST(WorkbenchSettingsTest, ResolutionTexts) {
     EXPECT_EQ(ResolutionText(60000, 200, Instrument::Tof), "R = 60,000 (TOF)");
     EXPECT_EQ(ResolutionText(1000000, 400, Instrument::FtIcr), "R = 1,000,000 @ m/z 400 (FT-ICR)");
     EXPECT_EQ(ResolutionText(0, 200, Instrument::Orbitrap), "unit resolution");
+}
+
+// A measured spectrum mirrored against the pattern: caffeine [M+H]+ at R = 60,000 measured
+// 1 ppm high (its own centroids, pasted or read from a file), then against benzene, then
+// cleared; bad text and a missing file change nothing.
+TEST(WorkbenchCoreTest, MeasuredSpectrumIsScoredMirroredAndCleared) {
+    WorkbenchCore core;
+    core.SetMolecule("C8H10N4O2", kNeutral);
+    std::string error;
+    ASSERT_TRUE(core.SetIonText("[M+H]+", error));
+    core.SetResolution(60000, 200, Instrument::Orbitrap);
+    std::string message;
+    ASSERT_EQ(core.Calculate({}, message), WorkOutcome::Done);
+    const std::string title = core.Figure().title;
+    std::string text;
+    for (const StickPeak& p : core.Figure().centroids) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%.6f\t%.3f\n", p.mz * (1 + 1e-6), p.intensity * 1000);
+        text += line;
+    }
+    ASSERT_TRUE(core.PasteMeasured(text, error)) << error;
+    ASSERT_NE(core.Comparison(), nullptr);
+    EXPECT_GT(core.Comparison()->score, 0.95);
+    EXPECT_EQ(core.ComparisonText().rfind("Score 0.9", 0), 0u) << core.ComparisonText();
+    EXPECT_NE(core.ComparisonText().find("against pasted peaks: "), std::string::npos);
+    EXPECT_GE(core.Figure().measured.size(), 4u);  // those in the window (>= 0.1 %)
+    EXPECT_GE(core.Figure().matches.size(), 3u);
+    EXPECT_NEAR(core.Figure().measured.front().intensity, 100, 1e-6);  // % of the anchor
+    EXPECT_EQ(core.Figure().title.rfind(title + "   score 0.9", 0), 0u) << core.Figure().title;
+    const std::vector<std::string> lines = core.PeakErrorLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("m/z 195.08765  100.00 %  measured 100.00 %  +1.0 ppm", 0), 0u) << lines.front();
+
+    // Bad text keeps the spectrum; a recalculation compares again.
+    EXPECT_FALSE(core.PasteMeasured("hello", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(core.OpenMeasuredFile("/nonexistent-dir/peaks.csv", error));
+    core.SetMolecule("C6H6", kNeutral);
+    ASSERT_EQ(core.Calculate({}, message), WorkOutcome::Done);
+    ASSERT_NE(core.Comparison(), nullptr);
+    EXPECT_LT(core.Comparison()->score, 0.1);
+
+    // From a file: named by it.
+    const std::string path = ::testing::TempDir() + "quarvex_workbench_measured.txt";
+    {
+        std::ofstream file(path);
+        file << text;
+    }
+    core.SetMolecule("C8H10N4O2", kNeutral);
+    ASSERT_EQ(core.Calculate({}, message), WorkOutcome::Done);
+    ASSERT_TRUE(core.OpenMeasuredFile(path, error)) << error;
+    std::remove(path.c_str());
+    EXPECT_EQ(core.MeasuredName(), "quarvex_workbench_measured.txt");
+    EXPECT_GT(core.Comparison()->score, 0.95);
+    EXPECT_EQ(core.Figure().measuredName, "Measured (quarvex_workbench_measured.txt)");
+
+    core.ClearMeasured();
+    EXPECT_FALSE(core.HasMeasured());
+    EXPECT_EQ(core.Comparison(), nullptr);
+    EXPECT_EQ(core.ComparisonText(), "");
+    EXPECT_TRUE(core.Figure().measured.empty());
+    EXPECT_TRUE(core.Figure().matches.empty());
+    EXPECT_EQ(core.Figure().title, title);
 }
 
 }  // namespace
