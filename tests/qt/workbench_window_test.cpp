@@ -10,7 +10,10 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QUrl>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
@@ -61,6 +64,8 @@ protected:
         services.pProgress = &m_progress;
         services.pPrintDialogs = &m_printDialogs;
         services.chooseExportFile = [this](const QString&) { return m_strExportName; };
+        services.chooseSpectrumFile = [this] { return m_strSpectrumName; };
+        services.clipboardText = [this] { return m_strClipboardText; };
         m_pWindow = std::make_unique<SpectrumWorkbench>(services);
         m_pWindow->show();
     }
@@ -84,6 +89,8 @@ protected:
         return int{QDialog::Accepted};
     }};
     QString m_strExportName;
+    QString m_strSpectrumName;
+    QString m_strClipboardText;
     std::unique_ptr<SpectrumWorkbench> m_pWindow;
 };
 
@@ -362,6 +369,92 @@ TEST_F(MainWindowOpens, FromTheContextMenuBesideHelp) {
     QApplication::sendEvent(m_pDlg.get(), &event);
     EXPECT_EQ(items, (QStringList{QStringLiteral("Spectrum Workbench..."), QStringLiteral("Help on Quarvex")}));
     ExpectOpenOn("C8H10N4O2");
+}
+
+// A measured caffeine [M+H]+ (its own centroids at R = 60,000, 1 ppm high) pasted, opened
+// from a file, dropped, scored against caffeine and a wrong candidate, exported as a mirror
+// plot, and cleared.
+TEST_F(WorkbenchWindow, MeasuredSpectrumPastedOpenedScoredAndCleared) {
+    m_pWindow->FollowMolecule("C8H10N4O2", kNeutral);
+    TypeIon(QStringLiteral("[M+H]+"));
+    m_pWindow->ResolutionCombo().setCurrentIndex(3);  // 60,000
+    QString peaks;
+    for (const StickPeak& p : m_pWindow->Core().Figure().centroids) {
+        peaks += QString::number(p.mz * (1 + 1e-6), 'f', 6) + QLatin1Char('\t') +
+                 QString::number(p.intensity * 1000, 'f', 1) + QLatin1Char('\n');
+    }
+    // Ctrl+Shift+V pastes.
+    m_strClipboardText = peaks;
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    QTest::keyClick(&m_pWindow->Plot(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(m_pWindow->Core().HasMeasured());
+    EXPECT_TRUE(m_pWindow->ScoreText().startsWith(QStringLiteral("Score 0.9"))) << m_pWindow->ScoreText().toStdString();
+    EXPECT_EQ(m_pWindow->StatusText(), m_pWindow->ScoreText());
+    EXPECT_TRUE(m_pWindow->PeakErrorText().startsWith(QStringLiteral("m/z 195.08765  100.00 %  measured 100.00 %  +1.0 ppm")))
+        << m_pWindow->PeakErrorText().toStdString();
+    EXPECT_FALSE(m_pWindow->Core().Figure().measured.empty());
+
+    // Bad text keeps the spectrum and says why.
+    m_strClipboardText = QStringLiteral("no peaks here");
+    EXPECT_FALSE(m_pWindow->OnPasteSpectrum());
+    EXPECT_TRUE(m_pWindow->Core().HasMeasured());
+
+    // A wrong candidate typed into the list scores low; choosing caffeine again scores high.
+    QComboBox& candidates = m_pWindow->CandidateCombo();
+    candidates.setFocus();
+    candidates.lineEdit()->clear();
+    QTest::keyClicks(candidates.lineEdit(), QStringLiteral("C7H10N6O"));
+    QTest::keyClick(candidates.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(m_pWindow->Core().Molecule(), "C7H10N6O");
+    EXPECT_EQ(candidates.count(), 2);
+    ASSERT_NE(m_pWindow->Core().Comparison(), nullptr);
+    EXPECT_LT(m_pWindow->Core().Comparison()->score, 0.5);
+    emit candidates.textActivated(QStringLiteral("C8H10N4O2"));
+    EXPECT_EQ(m_pWindow->Core().Molecule(), "C8H10N4O2");
+    EXPECT_GT(m_pWindow->Core().Comparison()->score, 0.95);
+
+    // The export draws the mirror plot.
+    const QString svg = m_dir.filePath(QStringLiteral("mirror.svg"));
+    ExportSetup setup;
+    setup.widthMm = 200;
+    setup.heightMm = 120;
+    setup.dpi = 96;
+    QString error;
+    ASSERT_TRUE(m_pWindow->ExportTo(svg, setup, error)) << error.toStdString();
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("#009e73"));
+    EXPECT_TRUE(bytes.contains("score 0.9"));
+
+    // Clear, then the same peaks from a file through the button, and by a drop.
+    m_pWindow->OnClearSpectrum();
+    EXPECT_FALSE(m_pWindow->Core().HasMeasured());
+    EXPECT_TRUE(m_pWindow->ScoreText().isEmpty());
+    EXPECT_TRUE(m_pWindow->Core().Figure().measured.empty());
+    const QString path = m_dir.filePath(QStringLiteral("caffeine.txt"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(peaks.toUtf8());
+    }
+    m_strSpectrumName = path;
+    m_pWindow->OnOpenSpectrum();
+    EXPECT_TRUE(m_pWindow->ScoreText().contains(QStringLiteral("against caffeine.txt")));
+    m_pWindow->OnClearSpectrum();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_pWindow.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_pWindow.get(), &drop);
+    EXPECT_TRUE(m_pWindow->Core().HasMeasured());
+    // A file that cannot be read says so and changes nothing.
+    EXPECT_FALSE(m_pWindow->OpenSpectrum(m_dir.filePath(QStringLiteral("missing.csv"))));
+    EXPECT_TRUE(m_pWindow->StatusText().contains(QStringLiteral("missing.csv")));
+    EXPECT_TRUE(m_pWindow->Core().HasMeasured());
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -21,6 +25,9 @@
 #include <QRubberBand>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QStringList>
+#include <QUrl>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -319,6 +326,51 @@ void SpectrumWorkbench::BuildControls() {
         }
     }
 
+    // The measured spectrum and the candidates.
+    auto* third = new QHBoxLayout;
+    const struct {
+        const char* text;
+        const char* tip;
+        void (SpectrumWorkbench::*handler)();
+    } spectrumButtons[] = {
+        {"Open &spectrum...", "Open a measured spectrum (peak list, MassBank record, mzML) to compare; "
+                              "or drop its file on the window", &SpectrumWorkbench::OnOpenSpectrum},
+        {"Paste spectru&m", "Paste a copied peak list: m/z and intensity a line (Ctrl+Shift+V)", nullptr},
+        {"C&lear spectrum", "Show the pattern alone again", &SpectrumWorkbench::OnClearSpectrum},
+    };
+    for (const auto& b : spectrumButtons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.text), this);
+        button->setToolTip(QString::fromLatin1(b.tip));
+        button->setAutoDefault(false);
+        third->addWidget(button);
+        if (b.handler) {
+            connect(button, &QPushButton::clicked, this, b.handler);
+        } else {
+            connect(button, &QPushButton::clicked, this, [this] { OnPasteSpectrum(); });
+        }
+    }
+    auto* candidatesLabel = new QLabel(QStringLiteral("Ca&ndidate:"), this);
+    m_pCandidates = new QComboBox(this);
+    m_pCandidates->setEditable(true);
+    m_pCandidates->setInsertPolicy(QComboBox::InsertAtBottom);
+    m_pCandidates->setMinimumContentsLength(16);
+    m_pCandidates->setToolTip(QStringLiteral("Type a formula and press Enter to add it; choose one to compare it"));
+    candidatesLabel->setBuddy(m_pCandidates);
+    third->addWidget(candidatesLabel);
+    third->addWidget(m_pCandidates);
+    m_pScore = new QLabel(this);
+    m_pScore->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    third->addWidget(m_pScore, 1);
+    connect(m_pCandidates, &QComboBox::textActivated, this, [this](const QString& text) {
+        const QString formula = text.trimmed();
+        if (formula.isEmpty()) return;
+        AddCandidate(formula);
+        m_core.SetMolecule(formula.toStdString(), m_core.Charge());
+        m_pMolecule->setText(formula);
+        Recalculate();
+    });
+    setAcceptDrops(true);
+
     m_pPlot = new PlotWidget(this);
     m_pTable = new QTableWidget(0, 3, this);
     m_pTable->setHorizontalHeaderLabels({QStringLiteral("m/z"), QStringLiteral("Intensity (%)"),
@@ -332,7 +384,16 @@ void SpectrumWorkbench::BuildControls() {
     m_pTable->setMinimumWidth(340);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(m_pPlot);
-    splitter->addWidget(m_pTable);
+    m_pPeakErrors = new QLabel(this);
+    m_pPeakErrors->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pPeakErrors->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pPeakErrors->setVisible(false);
+    auto* side = new QWidget(this);
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(m_pTable, 1);
+    sideLayout->addWidget(m_pPeakErrors);
+    splitter->addWidget(side);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
 
@@ -347,6 +408,7 @@ void SpectrumWorkbench::BuildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(second);
+    layout->addLayout(third);
     layout->addWidget(splitter, 1);
     layout->addLayout(bottom);
 
@@ -408,6 +470,8 @@ void SpectrumWorkbench::BuildControls() {
         auto* shortcut = new QShortcut(s.keys, this);
         connect(shortcut, &QShortcut::activated, this, s.handler);
     }
+    auto* paste = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), this);
+    connect(paste, &QShortcut::activated, this, [this] { OnPasteSpectrum(); });
     auto* home = new QShortcut(QKeySequence(Qt::Key_Home), this);
     connect(home, &QShortcut::activated, this, [this] {
         m_pPlot->View().ShowHome();
@@ -487,7 +551,87 @@ void SpectrumWorkbench::FollowMolecule(const std::string& formula, ChargeState c
     static const char* const kCharges[] = {"Negative: radical anion", "Neutral", "Positive: radical cation"};
     m_pMolecule->setText(QString::fromStdString(formula) + QStringLiteral("  (") +
                          QString::fromLatin1(kCharges[std::clamp(charge + 1, 0, 2)]) + QStringLiteral(")"));
+    AddCandidate(QString::fromStdString(formula));
     Recalculate();
+}
+
+void SpectrumWorkbench::AddCandidate(const QString& formula) {
+    int index = m_pCandidates->findText(formula);
+    if (index < 0) {
+        m_pCandidates->addItem(formula);
+        index = m_pCandidates->count() - 1;
+    }
+    const QSignalBlocker blocker(m_pCandidates);
+    m_pCandidates->setCurrentIndex(index);
+}
+
+bool SpectrumWorkbench::OpenSpectrum(const QString& path) {
+    std::string error;
+    if (!m_core.OpenMeasuredFile(path.toStdString(), error)) {
+        SetStatus(QString::fromStdString(error));
+        return false;
+    }
+    m_pPlot->SetFigure(&m_core.Figure(), false);
+    ShowComparison();
+    return true;
+}
+
+void SpectrumWorkbench::OnOpenSpectrum() {
+    const QString path = m_services.chooseSpectrumFile
+                             ? m_services.chooseSpectrumFile()
+                             : QFileDialog::getOpenFileName(
+                                   this, QStringLiteral("Open a measured spectrum"), QString(),
+                                   QStringLiteral("Spectra (*.txt *.csv *.tsv *.mzML *.mzml);;All files (*)"));
+    if (!path.isEmpty()) OpenSpectrum(path);
+}
+
+bool SpectrumWorkbench::OnPasteSpectrum() {
+    const QString text = m_services.clipboardText ? m_services.clipboardText() : QApplication::clipboard()->text();
+    std::string error;
+    if (!m_core.PasteMeasured(text.toStdString(), error)) {
+        SetStatus(QString::fromStdString(error));
+        return false;
+    }
+    m_pPlot->SetFigure(&m_core.Figure(), false);
+    ShowComparison();
+    return true;
+}
+
+void SpectrumWorkbench::OnClearSpectrum() {
+    m_core.ClearMeasured();
+    m_pPlot->SetFigure(&m_core.Figure(), false);
+    ShowComparison();
+    SetStatus(QString::fromStdString(m_core.Figure().title));
+}
+
+void SpectrumWorkbench::ShowComparison() {
+    m_pScore->setText(ScoreText());
+    const QString errors = PeakErrorText();
+    m_pPeakErrors->setText(errors);
+    m_pPeakErrors->setVisible(!errors.isEmpty());
+    if (m_core.HasMeasured()) SetStatus(ScoreText());
+}
+
+QString SpectrumWorkbench::ScoreText() const { return QString::fromStdString(m_core.ComparisonText()); }
+
+QString SpectrumWorkbench::PeakErrorText() const {
+    QStringList lines;
+    for (const std::string& line : m_core.PeakErrorLines()) lines << QString::fromStdString(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void SpectrumWorkbench::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* mime = event->mimeData();
+    if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().front().isLocalFile()) {
+        event->acceptProposedAction();
+    }
+}
+
+void SpectrumWorkbench::dropEvent(QDropEvent* event) {
+    const QMimeData* mime = event->mimeData();
+    if (!mime->hasUrls() || mime->urls().isEmpty() || !mime->urls().front().isLocalFile()) return;
+    event->acceptProposedAction();
+    OpenSpectrum(mime->urls().front().toLocalFile());
 }
 
 bool SpectrumWorkbench::Recalculate() {
@@ -515,6 +659,11 @@ bool SpectrumWorkbench::Recalculate() {
     SetStatus(QString::fromStdString(outcome == WorkOutcome::Done && message.empty()
                                          ? m_core.Figure().title
                                          : message));
+    if (outcome == WorkOutcome::Done && message.empty()) {
+        ShowComparison();
+    } else {
+        m_pScore->setText(ScoreText());
+    }
     return outcome == WorkOutcome::Done;
 }
 

@@ -81,6 +81,10 @@ struct WorkbenchServices {
     // Asks for the export file name, starting from `proposed`; empty when cancelled. Null:
     // Qt's save dialog.
     std::function<QString(const QString& proposed)> chooseExportFile;
+    // Asks for a measured spectrum to open; empty when cancelled. Null: Qt's open dialog.
+    std::function<QString()> chooseSpectrumFile;
+    // The clipboard's text for Paste spectrum. Null: the system clipboard's.
+    std::function<QString()> clipboardText;
 };
 
 class SpectrumWorkbench final : public QWidget {
@@ -103,6 +107,18 @@ public:
     void OnPrint();
     void OnCopyTable();
     void SaveSettings();
+    // The measured spectrum (mirrored against the pattern, scored): Open spectrum... (a file
+    // dialog, or a file dropped on the window), Paste spectrum (Ctrl+Shift+V), Clear
+    // spectrum. False, with the message in the status line, when it cannot be read.
+    bool OpenSpectrum(const QString& path);
+    void OnOpenSpectrum();
+    bool OnPasteSpectrum();
+    void OnClearSpectrum();
+    // The candidate list: the formulas typed into it and the main window's molecule; choosing
+    // one shows it against the measured spectrum.
+    QComboBox& CandidateCombo() { return *m_pCandidates; }
+    QString ScoreText() const;
+    QString PeakErrorText() const;
 
     WorkbenchCore& Core() { return m_core; }
     PlotWidget& Plot() { return *m_pPlot; }
@@ -120,6 +136,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildControls();
@@ -128,6 +146,8 @@ private:
     void OnLayersChanged();
     void FillTable();
     void SetStatus(const QString& text);
+    void ShowComparison();
+    void AddCandidate(const QString& formula);
 
     WorkbenchServices m_services;
     std::unique_ptr<platform::Clipboard> m_pOwnClipboard;
@@ -153,6 +173,9 @@ private:
     QTableWidget* m_pTable = nullptr;
     QLabel* m_pStatus = nullptr;
     QLabel* m_pHover = nullptr;
+    QComboBox* m_pCandidates = nullptr;
+    QLabel* m_pScore = nullptr;
+    QLabel* m_pPeakErrors = nullptr;
 };
 
 }  // namespace quarvex::workbench
