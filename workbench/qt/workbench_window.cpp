@@ -336,7 +336,7 @@ void SpectrumWorkbench::BuildControls() {
         {"Open &spectrum...", "Open a measured spectrum (peak list, MassBank record, mzML) to compare; "
                               "or drop its file on the window", &SpectrumWorkbench::OnOpenSpectrum},
         {"Paste spectru&m", "Paste a copied peak list: m/z and intensity a line (Ctrl+Shift+V)", nullptr},
-        {"C&lear spectrum", "Show the pattern alone again", &SpectrumWorkbench::OnClearSpectrum},
+        {"Clear spec&trum", "Show the pattern alone again", &SpectrumWorkbench::OnClearSpectrum},
     };
     for (const auto& b : spectrumButtons) {
         auto* button = new QPushButton(QString::fromLatin1(b.text), this);
@@ -349,7 +349,7 @@ void SpectrumWorkbench::BuildControls() {
             connect(button, &QPushButton::clicked, this, [this] { OnPasteSpectrum(); });
         }
     }
-    auto* candidatesLabel = new QLabel(QStringLiteral("Ca&ndidate:"), this);
+    auto* candidatesLabel = new QLabel(QStringLiteral("Candi&date:"), this);
     m_pCandidates = new QComboBox(this);
     m_pCandidates->setEditable(true);
     m_pCandidates->setInsertPolicy(QComboBox::InsertAtBottom);
