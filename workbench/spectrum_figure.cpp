@@ -97,7 +97,16 @@ struct Pen {
 struct LegendEntry {
     Layer layer;
     std::string text;
+    bool bUnmatched = false;  // the mirror plot's measured peaks that matched nothing
 };
+
+// The measured m/z values the comparison joined to a centroid, sorted.
+std::vector<double> JoinedMz(const FigureData& data) {
+    std::vector<double> joined;
+    for (const MirrorMatch& m : data.matches) joined.push_back(m.measuredMz);
+    std::sort(joined.begin(), joined.end());
+    return joined;
+}
 
 std::vector<LegendEntry> LegendEntries(const FigureData& data, const FigureLayers& layers) {
     std::vector<LegendEntry> entries;
@@ -105,7 +114,14 @@ std::vector<LegendEntry> LegendEntries(const FigureData& data, const FigureLayer
     if (layers.bFine && !data.fineSticks.empty()) entries.push_back({Layer::Fine, "Fine structure"});
     if (layers.bProfile && !data.profileMz.empty()) entries.push_back({Layer::Profile, data.profileName});
     if (layers.bCentroids && !data.centroids.empty()) entries.push_back({Layer::Centroids, data.centroidName});
-    if (layers.bMeasured && data.Mirror()) entries.push_back({Layer::Measured, data.measuredName});
+    if (layers.bMeasured && data.Mirror()) {
+        entries.push_back({Layer::Measured, data.measuredName});
+        const std::vector<double> joined = JoinedMz(data);
+        const bool unmatched = std::any_of(data.measured.begin(), data.measured.end(), [&](const StickPeak& p) {
+            return !std::binary_search(joined.begin(), joined.end(), p.mz);
+        });
+        if (unmatched) entries.push_back({Layer::Measured, "Measured, not matched", true});
+    }
     return entries;
 }
 
@@ -463,9 +479,7 @@ FigureLayout DrawFigure(DrawingDevice& dc, const Rect& bounds, const FigureData&
     }
     if (mirror) {
         // Matched peaks are those the comparison joined to a centroid (same m/z value).
-        std::vector<double> joined;
-        for (const MirrorMatch& m : data.matches) joined.push_back(m.measuredMz);
-        std::sort(joined.begin(), joined.end());
+        const std::vector<double> joined = JoinedMz(data);
         std::vector<StickPeak> matched;
         std::vector<StickPeak> others;
         for (const StickPeak& peak : data.measured) {
@@ -496,7 +510,9 @@ FigureLayout DrawFigure(DrawingDevice& dc, const Rect& bounds, const FigureData&
             const int middle = y + h / 2;
             const int x0 = layout.legend.left + pad;
             {
-                const Pen pen(dc, LayerPen(entry.layer, layout.scale));
+                PenSpec spec = LayerPen(entry.layer, layout.scale);
+                if (entry.bUnmatched) spec.color = kUnmatchedColor;
+                const Pen pen(dc, spec);
                 if (entry.layer == Layer::Unit || entry.layer == Layer::Fine || entry.layer == Layer::Measured) {
                     dc.Line(x0 + h, y + h - 1, x0 + h, y + 1);
                 } else if (entry.layer == Layer::Profile) {

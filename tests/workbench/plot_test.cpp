@@ -406,6 +406,7 @@ TEST(SpectrumFigure, MirrorDrawsMeasuredPeaksDownwardsAndJoinsTheMatchedOnes) {
     };
     EXPECT_TRUE(text("\"Measured\""));
     EXPECT_TRUE(text("\"Centroids\""));
+    EXPECT_TRUE(text("\"Measured, not matched\""));
 
     // Hover reaches the hanging sticks.
     HoverHit hit;
