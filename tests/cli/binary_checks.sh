@@ -58,7 +58,8 @@ output_interrupted)
     tries=0
     until ls -A | grep -q '^\.out\.txt\..*\.tmp$'; do
       tries=$((tries + 1))
-      [ $tries -lt 200 ] || fail "$signal: no temporary file appeared"
+      # Up to 30 s: a sanitizer build on a loaded machine starts slowly.
+      [ $tries -lt 600 ] || fail "$signal: no temporary file appeared"
       sleep 0.05
     done
     kill -s "$signal" $pid
