@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/high_resolution.h"
 #include "engine/ion.h"
+#include "engine/pattern_compare.h"
+#include "io/measured_file.h"
+#include "io/measured_spectrum.h"
 
 namespace CLI {
 class App;
@@ -27,6 +31,33 @@ struct CompareOptions {
     std::vector<std::string> formulas;
     std::vector<Ion> ions;  // --ion
 };
+
+// The comparison's settings read from CompareOptions.
+struct ComparisonSetup {
+    io::SpectrumChoice choice;
+    ResolvingPower power;
+    bool bDefaultPower = true;
+    CompareSettings compare;
+    bool bDefaultPpm = true;
+    Instrument ppmInstrument = Instrument::Tof;  // whose calibration accuracy is the default
+};
+
+// Checks --spectrum, --rt, --resolution, --instrument, --ppm and --noise. Empty when good,
+// else the usage message naming the option.
+std::string CheckCompareOptions(const CompareOptions& options, ComparisonSetup& setup);
+
+// Reads the measured spectrum (centroided when it is a profile), its notes to `err`. False
+// with the message written to `err` (the file named).
+bool ReadComparedSpectrum(const std::string& file, const ComparisonSetup& setup,
+                          io::MeasuredSpectrum& spectrum, std::ostream& err);
+
+// The ion when none is given: the record's precursor type, else [M+H]+ or [M-H]- by
+// polarity; says which on `err`.
+Ion DefaultComparedIon(const io::MeasuredSpectrum& spectrum, const std::string& file,
+                       std::ostream& err);
+
+// "R = 30,000, constant (the default; ...)"
+std::string ResolvingPowerText(const ResolvingPower& power, bool byDefault);
 
 // Adds --compare, --spectrum, --rt and --noise to the parser, storing into `options`. --ppm is
 // shared with --find, and --resolution and --instrument belong to the high-resolution options:

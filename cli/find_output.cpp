@@ -5,11 +5,15 @@
 #include <charconv>
 #include <cmath>
 #include <istream>
+#include <span>
 #include <ostream>
 
 #include "cli/headless_dialog.h"
 #include "cli/text_formats.h"
+#include "engine/high_resolution.h"
 #include "engine/numbers.h"
+#include "engine/pattern_compare.h"
+#include "engine/tables.h"
 
 namespace quarvex::cli {
 
@@ -30,10 +34,75 @@ void PadLeft(std::string& line, const std::string& text, size_t width) {
     line += text;
 }
 
+// The search tolerance in ppm at a target: the combination's unit.
+double TolerancePpm(const FinderOptions& finder, double target) {
+    return finder.bToleranceInMda ? finder.tolerance * 1e-3 / target * 1e6 : finder.tolerance;
+}
+
+// The ion's composition: multiplier x M + the adduct, elements of count 0 left out.
+std::vector<ElementCount> IonCounts(const std::vector<ElementCount>& molecule,
+                                    const FinderIon& ion) {
+    std::vector<ElementCount> counts;
+    for (ElementCount c : molecule) {
+        c.count *= ion.multiplier;
+        counts.push_back(c);
+    }
+    for (const ElementCount& a : ion.adduct) {
+        auto it = std::find_if(counts.begin(), counts.end(),
+                               [&](const ElementCount& c) { return c.element == a.element; });
+        if (it == counts.end()) {
+            counts.push_back(a);
+        } else {
+            it->count += a.count;
+        }
+    }
+    std::erase_if(counts, [](const ElementCount& c) { return c.count == 0; });
+    return counts;
+}
+
+// Scores the candidates of one target against the measured peaks and ranks them by the
+// combination (CombinedScore). A candidate whose pattern cannot be computed is compared as
+// its monoisotopic peak alone. False with a message when the comparison refuses its input.
+bool ScoreCandidates(std::span<const MeasuredPeak> measured, const FindOptions& options,
+                     double target, const FinderIon& ion, std::vector<FinderCandidate>& found,
+                     std::string& error) {
+    if (found.empty()) return true;
+    std::vector<CandidatePattern> patterns(found.size());
+    HighResPattern pattern;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        CandidatePattern& p = patterns[i];
+        p.monoisotopicMz = found[i].mz;
+        std::string why;
+        if (ComputeHighResPattern(IonCounts(found[i].counts, ion), ion.charge,
+                                  options.compare.power, pattern, why) == HighResOutcome::Done) {
+            for (const Centroid& centroid : pattern.centroids)
+                p.peaks.push_back({centroid.mz, centroid.intensity});
+        }
+        if (p.peaks.empty()) p.peaks.push_back({found[i].mz, 100});
+    }
+    ComparisonWindow window;
+    std::vector<CandidateScore> scores;
+    if (ComparePatterns(measured, patterns, options.compare.compare, window, scores, error) !=
+        CompareOutcome::Done) {
+        return false;
+    }
+    const double tolerance = TolerancePpm(options.finder, target);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        found[i].patternScore = scores[i].score;
+        found[i].score = CombinedScore(scores[i].score, found[i].errorPpm, tolerance);
+    }
+    RankCandidates(found);
+    if (options.top > 0 && found.size() > options.top) found.resize(options.top);
+    return true;
+}
+
 class FindWriter {
   public:
     FindWriter(const FindOptions& options, std::string& out) : m_options(options), m_out(out) {
-        if (options.format == "csv") m_out += "query_mz,ion,formula,mz,error_ppm,rdbe\n";
+        if (options.format == "csv") {
+            m_out += options.bCompare ? "query_mz,ion,formula,mz,error_ppm,rdbe,pattern_score,score\n"
+                                      : "query_mz,ion,formula,mz,error_ppm,rdbe\n";
+        }
     }
 
     void Block(double target, const FinderIon& ion, const std::vector<FinderCandidate>& found) {
@@ -50,6 +119,12 @@ class FindWriter {
                 AppendShortest(m_out, c.errorPpm);
                 m_out += ',';
                 AppendShortest(m_out, c.rdbe);
+                if (m_options.bCompare) {
+                    m_out += ',';
+                    if (!std::isnan(c.patternScore)) AppendShortest(m_out, c.patternScore);
+                    m_out += ',';
+                    if (!std::isnan(c.score)) AppendShortest(m_out, c.score);
+                }
                 m_out += '\n';
             }
         } else if (m_options.format == "json") {
@@ -86,6 +161,17 @@ class FindWriter {
         m_out += ": ";
         m_out += std::to_string(found.size());
         m_out += found.size() == 1 ? " formula\n" : " formulas\n";
+        if (m_options.bCompare && !found.empty()) {
+            // What the Score column is, with this block's tolerance in ppm.
+            m_out += "Compared with " + m_options.compareFile + ", " +
+                     ResolvingPowerText(m_options.compare.power, m_options.compare.bDefaultPower) +
+                     "; matching within ";
+            AppendShortest(m_out, m_options.compare.compare.ppm);
+            m_out += " ppm; Score = Pattern x exp(-1/2 (error / ";
+            // The Gaussian's width: twice the search tolerance (CombinedScore).
+            AppendShortest(m_out, 2 * TolerancePpm(m_options.finder, target));
+            m_out += " ppm)^2)\n";
+        }
         if (found.empty()) return;
         const bool scored = std::any_of(found.begin(), found.end(), [](const FinderCandidate& c) {
             return !std::isnan(c.score);
@@ -100,7 +186,7 @@ class FindWriter {
         Pad(line, formulaWidth + 2 + ionWidth);
         line += ion.neutral ? "       Mass (Da)" : "             m/z";
         line += "  Error (ppm)   RDBE";
-        if (scored) line += "   Score";
+        if (scored) line += m_options.bCompare ? "  Pattern   Score" : "   Score";
         m_out += line;
         m_out += '\n';
         for (const FinderCandidate& c : found) {
@@ -111,6 +197,9 @@ class FindWriter {
             PadLeft(line, Fixed("%.6f", c.mz), 16);
             PadLeft(line, Fixed("%.2f", c.errorPpm), 13);
             PadLeft(line, Fixed("%.1f", c.rdbe), 7);
+            if (scored && m_options.bCompare) {
+                PadLeft(line, std::isnan(c.patternScore) ? "" : Fixed("%.3f", c.patternScore), 9);
+            }
             if (scored) PadLeft(line, std::isnan(c.score) ? "" : Fixed("%.3f", c.score), 8);
             m_out += line;
             m_out += '\n';
@@ -147,6 +236,10 @@ class FindWriter {
             AppendJsonNumber(m_out, c.errorPpm);
             m_out += ",\"rdbe\":";
             AppendJsonNumber(m_out, c.rdbe);
+            if (!std::isnan(c.patternScore)) {
+                m_out += ",\"pattern_score\":";
+                AppendJsonNumber(m_out, c.patternScore);
+            }
             if (!std::isnan(c.score)) {
                 m_out += ",\"score\":";
                 AppendJsonNumber(m_out, c.score);
@@ -218,7 +311,21 @@ std::string CheckFindOptions(const FindTexts& texts, FindOptions& options) {
         }
         finder.maxResults = static_cast<size_t>(value);
     }
-    if (texts.ions.empty()) {
+    if (!texts.compare.file.empty()) {
+        options.bCompare = true;
+        options.compareFile = texts.compare.file;
+        CompareOptions compare = texts.compare;
+        compare.ppm = Given(texts, "--ppm") ? texts.ppm : std::string();
+        if (const std::string problem = CheckCompareOptions(compare, options.compare);
+            !problem.empty()) {
+            return problem;
+        }
+        // Every candidate is scored; --top applies after the ranking by the combination.
+        options.top = finder.maxResults;
+        finder.maxResults = 0;
+    }
+    options.bIonGiven = !texts.ions.empty();
+    if (texts.ions.empty() && !options.bCompare) {
         options.ions.push_back(FinderIon{});
     }
     for (const Ion& ion : texts.ions) {
@@ -229,13 +336,29 @@ std::string CheckFindOptions(const FindTexts& texts, FindOptions& options) {
     return {};
 }
 
-int RunFind(const FindOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunFind(const FindOptions& given, std::istream& in, std::ostream& out, std::ostream& err) {
     FormulaFinder finder;
     std::string error;
-    if (!finder.Init(options.finder, error)) {
+    if (!finder.Init(given.finder, error)) {
         err << kProgram << ": --find: " << error << '\n';
         return 2;
     }
+    FindOptions compared;
+    io::MeasuredSpectrum spectrum;
+    if (given.bCompare) {
+        if (!ReadComparedSpectrum(given.compareFile, given.compare, spectrum, err)) return 1;
+        if (!given.bIonGiven) {
+            compared = given;
+            FinderIon ion;
+            if (!MakeFinderIon(DefaultComparedIon(spectrum, given.compareFile, err), ion, error)) {
+                err << kProgram << ": " << error << '\n';
+                return 1;
+            }
+            compared.ions.push_back(std::move(ion));
+        }
+    }
+    const FindOptions& options = given.bCompare && !given.bIonGiven ? compared : given;
+    bool compareFailed = false;
     std::string buffer;
     FindWriter writer(options, buffer);
     bool cut = false;
@@ -250,6 +373,13 @@ int RunFind(const FindOptions& options, std::istream& in, std::ostream& out, std
         for (const FinderIon& ion : options.ions) {
             std::string message;
             if (finder.Find(target, ion, found, message) == FindOutcome::Done) {
+                if (options.bCompare &&
+                    !ScoreCandidates(spectrum.peaks, options, target, ion, found, message)) {
+                    compareFailed = true;
+                    err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
+                        << ": " << options.compareFile << ": " << message << '\n';
+                    continue;
+                }
                 writer.Block(target, ion, found);
             } else {
                 cut = true;
@@ -283,7 +413,7 @@ int RunFind(const FindOptions& options, std::istream& in, std::ostream& out, std
         err << kProgram << ": the output could not be written\n";
         return 1;
     }
-    return badLine ? 2 : cut ? 1 : 0;
+    return badLine ? 2 : (cut || compareFailed) ? 1 : 0;
 }
 
 }  // namespace quarvex::cli

@@ -210,6 +210,12 @@ FindOutcome FormulaFinder::Find(double targetMz, const FinderIon& ion,
     return FindOutcome::Done;
 }
 
+double CombinedScore(double patternScore, double errorPpm, double tolerancePpm) {
+    if (!(tolerancePpm > 0)) return patternScore;
+    const double x = errorPpm / (2 * tolerancePpm);
+    return patternScore * std::exp(-0.5 * x * x);
+}
+
 void RankCandidates(std::vector<FinderCandidate>& candidates) {
     const bool scored = !candidates.empty() &&
                         std::all_of(candidates.begin(), candidates.end(),
