@@ -5,15 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <istream>
-#include <span>
 #include <ostream>
 
 #include "cli/headless_dialog.h"
 #include "cli/text_formats.h"
-#include "engine/high_resolution.h"
 #include "engine/numbers.h"
-#include "engine/pattern_compare.h"
-#include "engine/tables.h"
 
 namespace quarvex::cli {
 
@@ -37,63 +33,6 @@ void PadLeft(std::string& line, const std::string& text, size_t width) {
 // The search tolerance in ppm at a target: the combination's unit.
 double TolerancePpm(const FinderOptions& finder, double target) {
     return finder.bToleranceInMda ? finder.tolerance * 1e-3 / target * 1e6 : finder.tolerance;
-}
-
-// The ion's composition: multiplier x M + the adduct, elements of count 0 left out.
-std::vector<ElementCount> IonCounts(const std::vector<ElementCount>& molecule,
-                                    const FinderIon& ion) {
-    std::vector<ElementCount> counts;
-    for (ElementCount c : molecule) {
-        c.count *= ion.multiplier;
-        counts.push_back(c);
-    }
-    for (const ElementCount& a : ion.adduct) {
-        auto it = std::find_if(counts.begin(), counts.end(),
-                               [&](const ElementCount& c) { return c.element == a.element; });
-        if (it == counts.end()) {
-            counts.push_back(a);
-        } else {
-            it->count += a.count;
-        }
-    }
-    std::erase_if(counts, [](const ElementCount& c) { return c.count == 0; });
-    return counts;
-}
-
-// Scores the candidates of one target against the measured peaks and ranks them by the
-// combination (CombinedScore). A candidate whose pattern cannot be computed is compared as
-// its monoisotopic peak alone. False with a message when the comparison refuses its input.
-bool ScoreCandidates(std::span<const MeasuredPeak> measured, const FindOptions& options,
-                     double target, const FinderIon& ion, std::vector<FinderCandidate>& found,
-                     std::string& error) {
-    if (found.empty()) return true;
-    std::vector<CandidatePattern> patterns(found.size());
-    HighResPattern pattern;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        CandidatePattern& p = patterns[i];
-        p.monoisotopicMz = found[i].mz;
-        std::string why;
-        if (ComputeHighResPattern(IonCounts(found[i].counts, ion), ion.charge,
-                                  options.compare.power, pattern, why) == HighResOutcome::Done) {
-            for (const Centroid& centroid : pattern.centroids)
-                p.peaks.push_back({centroid.mz, centroid.intensity});
-        }
-        if (p.peaks.empty()) p.peaks.push_back({found[i].mz, 100});
-    }
-    ComparisonWindow window;
-    std::vector<CandidateScore> scores;
-    if (ComparePatterns(measured, patterns, options.compare.compare, window, scores, error) !=
-        CompareOutcome::Done) {
-        return false;
-    }
-    const double tolerance = TolerancePpm(options.finder, target);
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        found[i].patternScore = scores[i].score;
-        found[i].score = CombinedScore(scores[i].score, found[i].errorPpm, tolerance);
-    }
-    RankCandidates(found);
-    if (options.top > 0 && found.size() > options.top) found.resize(options.top);
-    return true;
 }
 
 class FindWriter {
@@ -374,11 +313,16 @@ int RunFind(const FindOptions& given, std::istream& in, std::ostream& out, std::
             std::string message;
             if (finder.Find(target, ion, found, message) == FindOutcome::Done) {
                 if (options.bCompare &&
-                    !ScoreCandidates(spectrum.peaks, options, target, ion, found, message)) {
+                    !ScoreFinderCandidates(spectrum.peaks, ion, options.compare.power,
+                                           options.compare.compare,
+                                           TolerancePpm(options.finder, target), found, message)) {
                     compareFailed = true;
                     err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
                         << ": " << options.compareFile << ": " << message << '\n';
                     continue;
+                }
+                if (options.bCompare && options.top > 0 && found.size() > options.top) {
+                    found.resize(options.top);
                 }
                 writer.Block(target, ion, found);
             } else {

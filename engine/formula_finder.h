@@ -21,8 +21,11 @@
 
 #include "engine/decomposition.h"
 #include "engine/formula_rules.h"
+#include "engine/high_resolution.h"
 #include "engine/ion.h"
 #include "engine/isotope_pattern.h"
+#include "engine/measured_peak.h"
+#include "engine/pattern_compare.h"
 
 namespace quarvex {
 
@@ -119,6 +122,16 @@ class FormulaFinder {
     std::vector<int> m_alphabeticalOrder;  // by symbol, for formulas without carbon
     int m_nCarbon = -1;            // range position of C, -1 without
 };
+
+// Scores `found` (one search's candidates, M as `ion`) against a measured centroid list:
+// each simulated at `power` (ComputeHighResPattern; one that cannot be is compared as its
+// monoisotopic peak alone), all compared at once (ComparePatterns), then patternScore, score
+// = CombinedScore(patternScore, errorPpm, tolerancePpm) set and the list ranked. False with
+// the comparison's message when it refuses its input (`found` then unscored).
+bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderIon& ion,
+                           const ResolvingPower& power, const CompareSettings& settings,
+                           double tolerancePpm, std::vector<FinderCandidate>& found,
+                           std::string& error);
 
 // Best first: by score (higher first) when every candidate has one, otherwise by |error|
 // in ppm; ties by formula text.
