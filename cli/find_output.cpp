@@ -30,6 +30,9 @@ void PadLeft(std::string& line, const std::string& text, size_t width) {
     line += text;
 }
 
+// With --compare, a block with more formulas than this (after the rules) is cut, not scored.
+constexpr std::size_t kMaxScoredCandidates = 20'000;
+
 // The search tolerance in ppm at a target: the combination's unit.
 double TolerancePpm(const FinderOptions& finder, double target) {
     return finder.bToleranceInMda ? finder.tolerance * 1e-3 / target * 1e6 : finder.tolerance;
@@ -312,6 +315,17 @@ int RunFind(const FindOptions& given, std::istream& in, std::ostream& out, std::
         for (const FinderIon& ion : options.ions) {
             std::string message;
             if (finder.Find(target, ion, found, message) == FindOutcome::Done) {
+                if (options.bCompare && found.size() > kMaxScoredCandidates) {
+                    // Bounded work: about 0.1 ms a candidate, so at most a few seconds.
+                    cut = true;
+                    message = std::to_string(found.size()) + " formulas to score, more than " +
+                              std::to_string(kMaxScoredCandidates) +
+                              "; nothing is listed: narrow --ranges or the tolerance";
+                    err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
+                        << ": " << message << '\n';
+                    writer.Cut(target, ion, message);
+                    continue;
+                }
                 if (options.bCompare &&
                     !ScoreFinderCandidates(spectrum.peaks, ion, options.compare.power,
                                            options.compare.compare,

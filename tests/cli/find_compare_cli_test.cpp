@@ -122,6 +122,18 @@ TEST_F(FindCompareCli, CsvAndJsonCarryBothScores) {
     EXPECT_NE(json.out.find(",\"score\":0."), std::string::npos);
 }
 
+// More formulas than the scoring bound (20,000): the block is cut, said, and status 1.
+TEST_F(FindCompareCli, TooManyFormulasToScoreCutTheBlock) {
+    const CliRun run = RunCli({"--find", "823.4124", "--ion", "[M+H]+", "--ppm", "40",
+                               "--compare", m_path, "--format", "json"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("quarvex-cli: m/z 823.412 [M+H]+: 25794 formulas to score, more "
+                            "than 20000; nothing is listed: narrow --ranges or the tolerance\n"),
+              0u)
+        << run.err;
+    EXPECT_NE(run.out.find("\"error\":\"25794 formulas to score"), std::string::npos);
+}
+
 TEST_F(FindCompareCli, IonFromTheSpectrumWhenNoneIsGiven) {
     const CliRun run = RunCli({"--find", m_mono, "--ranges", kRanges, "--compare", m_path,
                                "--format", "csv", "--top", "1"});
