@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/formula_finder.h"
+#include "engine/high_resolution.h"
+#include "engine/tables.h"
 
 namespace {
 
@@ -84,8 +86,43 @@ void BM_FinderInit(benchmark::State& state) {
     }
 }
 
+// --find --compare: one search with the peer's ranges, then every candidate simulated as
+// [M+H]+ at R = 60,000 and scored against a measured cluster (the engine's centroids of the
+// best candidate by mass), ranked by the combination. The search alone is BM_FinderQuery_Named.
+void BM_FinderQueryScored(benchmark::State& state) {
+    FormulaFinder finder;
+    std::string error;
+    finder.Init(OptionsWith(kPeerRanges), error);
+    const FinderIon ion = ProtonatedIon();
+    const double targets[] = {195.08765, 457.23345, 823.41225};
+    const double target = targets[state.range(0)];
+    std::vector<FinderCandidate> found;
+    std::string message;
+    finder.Find(target, ion, found, message);
+    ResolvingPower power;
+    power.r = 60000;
+    std::vector<ElementCount> counts = found.front().counts;
+    counts.push_back({FindElement("H"), 1});
+    HighResPattern pattern;
+    ComputeHighResPattern(counts, 1, power, pattern, error);
+    std::vector<MeasuredPeak> measured;
+    for (const Centroid& c : pattern.centroids) measured.push_back({c.mz, c.intensity * 1e4});
+    CompareSettings settings;
+    for (auto _ : state) {
+        finder.Find(target, ion, found, message);
+        if (!ScoreFinderCandidates(measured, ion, power, settings, 5, found, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["candidates"] = static_cast<double>(found.size());
+    state.SetLabel(std::to_string(target));
+}
+
 }  // namespace
 
+BENCHMARK(BM_FinderQueryScored)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinderQuery_PeerRanges)->Iterations(kTargets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinderQuery_DefaultRanges)->Iterations(kTargets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinderQuery_Named)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -41,8 +41,14 @@ struct Case {
     bool bHoldout = false;
 };
 
+// sigma of the mass-error factor, ppm. The search window is 5 ppm; the finder's CombinedScore
+// uses sigma = 2 x the tolerance (10 ppm here), the best of these on the tuning sets.
+constexpr double kCombineSigmas[4] = {2.5, 5, 10, 20};
+
 struct Tally {
     int cases = 0, skipped = 0, byMass = 0, byScore = 0, byCosine = 0;
+    // score x exp(-1/2 (ppm / sigma)^2) at each of kCombineSigmas.
+    int byCombined[4] = {0, 0, 0, 0};
     std::vector<std::size_t> candidateCounts;
 };
 
@@ -195,6 +201,21 @@ void Evaluate(const Case& c, Tally& tally) {
         if (scores[i].cosine > scores[byCosine].cosine) byCosine = i;
     }
     if (byMass == right) ++tally.byMass;
+    for (std::size_t t = 0; t < std::size(kCombineSigmas); ++t) {
+        std::size_t pick = 0;
+        double pickValue = -1;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const double x = candidates[i].ppm / kCombineSigmas[t];
+            const double value = scores[i].score * std::exp(-0.5 * x * x);
+            // Ties (rare with real numbers) by mass error, as the finder ranks them.
+            if (value > pickValue ||
+                (value == pickValue && std::abs(candidates[i].ppm) < std::abs(candidates[pick].ppm))) {
+                pick = i;
+                pickValue = value;
+            }
+        }
+        if (pick == right) ++tally.byCombined[t];
+    }
     if (byCosine == right) ++tally.byCosine;
 }
 
@@ -208,6 +229,11 @@ void Report(const char* name, Tally& t) {
         t.candidateCounts.empty() ? std::size_t{0}
                                   : t.candidateCounts[t.candidateCounts.size() / 2],
         100 * t.byMass / n, 100 * t.byCosine / n, 100 * t.byScore / n);
+    std::printf("         score x exp(-1/2 (ppm/sigma)^2):");
+    for (std::size_t i = 0; i < std::size(kCombineSigmas); ++i) {
+        std::printf(" sigma %g ppm %5.1f %%%s", kCombineSigmas[i], 100 * t.byCombined[i] / n,
+                    i + 1 < std::size(kCombineSigmas) ? "," : "\n");
+    }
 }
 
 }  // namespace

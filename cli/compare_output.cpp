@@ -141,17 +141,9 @@ const char* NoiseSourceText(NoiseSource source) {
     return "fallback";
 }
 
-struct Settings {
-    io::SpectrumChoice choice;
-    ResolvingPower power;
-    bool bDefaultPower = true;
-    CompareSettings compare;
-    bool bDefaultPpm = true;
-    Instrument ppmInstrument = Instrument::Tof;  // whose calibration accuracy is the default
-};
+}  // namespace
 
-// The option values checked; empty when good, else the usage message.
-std::string CheckOptions(const CompareOptions& options, Settings& settings) {
+std::string CheckCompareOptions(const CompareOptions& options, ComparisonSetup& settings) {
     std::string error;
     if (!options.spectrum.empty() && !options.rt.empty()) {
         return "--spectrum and --rt cannot be combined";
@@ -199,6 +191,41 @@ std::string CheckOptions(const CompareOptions& options, Settings& settings) {
     }
     return "";
 }
+
+bool ReadComparedSpectrum(const std::string& file, const ComparisonSetup& setup,
+                          io::MeasuredSpectrum& spectrum, std::ostream& err) {
+    io::MeasuredFormat format = io::MeasuredFormat::PeakList;
+    std::string error;
+    if (!io::ReadMeasuredFile(file, setup.choice, spectrum, format, error)) {
+        err << kProgram << ": " << error << '\n';
+        return false;
+    }
+    for (const std::string& note : spectrum.notes) err << file << ": note: " << note << '\n';
+    if (spectrum.bProfile) spectrum.peaks = io::CentroidProfile(spectrum.peaks);
+    return true;
+}
+
+Ion DefaultComparedIon(const io::MeasuredSpectrum& spectrum, const std::string& file,
+                       std::ostream& err) {
+    Ion ion;
+    std::string ionError;
+    std::string ionNote;
+    if (!spectrum.precursorTypeHint.empty() &&
+        ParseIon(spectrum.precursorTypeHint, ion, ionError)) {
+        ionNote = "the record's precursor type";
+    } else {
+        ParseIon(spectrum.polarity < 0 ? "[M-H]-" : "[M+H]+", ion, ionError);
+        ionNote = "no --ion given";
+    }
+    err << file << ": note: compared as " << IonText(ion) << " (" << ionNote << ")\n";
+    return ion;
+}
+
+std::string ResolvingPowerText(const ResolvingPower& power, bool byDefault) {
+    return ResolutionText(power, byDefault);
+}
+
+namespace {
 
 void AppendPeakJson(std::string& out, const PeakComparison& p) {
     out += "{\"expected_mz\":";
@@ -357,8 +384,8 @@ void AddCompareOptions(CLI::App& app, CompareOptions& options) {
 
 int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& out,
                std::ostream& err) {
-    Settings settings;
-    const std::string problem = CheckOptions(options, settings);
+    ComparisonSetup settings;
+    const std::string problem = CheckCompareOptions(options, settings);
     if (!problem.empty()) {
         err << kProgram << ": " << problem << '\n';
         return 2;

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "cli/render_module.h"
+#include "engine/high_resolution.h"
 #include "engine/ion.h"
+#include "engine/pattern_compare.h"
+#include "io/measured_file.h"
+#include "io/measured_spectrum.h"
 
 namespace CLI {
 class App;
@@ -34,9 +38,36 @@ struct CompareOptions {
     render::PageSetup plotSetup;  // checked by the caller (CheckPageSetup)
 };
 
-// Adds --compare, --spectrum, --rt, --noise and --plot-all to the parser, storing into `options`. --ppm is
-// shared with --find, and --resolution and --instrument belong to the high-resolution options:
-// the caller copies them into `options`.
+// The comparison's settings read from CompareOptions.
+struct ComparisonSetup {
+    io::SpectrumChoice choice;
+    ResolvingPower power;
+    bool bDefaultPower = true;
+    CompareSettings compare;
+    bool bDefaultPpm = true;
+    Instrument ppmInstrument = Instrument::Tof;  // whose calibration accuracy is the default
+};
+
+// Checks --spectrum, --rt, --resolution, --instrument, --ppm and --noise. Empty when good,
+// else the usage message naming the option.
+std::string CheckCompareOptions(const CompareOptions& options, ComparisonSetup& setup);
+
+// Reads the measured spectrum (centroided when it is a profile), its notes to `err`. False
+// with the message written to `err` (the file named).
+bool ReadComparedSpectrum(const std::string& file, const ComparisonSetup& setup,
+                          io::MeasuredSpectrum& spectrum, std::ostream& err);
+
+// The ion when none is given: the record's precursor type, else [M+H]+ or [M-H]- by
+// polarity; says which on `err`.
+Ion DefaultComparedIon(const io::MeasuredSpectrum& spectrum, const std::string& file,
+                       std::ostream& err);
+
+// "R = 30,000, constant (the default; ...)"
+std::string ResolvingPowerText(const ResolvingPower& power, bool byDefault);
+
+// Adds --compare, --spectrum, --rt, --noise and --plot-all to the parser, storing into
+// `options`. --ppm is shared with --find, and --resolution and --instrument belong to the
+// high-resolution options: the caller copies them into `options`.
 void AddCompareOptions(CLI::App& app, CompareOptions& options);
 
 // Reads the spectrum, scores every formula x ion and writes the ranking (table, csv or json).

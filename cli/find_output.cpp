@@ -30,10 +30,21 @@ void PadLeft(std::string& line, const std::string& text, size_t width) {
     line += text;
 }
 
+// With --compare, a block with more formulas than this (after the rules) is cut, not scored.
+constexpr std::size_t kMaxScoredCandidates = 20'000;
+
+// The search tolerance in ppm at a target: the combination's unit.
+double TolerancePpm(const FinderOptions& finder, double target) {
+    return finder.bToleranceInMda ? finder.tolerance * 1e-3 / target * 1e6 : finder.tolerance;
+}
+
 class FindWriter {
   public:
     FindWriter(const FindOptions& options, std::string& out) : m_options(options), m_out(out) {
-        if (options.format == "csv") m_out += "query_mz,ion,formula,mz,error_ppm,rdbe\n";
+        if (options.format == "csv") {
+            m_out += options.bCompare ? "query_mz,ion,formula,mz,error_ppm,rdbe,pattern_score,score\n"
+                                      : "query_mz,ion,formula,mz,error_ppm,rdbe\n";
+        }
     }
 
     void Block(double target, const FinderIon& ion, const std::vector<FinderCandidate>& found) {
@@ -50,6 +61,12 @@ class FindWriter {
                 AppendShortest(m_out, c.errorPpm);
                 m_out += ',';
                 AppendShortest(m_out, c.rdbe);
+                if (m_options.bCompare) {
+                    m_out += ',';
+                    if (!std::isnan(c.patternScore)) AppendShortest(m_out, c.patternScore);
+                    m_out += ',';
+                    if (!std::isnan(c.score)) AppendShortest(m_out, c.score);
+                }
                 m_out += '\n';
             }
         } else if (m_options.format == "json") {
@@ -86,6 +103,17 @@ class FindWriter {
         m_out += ": ";
         m_out += std::to_string(found.size());
         m_out += found.size() == 1 ? " formula\n" : " formulas\n";
+        if (m_options.bCompare && !found.empty()) {
+            // What the Score column is, with this block's tolerance in ppm.
+            m_out += "Compared with " + m_options.compareFile + ", " +
+                     ResolvingPowerText(m_options.compare.power, m_options.compare.bDefaultPower) +
+                     "; matching within ";
+            AppendShortest(m_out, m_options.compare.compare.ppm);
+            m_out += " ppm; Score = Pattern x exp(-1/2 (error / ";
+            // The Gaussian's width: twice the search tolerance (CombinedScore).
+            AppendShortest(m_out, 2 * TolerancePpm(m_options.finder, target));
+            m_out += " ppm)^2)\n";
+        }
         if (found.empty()) return;
         const bool scored = std::any_of(found.begin(), found.end(), [](const FinderCandidate& c) {
             return !std::isnan(c.score);
@@ -100,7 +128,7 @@ class FindWriter {
         Pad(line, formulaWidth + 2 + ionWidth);
         line += ion.neutral ? "       Mass (Da)" : "             m/z";
         line += "  Error (ppm)   RDBE";
-        if (scored) line += "   Score";
+        if (scored) line += m_options.bCompare ? "  Pattern   Score" : "   Score";
         m_out += line;
         m_out += '\n';
         for (const FinderCandidate& c : found) {
@@ -111,6 +139,9 @@ class FindWriter {
             PadLeft(line, Fixed("%.6f", c.mz), 16);
             PadLeft(line, Fixed("%.2f", c.errorPpm), 13);
             PadLeft(line, Fixed("%.1f", c.rdbe), 7);
+            if (scored && m_options.bCompare) {
+                PadLeft(line, std::isnan(c.patternScore) ? "" : Fixed("%.3f", c.patternScore), 9);
+            }
             if (scored) PadLeft(line, std::isnan(c.score) ? "" : Fixed("%.3f", c.score), 8);
             m_out += line;
             m_out += '\n';
@@ -147,6 +178,10 @@ class FindWriter {
             AppendJsonNumber(m_out, c.errorPpm);
             m_out += ",\"rdbe\":";
             AppendJsonNumber(m_out, c.rdbe);
+            if (!std::isnan(c.patternScore)) {
+                m_out += ",\"pattern_score\":";
+                AppendJsonNumber(m_out, c.patternScore);
+            }
             if (!std::isnan(c.score)) {
                 m_out += ",\"score\":";
                 AppendJsonNumber(m_out, c.score);
@@ -218,7 +253,21 @@ std::string CheckFindOptions(const FindTexts& texts, FindOptions& options) {
         }
         finder.maxResults = static_cast<size_t>(value);
     }
-    if (texts.ions.empty()) {
+    if (!texts.compare.file.empty()) {
+        options.bCompare = true;
+        options.compareFile = texts.compare.file;
+        CompareOptions compare = texts.compare;
+        compare.ppm = Given(texts, "--ppm") ? texts.ppm : std::string();
+        if (const std::string problem = CheckCompareOptions(compare, options.compare);
+            !problem.empty()) {
+            return problem;
+        }
+        // Every candidate is scored; --top applies after the ranking by the combination.
+        options.top = finder.maxResults;
+        finder.maxResults = 0;
+    }
+    options.bIonGiven = !texts.ions.empty();
+    if (texts.ions.empty() && !options.bCompare) {
         options.ions.push_back(FinderIon{});
     }
     for (const Ion& ion : texts.ions) {
@@ -229,13 +278,29 @@ std::string CheckFindOptions(const FindTexts& texts, FindOptions& options) {
     return {};
 }
 
-int RunFind(const FindOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunFind(const FindOptions& given, std::istream& in, std::ostream& out, std::ostream& err) {
     FormulaFinder finder;
     std::string error;
-    if (!finder.Init(options.finder, error)) {
+    if (!finder.Init(given.finder, error)) {
         err << kProgram << ": --find: " << error << '\n';
         return 2;
     }
+    FindOptions compared;
+    io::MeasuredSpectrum spectrum;
+    if (given.bCompare) {
+        if (!ReadComparedSpectrum(given.compareFile, given.compare, spectrum, err)) return 1;
+        if (!given.bIonGiven) {
+            compared = given;
+            FinderIon ion;
+            if (!MakeFinderIon(DefaultComparedIon(spectrum, given.compareFile, err), ion, error)) {
+                err << kProgram << ": " << error << '\n';
+                return 1;
+            }
+            compared.ions.push_back(std::move(ion));
+        }
+    }
+    const FindOptions& options = given.bCompare && !given.bIonGiven ? compared : given;
+    bool compareFailed = false;
     std::string buffer;
     FindWriter writer(options, buffer);
     bool cut = false;
@@ -250,6 +315,29 @@ int RunFind(const FindOptions& options, std::istream& in, std::ostream& out, std
         for (const FinderIon& ion : options.ions) {
             std::string message;
             if (finder.Find(target, ion, found, message) == FindOutcome::Done) {
+                if (options.bCompare && found.size() > kMaxScoredCandidates) {
+                    // Bounded work: about 0.1 ms a candidate, so at most a few seconds.
+                    cut = true;
+                    message = std::to_string(found.size()) + " formulas to score, more than " +
+                              std::to_string(kMaxScoredCandidates) +
+                              "; nothing is listed: narrow --ranges or the tolerance";
+                    err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
+                        << ": " << message << '\n';
+                    writer.Cut(target, ion, message);
+                    continue;
+                }
+                if (options.bCompare &&
+                    !ScoreFinderCandidates(spectrum.peaks, ion, options.compare.power,
+                                           options.compare.compare,
+                                           TolerancePpm(options.finder, target), found, message)) {
+                    compareFailed = true;
+                    err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
+                        << ": " << options.compareFile << ": " << message << '\n';
+                    continue;
+                }
+                if (options.bCompare && options.top > 0 && found.size() > options.top) {
+                    found.resize(options.top);
+                }
                 writer.Block(target, ion, found);
             } else {
                 cut = true;
@@ -283,7 +371,7 @@ int RunFind(const FindOptions& options, std::istream& in, std::ostream& out, std
         err << kProgram << ": the output could not be written\n";
         return 1;
     }
-    return badLine ? 2 : cut ? 1 : 0;
+    return badLine ? 2 : (cut || compareFailed) ? 1 : 0;
 }
 
 }  // namespace quarvex::cli

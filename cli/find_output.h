@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/compare_output.h"
 #include "engine/formula_finder.h"
 #include "engine/ion.h"
 
@@ -28,6 +29,9 @@ struct FindTexts {
     std::vector<std::string> given;  // which of kFindOnlyOptions and --ppm were given
     std::string format = "table";    // table, csv or json
     std::vector<Ion> ions;           // --ion; none: the m/z is a neutral mass in Da
+    // --compare FILE and the comparison's options (file empty: no comparison). Its ppm is
+    // the --ppm text, the tolerance of both the search and the matching.
+    CompareOptions compare;
 };
 
 struct FindOptions {
@@ -37,6 +41,12 @@ struct FindOptions {
     FinderOptions finder;
     std::vector<FinderIon> ions;  // one block per target per ion
     std::string format = "table";
+    // With --compare: every candidate is scored before --top (`top`; finder.maxResults 0).
+    bool bCompare = false;
+    std::string compareFile;
+    ComparisonSetup compare;
+    bool bIonGiven = false;  // else the ion comes from the measured spectrum
+    std::size_t top = 0;     // 0: all
 };
 
 // Checks and reads the texts. Empty when they are good, else the usage message that names

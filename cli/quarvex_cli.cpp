@@ -168,8 +168,12 @@ by |error|; --top N keeps the best N of each block. Columns: formula, ion, m/z, 
 ppm ((MZ - calculated) / calculated x 10^6), RDBE of M; csv "query_mz,ion,formula,mz,
 error_ppm,rdbe"; json one object per m/z and ion. More than 1,000,000 formulas before the
 rules cuts a search (nothing listed, a message, status 1). --find cannot be combined with
-FORMULA, --charge, --limit, -o, --plot or --print-table. Example:
+FORMULA, --charge, --limit, -o, --plot or --print-table. With --compare FILE (and its
+options) every candidate is simulated as the ion and scored against the measured spectrum;
+best first by Score = Pattern x exp(-1/2 (error / tolerance)^2), --ppm the tolerance of
+both search and matching; csv adds pattern_score,score. Examples:
   quarvex-cli --find 195.0877 --ion '[M+H]+' --top 5
+  quarvex-cli --find 195.0877 --ion '[M+H]+' --compare caffeine.csv --top 5
 
 Comparing with a measured spectrum: --compare FILE reads a peak list (text: m/z and
 intensity columns), a MassBank record or an mzML file (--spectrum or --rt choose its
@@ -809,10 +813,20 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         options.find.given.emplace_back("--ppm");
     }
     if (app.count("--find") > 0) {
+        // With --compare, the comparison's options apply; without it they need it.
+        if (app.count("--compare") == 0) {
+            for (const char* name : {"--spectrum", "--rt", "--noise"}) {
+                if (app.count(name) > 0) return usageError(std::string(name) + " needs --compare");
+            }
+        }
         for (const char* name : {"--limit", "--charge", "--output", "--plot", "--page-size",
                                  "--dpi", "--print-table", "--abbreviations", "--elements", "--fine",
                                  "--coverage", "--threshold", "--resolution", "--instrument",
-                                 "--profile", "--compare", "--spectrum", "--rt", "--noise"}) {
+                                 "--profile"}) {
+            if (app.count("--compare") > 0 &&
+                (std::string_view(name) == "--resolution" || std::string_view(name) == "--instrument")) {
+                continue;
+            }
             if (app.count(name) > 0) {
                 return usageError(std::string("--find cannot be combined with ") + name);
             }
@@ -841,6 +855,17 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         }
     }
 
+    if (app.count("--compare") > 0 && app.count("--find") > 0) {
+        if (app.count("--format") > 0) options.find.format = options.format;
+        options.find.ions = options.ions;
+        compare.resolution = options.highRes.resolution;
+        compare.instrument = options.highRes.instrument;
+        options.find.compare = compare;
+        FindOptions find;
+        const std::string problem = CheckFindOptions(options.find, find);
+        if (!problem.empty()) return usageError(problem);
+        return RunFind(find, in, out, err);
+    }
     if (app.count("--compare") > 0) {
         bool other = listing || (app.count("--format") > 0 && options.format == "report");
         for (const char* option : {"--print-table", "--charge", "--limit", "--fine",

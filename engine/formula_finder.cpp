@@ -210,6 +210,69 @@ FindOutcome FormulaFinder::Find(double targetMz, const FinderIon& ion,
     return FindOutcome::Done;
 }
 
+namespace {
+
+// The ion's composition: multiplier x M + the adduct, elements of count 0 left out.
+std::vector<ElementCount> IonCounts(const std::vector<ElementCount>& molecule,
+                                    const FinderIon& ion) {
+    std::vector<ElementCount> counts;
+    for (ElementCount c : molecule) {
+        c.count *= ion.multiplier;
+        counts.push_back(c);
+    }
+    for (const ElementCount& a : ion.adduct) {
+        auto it = std::find_if(counts.begin(), counts.end(),
+                               [&](const ElementCount& c) { return c.element == a.element; });
+        if (it == counts.end()) {
+            counts.push_back(a);
+        } else {
+            it->count += a.count;
+        }
+    }
+    std::erase_if(counts, [](const ElementCount& c) { return c.count == 0; });
+    return counts;
+}
+
+}  // namespace
+
+bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderIon& ion,
+                           const ResolvingPower& power, const CompareSettings& settings,
+                           double tolerancePpm, std::vector<FinderCandidate>& found,
+                           std::string& error) {
+    if (found.empty()) return true;
+    std::vector<CandidatePattern> patterns(found.size());
+    HighResPattern pattern;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        CandidatePattern& p = patterns[i];
+        p.monoisotopicMz = found[i].mz;
+        std::string why;
+        if (ComputeHighResPattern(IonCounts(found[i].counts, ion), ion.charge, power, pattern,
+                                  why) == HighResOutcome::Done) {
+            for (const Centroid& centroid : pattern.centroids)
+                p.peaks.push_back({centroid.mz, centroid.intensity});
+        }
+        if (p.peaks.empty()) p.peaks.push_back({found[i].mz, 100});
+    }
+    ComparisonWindow window;
+    std::vector<CandidateScore> scores;
+    if (ComparePatterns(measured, patterns, settings, window, scores, error) !=
+        CompareOutcome::Done) {
+        return false;
+    }
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        found[i].patternScore = scores[i].score;
+        found[i].score = CombinedScore(scores[i].score, found[i].errorPpm, tolerancePpm);
+    }
+    RankCandidates(found);
+    return true;
+}
+
+double CombinedScore(double patternScore, double errorPpm, double tolerancePpm) {
+    if (!(tolerancePpm > 0)) return patternScore;
+    const double x = errorPpm / (2 * tolerancePpm);
+    return patternScore * std::exp(-0.5 * x * x);
+}
+
 void RankCandidates(std::vector<FinderCandidate>& candidates) {
     const bool scored = !candidates.empty() &&
                         std::all_of(candidates.begin(), candidates.end(),

@@ -21,8 +21,11 @@
 
 #include "engine/decomposition.h"
 #include "engine/formula_rules.h"
+#include "engine/high_resolution.h"
 #include "engine/ion.h"
 #include "engine/isotope_pattern.h"
+#include "engine/measured_peak.h"
+#include "engine/pattern_compare.h"
 
 namespace quarvex {
 
@@ -51,9 +54,23 @@ struct FinderCandidate {
     double errorPpm = 0;               // (target - mz) / mz x 10^6
     double rdbe = 0;                   // of M
     // A score from a measured spectrum (higher is better); NaN when there is none. The
-    // ranking uses it before the mass error when every candidate has one.
+    // ranking uses it before the mass error when every candidate has one. With a measured
+    // spectrum it is CombinedScore(patternScore, errorPpm, tolerance).
     double score = std::numeric_limits<double>::quiet_NaN();
+    // The isotope-pattern score alone (0..1, docs/scoring.md); NaN without a spectrum.
+    double patternScore = std::numeric_limits<double>::quiet_NaN();
 };
+
+// The ranking value of a candidate with a measured spectrum: the isotope-pattern score (0..1)
+// times a Gaussian of the mass error whose width is twice the search tolerance (ppm):
+//   combined = score x exp(-1/2 (errorPpm / (2 x tolerancePpm))^2)
+// so a candidate at the edge of the window keeps 88 % of its score: the pattern decides, the
+// mass error tips close patterns (widths 0.5, 1, 2 and 4 x the tolerance put the right formula
+// first in 73/93, 86/98, 89/98 and 89/96 % of the simulated TOF/Orbitrap tuning cases of
+// quarvex-score-eval; docs/formula-finder.md). Example within 5 ppm: score 0.92 at +4.0 ppm
+// gives 0.92 x exp(-0.08) = 0.849; score 0.86 at +0.2 ppm gives 0.86 x 0.9998 = 0.860, first.
+// A tolerance of 0 (or below) leaves the score as it is.
+double CombinedScore(double patternScore, double errorPpm, double tolerancePpm);
 
 // The ion of a search as counts: k x M + adduct, charge z. A default (`neutral`) one means M
 // itself, its mass in Da.
@@ -105,6 +122,16 @@ class FormulaFinder {
     std::vector<int> m_alphabeticalOrder;  // by symbol, for formulas without carbon
     int m_nCarbon = -1;            // range position of C, -1 without
 };
+
+// Scores `found` (one search's candidates, M as `ion`) against a measured centroid list:
+// each simulated at `power` (ComputeHighResPattern; one that cannot be is compared as its
+// monoisotopic peak alone), all compared at once (ComparePatterns), then patternScore, score
+// = CombinedScore(patternScore, errorPpm, tolerancePpm) set and the list ranked. False with
+// the comparison's message when it refuses its input (`found` then unscored).
+bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderIon& ion,
+                           const ResolvingPower& power, const CompareSettings& settings,
+                           double tolerancePpm, std::vector<FinderCandidate>& found,
+                           std::string& error);
 
 // Best first: by score (higher first) when every candidate has one, otherwise by |error|
 // in ppm; ties by formula text.

@@ -133,7 +133,7 @@ TEST(FindCli, BadOptionsAreUsageErrorsThatNameTheProblem) {
         {{"--find", "195", "--fine"}, "--find cannot be combined with --fine"},
         {{"--find", "195", "--ion", "[M+Xx]+"}, "--ion: 'Xx' in the ion is not an element"},
         {{"--ppm", "5", "C6H6"}, "--ppm needs --find or --compare"},
-        {{"--find", "195", "--compare", "peaks.txt"}, "--find cannot be combined with --compare"},
+        {{"--find", "195", "--rt", "1-2"}, "--rt needs --compare"},
         {{"--no-rules", "C6H6"}, "--no-rules needs --find"},
     };
     for (const auto& c : cases) {

@@ -214,6 +214,66 @@ TEST(FormulaFinder, RanksByScoreOnlyWhenEveryCandidateHasOne) {
     EXPECT_EQ(partly[0].formula + partly[1].formula + partly[2].formula, "ACB");
 }
 
+// A measured caffeine cluster as each ion, from the engine's centroids at R = 60,000 shifted by
+// +1 ppm (a calibration error), searched with the default ranges and rules and scored: the
+// pattern puts caffeine first for every ion, although for [M+H]+ two formulas lie closer by
+// mass (C6H16FN2PSi at +0.94 ppm, H10N10OSi at -1.07 ppm against caffeine's +1.27 ppm).
+TEST(FormulaFinder, MeasuredPatternRanksCaffeineFirstAsEveryIon) {
+    const FormulaFinder finder = MakeFinder(nullptr, 5, false, kAllFormulaRules);
+    const struct {
+        const char* ion;
+        int h;  // hydrogens of the ion (caffeine has 10)
+        int na;
+        int charge;
+    } cases[] = {
+        {"[M+H]+", 11, 0, 1},
+        {"[M-H]-", 9, 0, -1},
+        {"[M+Na]+", 10, 1, 1},
+        {"[M+2H]2+", 12, 0, 2},
+    };
+    ResolvingPower power;
+    power.r = 60000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ion);
+        std::vector<ElementCount> counts = {
+            {FindElement("C"), 8}, {FindElement("H"), c.h}, {FindElement("N"), 4},
+            {FindElement("O"), 2}};
+        if (c.na > 0) counts.push_back({FindElement("Na"), c.na});
+        HighResPattern pattern;
+        std::string error;
+        ASSERT_EQ(ComputeHighResPattern(counts, c.charge, power, pattern, error),
+                  HighResOutcome::Done)
+            << error;
+        std::vector<MeasuredPeak> measured;
+        for (const Centroid& p : pattern.centroids) {
+            if (p.intensity >= 0.05) measured.push_back({p.mz * (1 + 1e-6), p.intensity});
+        }
+        const double target = measured.front().mz;
+        std::vector<FinderCandidate> found;
+        std::string message;
+        ASSERT_EQ(finder.Find(target, IonNamed(c.ion), found, message), FindOutcome::Done);
+        ASSERT_GT(found.size(), 1u);
+        if (std::string(c.ion) == "[M+H]+") {
+            EXPECT_NE(found[0].formula, "C8H10N4O2");  // by mass alone
+        }
+        CompareSettings settings;
+        ASSERT_TRUE(ScoreFinderCandidates(measured, IonNamed(c.ion), power, settings, 5, found,
+                                          error))
+            << error;
+        EXPECT_EQ(found[0].formula, "C8H10N4O2");
+        EXPECT_GT(found[0].patternScore, 0.95);
+        EXPECT_LT(found[1].patternScore, found[0].patternScore - 0.1);
+        for (const FinderCandidate& f : found) {
+            EXPECT_EQ(f.score, CombinedScore(f.patternScore, f.errorPpm, 5));
+            EXPECT_LE(f.score, f.patternScore);
+        }
+        for (size_t i = 1; i < found.size(); ++i) EXPECT_GE(found[i - 1].score, found[i].score);
+    }
+    // The combination's width is twice the tolerance: the window's edge keeps exp(-1/8).
+    EXPECT_NEAR(CombinedScore(0.8, 5, 5), 0.8 * std::exp(-0.125), 1e-15);
+    EXPECT_EQ(CombinedScore(0.8, 5, 0), 0.8);
+}
+
 TEST(FormulaFinder, CutsASearchBeyondItsBoundsWithAMessage) {
     const struct {
         const char* name;
