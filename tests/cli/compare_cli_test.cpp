@@ -35,7 +35,10 @@ std::vector<std::string> Lines(const std::string& text) {
 class CompareCli : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_path = ::testing::TempDir() + "quarvex_compare_cluster.csv";
+        // One file per test: CTest runs the tests of this fixture in parallel, and each
+        // removes its file when it ends.
+        m_path = ::testing::TempDir() + "quarvex_compare_cluster_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv";
         test::NoiseModel model;
         model.shiftPpm = 1;
         model.intensityShare = 0.03;
