@@ -414,25 +414,30 @@ void SortByMassRange(Isotopologue* peaks, std::uint64_t* codes, size_t n, int sh
 
 // One nominal mass of a long list: each mass quantised to 32 bits over the bucket's range
 // (under 1 Da: steps under 2.4e-10 Da), (key, index) pairs ordered by three 11-bit radix
-// passes, the peaks and codes gathered through the scratch and copied back, and a last
+// passes, the peaks and codes gathered from `fromPeaks` into `peaks` in that order, and a last
 // insertion pass ordering the few neighbours that share a step by their exact masses. The
 // quantisation is monotone (rounding of mass - low and of the product), so only equal keys
 // can be out of order.
-void SortBucketByKeys(Isotopologue* peaks, std::uint64_t* codes, size_t n, std::uint64_t* keys,
-                      std::uint64_t* other, Isotopologue* otherPeaks, std::uint64_t* otherCodes) {
-    double low = peaks[0].mass;
+void SortBucketByKeys(const Isotopologue* fromPeaks, const std::uint64_t* fromCodes, size_t n,
+                      std::uint64_t* keys, std::uint64_t* other, Isotopologue* peaks, std::uint64_t* codes) {
+    const Isotopologue* source = fromPeaks;
+    double low = source[0].mass;
     double high = low;
     for (size_t i = 1; i < n; ++i) {
-        low = std::min(low, peaks[i].mass);
-        high = std::max(high, peaks[i].mass);
+        low = std::min(low, source[i].mass);
+        high = std::max(high, source[i].mass);
     }
-    if (!(high > low)) return;
+    if (!(high > low)) {
+        std::copy(fromPeaks, fromPeaks + n, peaks);
+        std::copy(fromCodes, fromCodes + n, codes);
+        return;
+    }
     const double scale = 4294967040.0 / (high - low);
     constexpr int kDigitBits = 11;
     constexpr size_t kBuckets = size_t{1} << kDigitBits;
     std::uint32_t counts[3 * kBuckets] = {};
     for (size_t i = 0; i < n; ++i) {
-        const double scaled = std::min((peaks[i].mass - low) * scale, 4294967295.0);
+        const double scaled = std::min((source[i].mass - low) * scale, 4294967295.0);
         const auto key = static_cast<std::uint64_t>(scaled);
         keys[i] = key << 32 | i;
         ++counts[(key & (kBuckets - 1))];
@@ -458,11 +463,9 @@ void SortBucketByKeys(Isotopologue* peaks, std::uint64_t* codes, size_t n, std::
     }
     for (size_t i = 0; i < n; ++i) {
         const auto from = static_cast<size_t>(src[i] & 0xFFFFFFFFu);
-        otherPeaks[i] = peaks[from];
-        otherCodes[i] = codes[from];
+        peaks[i] = fromPeaks[from];
+        codes[i] = fromCodes[from];
     }
-    std::copy(otherPeaks, otherPeaks + n, peaks);
-    std::copy(otherCodes, otherCodes + n, codes);
     for (size_t i = 1; i < n; ++i) {
         if (!(peaks[i].mass < peaks[i - 1].mass)) continue;
         const Isotopologue p = peaks[i];
@@ -478,9 +481,10 @@ void SortBucketByKeys(Isotopologue* peaks, std::uint64_t* codes, size_t n, std::
     }
 }
 
-// Lists up to this long are ordered through a second copy (32 bytes an isotopologue), longer
-// ones in place (the antibody's 17.9 million at coverage 0.9999 stay under 1 GB).
-constexpr size_t kCopiedSortLimit = size_t{1} << 22;
+// A structure used again orders lists up to this long through a second copy that it keeps
+// (32 bytes an isotopologue: 32 MB for a million); a first use, and longer lists, in place,
+// which saves faulting in the copy's pages where only one list is made (the command line).
+constexpr size_t kCopiedSortLimit = size_t{1} << 20;
 
 void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes,
                 std::vector<Isotopologue>& otherPeaks, std::vector<std::uint64_t>& otherCodes,
@@ -513,8 +517,10 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
         largest = std::max(largest, starts[b]);
         starts[b] += starts[b - 1];
     }
-    if (n <= kCopiedSortLimit) {
-        // through a second copy (up to 128 MB): one sequential read, no cycles
+    const bool copied = n <= kCopiedSortLimit && otherPeaks.capacity() >= n && otherCodes.capacity() >= n;
+    if (copied) {
+        // into a second copy (up to 128 MB): one sequential read, no cycles; the buckets are
+        // ordered back into place
         otherPeaks.resize(n);
         otherCodes.resize(n);
         std::vector<size_t> next(starts.begin(), starts.end() - 1);
@@ -523,8 +529,6 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
             otherPeaks[to] = peaks[i];
             otherCodes[to] = codes[i];
         }
-        peaks.swap(otherPeaks);
-        codes.swap(otherCodes);
     } else {
         std::vector<size_t> next(starts.begin(), starts.end() - 1);
         for (size_t b = 0; b < nominal; ++b) {
@@ -547,16 +551,32 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
     }
     otherPeaks.resize(std::max(otherPeaks.size(), largest));
     otherCodes.resize(std::max(otherCodes.size(), largest));
+    if (n <= kCopiedSortLimit) {  // address space for the next use
+        otherPeaks.reserve(n);
+        otherCodes.reserve(n);
+    }
     keys.resize(largest * 2);
     for (size_t b = 0; b < nominal; ++b) {
         const size_t first = starts[b];
         const size_t count = starts[b + 1] - first;
+        Isotopologue* to = peaks.data() + first;
+        std::uint64_t* toCodes = codes.data() + first;
+        // where the bucket is now: the copy, or (in place) copied there first
+        const Isotopologue* from = copied ? otherPeaks.data() + first : otherPeaks.data();
+        const std::uint64_t* fromCodes = copied ? otherCodes.data() + first : otherCodes.data();
         if (count < 64) {
-            SortByMassRange(peaks.data() + first, codes.data() + first, count, -1);
+            if (copied) {
+                std::copy(from, from + count, to);
+                std::copy(fromCodes, fromCodes + count, toCodes);
+            }
+            SortByMassRange(to, toCodes, count, -1);
             continue;
         }
-        SortBucketByKeys(peaks.data() + first, codes.data() + first, count, keys.data(),
-                         keys.data() + largest, otherPeaks.data(), otherCodes.data());
+        if (!copied) {
+            std::copy(to, to + count, otherPeaks.data());
+            std::copy(toCodes, toCodes + count, otherCodes.data());
+        }
+        SortBucketByKeys(from, fromCodes, count, keys.data(), keys.data() + largest, to, toCodes);
     }
 }
 
@@ -972,7 +992,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
     }
     if (progress && !progress(0.9)) return out = FineStructure{}, HighResOutcome::Cancelled;
     SortByMass(out.m_peaks, out.m_codes, out.m_scratchPeaks, out.m_scratchCodes, out.m_scratchKeys);
-    if (out.m_scratchCodes.capacity() > (size_t{1} << 22)) {
+    if (out.m_scratchCodes.capacity() > kCopiedSortLimit) {
         // a long list's scratch is not kept (16 bytes an isotopologue)
         out.m_scratchPeaks = {};
         out.m_scratchCodes = {};
