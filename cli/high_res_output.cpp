@@ -268,14 +268,31 @@ struct HighResSession::State {
         const auto peaks = fine.Peaks();
         const auto mzOf = [z](double mass) { return z == 0 ? mass : MassToCharge(mass, z); };
         if (format == "csv") {
+            // Each row built in a local buffer with std::to_chars, one append per row (the
+            // albumin at coverage 0.999: 947,005 rows, 62 MB).
+            char row[512];
+            std::string composition;
             for (size_t i = 0; i < peaks.size(); ++i) {
-                out += field;
-                AppendShortest(out, mzOf(peaks[i].mass));
-                out += ',';
-                AppendShortest(out, peaks[i].probability);
-                out += ',';
-                fine.AppendComposition(i, out);
-                out += '\n';
+                composition.clear();
+                fine.AppendComposition(i, composition);
+                if (field.size() + composition.size() + 2 * 32 + 3 > sizeof row) {
+                    out += field;
+                    AppendShortest(out, mzOf(peaks[i].mass));
+                    out += ',';
+                    AppendShortest(out, peaks[i].probability);
+                    out += ',';
+                    out += composition;
+                    out += '\n';
+                } else {
+                    char* at = std::copy(field.begin(), field.end(), row);
+                    at = std::to_chars(at, at + 32, mzOf(peaks[i].mass)).ptr;
+                    *at++ = ',';
+                    at = std::to_chars(at, at + 32, peaks[i].probability).ptr;
+                    *at++ = ',';
+                    at = std::copy(composition.begin(), composition.end(), at);
+                    *at++ = '\n';
+                    out.append(row, at);
+                }
                 if ((i & 0x3FFF) == 0x3FFF) flush();
             }
         } else if (format == "json") {

@@ -412,8 +412,83 @@ void SortByMassRange(Isotopologue* peaks, std::uint64_t* codes, size_t n, int sh
     }
 }
 
+// One nominal mass of a long list: each mass quantised to 32 bits over the bucket's range
+// (under 1 Da: steps under 2.4e-10 Da), (key, index) pairs ordered by three 11-bit radix
+// passes, the peaks and codes gathered from `fromPeaks` into `peaks` in that order, and a last
+// insertion pass ordering the few neighbours that share a step by their exact masses. The
+// quantisation is monotone (rounding of mass - low and of the product), so only equal keys
+// can be out of order.
+void SortBucketByKeys(const Isotopologue* fromPeaks, const std::uint64_t* fromCodes, size_t n,
+                      std::uint64_t* keys, std::uint64_t* other, Isotopologue* peaks, std::uint64_t* codes) {
+    const Isotopologue* source = fromPeaks;
+    double low = source[0].mass;
+    double high = low;
+    for (size_t i = 1; i < n; ++i) {
+        low = std::min(low, source[i].mass);
+        high = std::max(high, source[i].mass);
+    }
+    if (!(high > low)) {
+        std::copy(fromPeaks, fromPeaks + n, peaks);
+        std::copy(fromCodes, fromCodes + n, codes);
+        return;
+    }
+    const double scale = 4294967040.0 / (high - low);
+    constexpr int kDigitBits = 11;
+    constexpr size_t kBuckets = size_t{1} << kDigitBits;
+    std::uint32_t counts[3 * kBuckets] = {};
+    for (size_t i = 0; i < n; ++i) {
+        const double scaled = std::min((source[i].mass - low) * scale, 4294967295.0);
+        const auto key = static_cast<std::uint64_t>(scaled);
+        keys[i] = key << 32 | i;
+        ++counts[(key & (kBuckets - 1))];
+        ++counts[kBuckets + ((key >> kDigitBits) & (kBuckets - 1))];
+        ++counts[2 * kBuckets + (key >> (2 * kDigitBits))];
+    }
+    std::uint64_t* src = keys;
+    std::uint64_t* dst = other;
+    for (int pass = 0; pass < 3; ++pass) {
+        std::uint32_t* c = counts + static_cast<size_t>(pass) * kBuckets;
+        std::uint32_t sum = 0;
+        for (size_t b = 0; b < kBuckets; ++b) {
+            const std::uint32_t k = c[b];
+            c[b] = sum;
+            sum += k;
+        }
+        const int shift = 32 + pass * kDigitBits;
+        for (size_t i = 0; i < n; ++i) {
+            const std::uint64_t item = src[i];
+            dst[c[(item >> shift) & (kBuckets - 1)]++] = item;
+        }
+        std::swap(src, dst);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const auto from = static_cast<size_t>(src[i] & 0xFFFFFFFFu);
+        peaks[i] = fromPeaks[from];
+        codes[i] = fromCodes[from];
+    }
+    for (size_t i = 1; i < n; ++i) {
+        if (!(peaks[i].mass < peaks[i - 1].mass)) continue;
+        const Isotopologue p = peaks[i];
+        const std::uint64_t c = codes[i];
+        size_t j = i;
+        while (j > 0 && peaks[j - 1].mass > p.mass) {
+            peaks[j] = peaks[j - 1];
+            codes[j] = codes[j - 1];
+            --j;
+        }
+        peaks[j] = p;
+        codes[j] = c;
+    }
+}
+
+// A structure used again orders lists up to this long through a second copy that it keeps
+// (32 bytes an isotopologue: 32 MB for a million); a first use, and longer lists, in place,
+// which saves faulting in the copy's pages where only one list is made (the command line).
+constexpr size_t kCopiedSortLimit = size_t{1} << 20;
+
 void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes,
-                std::vector<Isotopologue>& otherPeaks, std::vector<std::uint64_t>& otherCodes) {
+                std::vector<Isotopologue>& otherPeaks, std::vector<std::uint64_t>& otherCodes,
+                std::vector<std::uint64_t>& keys) {
     if (peaks.size() < 2) return;
     std::uint64_t lo = ~0ull;
     std::uint64_t hi = 0;
@@ -424,10 +499,9 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
     }
     if (lo == hi) return;
     const size_t n = peaks.size();
-    // First by nominal mass, in place (a hundred or so buckets, cycle by cycle), then each
-    // bucket through a copy of the largest one's size, least significant digit first, 11 bits
-    // a pass, on the bits above the bucket's common prefix (positive doubles order as their
-    // bit patterns).
+    // First by nominal mass (a hundred or so buckets; through a second copy, or in place
+    // cycle by cycle for the longest lists), then each bucket by its quantised masses
+    // (SortBucketByKeys) through a scratch of the largest one's size.
     const double low = std::bit_cast<double>(lo);
     const size_t nominal = static_cast<size_t>(std::llround(std::bit_cast<double>(hi) - low)) + 1;
     if (nominal > n) {
@@ -443,7 +517,19 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
         largest = std::max(largest, starts[b]);
         starts[b] += starts[b - 1];
     }
-    {
+    const bool copied = n <= kCopiedSortLimit && otherPeaks.capacity() >= n && otherCodes.capacity() >= n;
+    if (copied) {
+        // into a second copy (up to 128 MB): one sequential read, no cycles; the buckets are
+        // ordered back into place
+        otherPeaks.resize(n);
+        otherCodes.resize(n);
+        std::vector<size_t> next(starts.begin(), starts.end() - 1);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t to = next[nominalOf(peaks[i].mass)]++;
+            otherPeaks[to] = peaks[i];
+            otherCodes[to] = codes[i];
+        }
+    } else {
         std::vector<size_t> next(starts.begin(), starts.end() - 1);
         for (size_t b = 0; b < nominal; ++b) {
             const size_t end = starts[b + 1];
@@ -462,55 +548,35 @@ void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& co
                 ++next[b];
             }
         }
-        otherPeaks.resize(largest);
-        otherCodes.resize(largest);
     }
-    constexpr int kDigitBits = 11;
-    constexpr size_t kBuckets = size_t{1} << kDigitBits;
-    std::vector<size_t> counts(kBuckets);
+    otherPeaks.resize(std::max(otherPeaks.size(), largest));
+    otherCodes.resize(std::max(otherCodes.size(), largest));
+    if (n <= kCopiedSortLimit) {  // address space for the next use
+        otherPeaks.reserve(n);
+        otherCodes.reserve(n);
+    }
+    keys.resize(largest * 2);
     for (size_t b = 0; b < nominal; ++b) {
         const size_t first = starts[b];
         const size_t count = starts[b + 1] - first;
-        Isotopologue* srcP = peaks.data() + first;
-        std::uint64_t* srcC = codes.data() + first;
-        Isotopologue* dstP = otherPeaks.data();
-        std::uint64_t* dstC = otherCodes.data();
+        Isotopologue* to = peaks.data() + first;
+        std::uint64_t* toCodes = codes.data() + first;
+        // where the bucket is now: the copy, or (in place) copied there first
+        const Isotopologue* from = copied ? otherPeaks.data() + first : otherPeaks.data();
+        const std::uint64_t* fromCodes = copied ? otherCodes.data() + first : otherCodes.data();
         if (count < 64) {
-            SortByMassRange(srcP, srcC, count, -1);
+            if (copied) {
+                std::copy(from, from + count, to);
+                std::copy(fromCodes, fromCodes + count, toCodes);
+            }
+            SortByMassRange(to, toCodes, count, -1);
             continue;
         }
-        std::uint64_t bucketLo = ~0ull;
-        std::uint64_t bucketHi = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const auto bits = std::bit_cast<std::uint64_t>(srcP[i].mass);
-            bucketLo = std::min(bucketLo, bits);
-            bucketHi = std::max(bucketHi, bits);
+        if (!copied) {
+            std::copy(to, to + count, otherPeaks.data());
+            std::copy(toCodes, toCodes + count, otherCodes.data());
         }
-        const int passes = (static_cast<int>(std::bit_width(bucketHi - bucketLo)) + kDigitBits - 1) / kDigitBits;
-        for (int pass = 0; pass < passes; ++pass) {
-            std::fill(counts.begin(), counts.end(), 0);
-            const int shift = pass * kDigitBits;
-            for (size_t i = 0; i < count; ++i) {
-                ++counts[((std::bit_cast<std::uint64_t>(srcP[i].mass) - bucketLo) >> shift) & (kBuckets - 1)];
-            }
-            size_t sum = 0;
-            for (size_t& c : counts) {
-                const size_t k = c;
-                c = sum;
-                sum += k;
-            }
-            for (size_t i = 0; i < count; ++i) {
-                const size_t to = counts[((std::bit_cast<std::uint64_t>(srcP[i].mass) - bucketLo) >> shift) & (kBuckets - 1)]++;
-                dstP[to] = srcP[i];
-                dstC[to] = srcC[i];
-            }
-            std::swap(srcP, dstP);
-            std::swap(srcC, dstC);
-        }
-        if (srcP != peaks.data() + first) {  // the last pass wrote the copy
-            std::copy(srcP, srcP + count, dstP);
-            std::copy(srcC, srcC + count, dstC);
-        }
+        SortBucketByKeys(from, fromCodes, count, keys.data(), keys.data() + largest, to, toCodes);
     }
 }
 
@@ -925,11 +991,12 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
         }
     }
     if (progress && !progress(0.9)) return out = FineStructure{}, HighResOutcome::Cancelled;
-    SortByMass(out.m_peaks, out.m_codes, out.m_scratchPeaks, out.m_scratchCodes);
-    if (out.m_scratchPeaks.capacity() > (size_t{1} << 20)) {
-        // a long list's second copy is not kept
+    SortByMass(out.m_peaks, out.m_codes, out.m_scratchPeaks, out.m_scratchCodes, out.m_scratchKeys);
+    if (out.m_scratchCodes.capacity() > kCopiedSortLimit) {
+        // a long list's scratch is not kept (16 bytes an isotopologue)
         out.m_scratchPeaks = {};
         out.m_scratchCodes = {};
+        out.m_scratchKeys = {};
     }
     out.m_total = 0;
     for (const Isotopologue& p : out.m_peaks) out.m_total += p.probability;

@@ -70,6 +70,7 @@ public:
     double m_total = 0;
     std::vector<Isotopologue> m_scratchPeaks;  // ordering by mass: kept for the next use
     std::vector<std::uint64_t> m_scratchCodes;
+    std::vector<std::uint64_t> m_scratchKeys;
 };
 
 // counts: the flat element counts of a formula (as the calculation's strict parser gives).

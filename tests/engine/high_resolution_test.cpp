@@ -68,6 +68,49 @@ std::vector<UnitPeak> SummedFine(const FineStructure& fine) {
 // weighted by float intensities. Measured on peaks above 1 % (worst |difference|, % of the
 // tallest peak / Da): caffeine 2.6e-7 / 1e-10, C6H4Br2Cl2 7.1e-4 / 1.1e-6, insulin 4.6e-4 /
 // 1.8e-6, a 3,190-atom protein 5.1e-4 / 6.7e-6. Bound: 0.002 % and 2e-5 Da.
+// A long list (the albumin at coverage 0.99, 320,161 isotopologues) ordered by mass, first in
+// place, then through the copy a structure keeps: both orders identical, ascending, and every
+// composition carried along with its own mass.
+TEST(FineStructureOrder, LongListOrderedByMassWithItsCompositions) {
+    const auto albumin = Counts({{"C", 2934}, {"H", 4615}, {"N", 781}, {"O", 897}, {"S", 39}});
+    FineStructure fine;
+    std::string error;
+    std::vector<Isotopologue> first;
+    std::vector<std::string> firstCompositions;
+    for (int use = 0; use < 2; ++use) {
+        SCOPED_TRACE(use == 0 ? "first use" : "used again");
+        ASSERT_EQ(ComputeFineStructure(albumin, FineLimit{FineLimitKind::Coverage, 0.99}, fine, error),
+                  HighResOutcome::Done)
+            << error;
+        const auto peaks = fine.Peaks();
+        ASSERT_EQ(peaks.size(), 320161u);
+        std::vector<std::int32_t> counts;
+        for (size_t i = 0; i < peaks.size(); ++i) {
+            if (i > 0) {
+                ASSERT_LE(peaks[i - 1].mass, peaks[i].mass) << i;
+            }
+            fine.IsotopeCounts(i, counts);
+            double mass = 0;
+            size_t at = 0;
+            for (const ElementCount& c : albumin) {
+                const ElementEntry& entry = ElementAt(c.element);
+                for (int k = 0; k < entry.isotopeCount; ++k) mass += counts[at++] * entry.isotopes[k].mass;
+            }
+            ASSERT_NEAR(mass, peaks[i].mass, 1e-7) << fine.Composition(i);
+        }
+        if (use == 0) {
+            first.assign(peaks.begin(), peaks.end());
+            for (size_t i = 0; i < peaks.size(); i += 997) firstCompositions.push_back(fine.Composition(i));
+        } else {
+            for (size_t i = 0; i < peaks.size(); ++i) {
+                ASSERT_EQ(peaks[i].mass, first[i].mass) << i;
+                ASSERT_EQ(peaks[i].probability, first[i].probability) << i;
+            }
+            for (size_t i = 0, j = 0; i < peaks.size(); i += 997, ++j) EXPECT_EQ(fine.Composition(i), firstCompositions[j]);
+        }
+    }
+}
+
 TEST(FineStructureConsistency, SummedWithin04DaIsTheUnitPattern) {
     struct Case {
         const char* name;
