@@ -357,14 +357,14 @@ void DrawSpectrum(DrawingDevice& dc, const SpectrumSource& source) {
     const int height = yAxis - topAxis;
     const float step = static_cast<float>(height / 10);
     for (int k = 0; k <= 10; ++k) {
-        const float y = static_cast<float>(yAxis) - static_cast<float>(k) * step;
-        dc.Line(xAxis, Trunc(y), w4 + 5, Trunc(y));
+        const float tickY = static_cast<float>(yAxis) - static_cast<float>(k) * step;
+        dc.Line(xAxis, Trunc(tickY), w4 + 5, Trunc(tickY));
         dc.TextOut(w4 - w2, Trunc(static_cast<float>(yAxis - h2 / 2) - static_cast<float>(k) * step),
                    DecimalText(10 * k));
     }
     for (int j = 1; j <= 20; ++j) {
-        const float y = static_cast<float>(yAxis) - static_cast<float>(j) * step / 2.0f;
-        dc.Line(xAxis, Trunc(y), w4 + w2 / 2, Trunc(y));
+        const float tickY = static_cast<float>(yAxis) - static_cast<float>(j) * step / 2.0f;
+        dc.Line(xAxis, Trunc(tickY), w4 + w2 / 2, Trunc(tickY));
     }
 
     const int nPeaks = source.nPeakLines;

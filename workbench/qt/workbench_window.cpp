@@ -65,11 +65,11 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
     setToolTip(QString());
 }
 
-void PlotWidget::SetFigure(const FigureData* data, bool keepView) {
+void PlotWidget::SetFigure(const FigureData* figure, bool keepView) {
     const Range before = m_view.X();
     const bool wasHome = m_view.IsHome();
-    m_pData = data;
-    m_view.SetHome(data ? data->HomeRange() : Range{0, 1});
+    m_pData = figure;
+    m_view.SetHome(figure ? figure->HomeRange() : Range{0, 1});
     if (keepView && !wasHome && before.lo >= m_view.Home().lo - before.Span() &&
         before.hi <= m_view.Home().hi + before.Span()) {
         m_view.SetX(before);

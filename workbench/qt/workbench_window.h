@@ -38,7 +38,7 @@ public:
     // The data to draw (owned by the caller, alive while shown). `keepView`: the m/z range
     // stays where it is when it still lies within the new data (a change of resolving
     // power); otherwise the plot shows everything.
-    void SetFigure(const FigureData* data, bool keepView);
+    void SetFigure(const FigureData* figure, bool keepView);
     void SetLayers(const FigureLayers& layers);
     PlotView& View() { return m_view; }
     const FigureLayout& Layout() const { return m_layout; }
