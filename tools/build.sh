@@ -10,11 +10,18 @@ shift
 tty=0
 [ -t 1 ] && tty=1
 width=$( { [ "$tty" = 1 ] && tput cols 2>/dev/null; } || echo 100)
+# ccache, where installed, keeps compiled objects across build folders and clones; paths
+# inside the checkout are hashed relative to it, so another clone of the same sources hits.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$PWD"
+fi
 if [ ! -f "$dir/CMakeCache.txt" ]; then
   echo "== $dir: first build -- this takes a few minutes on two cores; later builds only redo what changed"
   echo "== $dir: configuring (cmake)"
   log=$(mktemp)
-  if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >"$log" 2>&1; then
+  if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >"$log" 2>&1; then
     cat "$log"
     rm -f "$log"
     exit 1
