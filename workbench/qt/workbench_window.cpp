@@ -228,7 +228,12 @@ SpectrumWorkbench::SpectrumWorkbench(const WorkbenchServices& services, QWidget*
     }
 }
 
-SpectrumWorkbench::~SpectrumWorkbench() { SaveSettings(); }
+SpectrumWorkbench::~SpectrumWorkbench() {
+    SaveSettings();
+    // The base destructor closes the window, and a line edit losing the focus then reports
+    // editingFinished; this object's handlers must not run once its members are gone.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 void SpectrumWorkbench::BuildControls() {
     auto* top = new QHBoxLayout;
