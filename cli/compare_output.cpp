@@ -99,19 +99,6 @@ const char* InstrumentName(Instrument instrument) {
     return "TOF";
 }
 
-// Calibration accuracy by instrument: the default m/z tolerance.
-double DefaultPpm(Instrument instrument) {
-    switch (instrument) {
-        case Instrument::Orbitrap:
-            return 3;
-        case Instrument::FtIcr:
-            return 1;
-        case Instrument::Tof:
-            break;
-    }
-    return 5;
-}
-
 std::string ResolutionText(const ResolvingPower& power, bool byDefault) {
     std::string text = "R = " + Grouped(power.r);
     switch (power.instrument) {

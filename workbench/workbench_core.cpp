@@ -395,18 +395,6 @@ void AddMirror(FigureData& data, const CandidateScore& score, std::span<const Me
     }
 }
 
-double DefaultPpm(Instrument instrument) {
-    switch (instrument) {
-        case Instrument::Orbitrap:
-            return 3;
-        case Instrument::FtIcr:
-            return 1;
-        case Instrument::Tof:
-            break;
-    }
-    return 5;
-}
-
 bool WorkbenchCore::TakeMeasured(io::MeasuredSpectrum spectrum, std::string name, std::string& error) {
     if (spectrum.bProfile) spectrum.peaks = io::CentroidProfile(spectrum.peaks);
     if (spectrum.peaks.empty()) {

@@ -71,9 +71,6 @@ enum class WorkOutcome { Done, Failed, Cancelled };
 void AddMirror(FigureData& data, const CandidateScore& score, std::span<const MeasuredPeak> measured,
                const ComparisonWindow& window);
 
-// The default m/z tolerance of an instrument's calibration (ppm): TOF 5, Orbitrap 3, FT-ICR 1.
-double DefaultPpm(Instrument instrument);
-
 class WorkbenchCore {
 public:
     // The main dialog's molecule as typed ("C8H10N4O2", "Ph2CO") and its charge radio.
