@@ -56,28 +56,6 @@ const char* InstrumentName(Instrument instrument) {
     return "tof";
 }
 
-// The window for the formula parse alone: messages only.
-class ParseDisplay final : public CalculationDisplay {
-public:
-    explicit ParseDisplay(StderrMessageBoxes& messages) : m_messages(messages) {}
-    void GetEditTexts(std::string&, std::string&) override {}
-    void SetLabelText(int, std::string_view) override {}
-    void ClearSummary() override {}
-    void AddSummaryLine(std::string_view) override {}
-    void DeleteAllRows() override {}
-    void InsertRow(std::string_view) override {}
-    void FillPeakTable(const IsotopePeak*, int, float) override {}
-    void SortByNumber(int, bool) override {}
-    void ClearPeakLines() override {}
-    void ShowMessage(std::string_view text, std::string_view caption) override {
-        m_messages.Show(text, caption, platform::MessageIcon::None);
-    }
-    void Repaint() override {}
-
-private:
-    StderrMessageBoxes& m_messages;
-};
-
 }  // namespace
 
 void AddHighResOptions(CLI::App& app, HighResTexts& texts) {
@@ -162,7 +140,7 @@ struct HighResSession::State {
     std::string& out;
     std::ostream& err;
     StderrMessageBoxes messages;
-    ParseDisplay display;
+    PeaksOnlyDisplay display;
     std::function<void()> flush;
     bool bIons;
     int charge = 0;

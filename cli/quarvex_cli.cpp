@@ -225,41 +225,6 @@ struct Options {
     FindTexts find;          // --find and its options
 };
 
-// The window for csv and json, which take the numbers from the calculation state: only the
-// messages are shown, nothing is formatted.
-class PeaksOnlyDisplay final : public CalculationDisplay {
-public:
-    explicit PeaksOnlyDisplay(platform::MessageBoxes& messages) : m_messages(messages) {}
-
-    std::string m_strFormula;
-    std::string m_strLimit;
-
-    void GetEditTexts(std::string& formula, std::string& intensityLimit) override {
-        formula = m_strFormula;
-        intensityLimit = m_strLimit;
-    }
-    void SetLabelText(int, std::string_view) override {}
-    void ClearSummary() override {}
-    void AddSummaryLine(std::string_view) override {}
-    void DeleteAllRows() override {}
-    void InsertRow(std::string_view) override {}
-    void FillPeakTable(const IsotopePeak*, int, float) override {}
-    void SortByNumber(int, bool) override {}
-    void ClearPeakLines() override {}
-    void ShowMessage(std::string_view text, std::string_view caption) override {
-        m_messages.Show(text, caption, platform::MessageIcon::None);
-    }
-    void Repaint() override {}
-    void NoteDroppedSymbols(const std::vector<std::string>& symbols) override {
-        m_droppedSymbols = symbols;
-    }
-
-    std::vector<std::string> m_droppedSymbols;
-
-private:
-    platform::MessageBoxes& m_messages;
-};
-
 // Where the output goes: standard output, or a report file put in place at the end.
 // Output is gathered in a buffer and written in large pieces.
 class OutputSink {
