@@ -31,7 +31,7 @@ void PadLeft(std::string& line, const std::string& text, size_t width) {
 }
 
 // With --compare, a block with more formulas than this (after the rules) is cut, not scored.
-constexpr std::size_t kMaxScoredCandidates = 20'000;
+constexpr std::size_t kMaxScoredCandidates = kMaxScoredFinderCandidates;
 
 // The search tolerance in ppm at a target: the combination's unit.
 double TolerancePpm(const FinderOptions& finder, double target) {

@@ -36,6 +36,9 @@ inline constexpr double kMaxFinderMda = 1000;
 // C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-4 Br0-3 gives about 10,000 near m/z 1000 at
 // 5 ppm, the default ranges (the same with F0-3 I0-1 Si0-1) about 135,000.
 inline constexpr std::size_t kDefaultMaxCandidates = 1'000'000;
+// Formulas (after the rules) beyond which a search is not scored against a measured
+// spectrum: about 0.1 ms a candidate, so at most a few seconds.
+inline constexpr std::size_t kMaxScoredFinderCandidates = 20'000;
 
 struct FinderOptions {
     std::vector<ElementRange> ranges;  // empty: kDefaultRanges
