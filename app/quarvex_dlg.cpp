@@ -409,6 +409,14 @@ void CQuarvexDlg::OnSpectrumWorkbench() {
         // A child of this window, so that it takes input while this modal window runs.
         m_pWorkbench = new workbench::SpectrumWorkbench(services, this);
         m_pWorkbench->setAttribute(Qt::WA_DeleteOnClose);
+        // A formula picked in the workbench's finder: typed into the formula entry and
+        // calculated, as the Calculate button would.
+        connect(m_pWorkbench, &workbench::SpectrumWorkbench::FormulaChosen, this,
+                [this](const QString& formula) {
+                    if (m_bBusy) return;
+                    Required<QLineEdit>(m_controls, IDC_FORMULA)->setText(formula);
+                    OnCommand(IDC_CALCULATE);
+                });
     }
     m_pWorkbench->show();
     m_pWorkbench->raise();

@@ -164,6 +164,7 @@ void WorkbenchSettings::Load(const platform::SettingsStore& store) {
     layers.bCentroids = store.GetProfileInt(kSettingsSection, kShowCentroidsEntry, layers.bCentroids) != 0;
     layers.bLegend = store.GetProfileInt(kSettingsSection, kShowLegendEntry, layers.bLegend) != 0;
     geometry = store.GetProfileString(kSettingsSection, kGeometryEntry, "");
+    finder.Load(store);
 }
 
 void WorkbenchSettings::Save(platform::SettingsStore& store) const {
@@ -177,6 +178,7 @@ void WorkbenchSettings::Save(platform::SettingsStore& store) const {
     store.WriteProfileInt(kSettingsSection, kShowCentroidsEntry, layers.bCentroids ? 1 : 0);
     store.WriteProfileInt(kSettingsSection, kShowLegendEntry, layers.bLegend ? 1 : 0);
     store.WriteProfileString(kSettingsSection, kGeometryEntry, geometry);
+    finder.Save(store);
 }
 
 void WorkbenchCore::SetMolecule(std::string_view formula, ChargeState charge) {

@@ -21,6 +21,7 @@
 #include "engine/pattern_compare.h"
 #include "io/measured_spectrum.h"
 #include "platform/settings_store.h"
+#include "workbench/formula_search.h"
 #include "workbench/spectrum_figure.h"
 
 namespace quarvex::workbench {
@@ -50,6 +51,7 @@ struct WorkbenchSettings {
     std::string ion;            // the ion field, "" = the molecule of the charge radios
     FigureLayers layers;
     std::string geometry;       // the window's geometry as the window writes it (opaque)
+    FinderSettings finder;      // the formula finder panel's tolerance, ranges and rules
 
     // Values that cannot be read keep their defaults; a resolution out of (0, 1e8] reads as
     // the default.
@@ -103,6 +105,8 @@ public:
     void ClearMeasured();
     bool HasMeasured() const { return !m_measured.empty(); }
     const std::string& MeasuredName() const { return m_strMeasuredName; }
+    // The measured centroids, sorted by m/z.
+    const std::vector<MeasuredPeak>& Measured() const { return m_measured; }
     // The comparison of the figure's pattern (centroids; unit sticks at unit resolution) with
     // the measured peaks at the instrument's default tolerance; null when there is none.
     const CandidateScore* Comparison() const { return m_bCompared ? &m_score : nullptr; }

@@ -30,6 +30,7 @@
 #include <QUrl>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -50,6 +51,9 @@ constexpr int kHoverRadius = 6;     // pixels
 constexpr double kWheelFactor = 0.8;  // span per wheel notch (120 units) towards the cursor
 constexpr int kUnitIndex = 0;
 constexpr int kCustomIndex = 1 + static_cast<int>(std::size(kResolutionPresets));
+constexpr int kClickSlop = 3;  // pixels a press may move and still be a click
+const char* const kMouseHint =
+    "Wheel: zoom  -  drag: pan  -  right-drag: zoom to band  -  double-click or Home: show all";
 
 QString Grouped(double r) { return QLocale(QLocale::English).toString(static_cast<qlonglong>(std::llround(r))); }
 
@@ -155,6 +159,19 @@ void PlotWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PlotWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_drag == Drag::Pan && event->button() == Qt::LeftButton &&
+        (event->pos() - m_ptPress).manhattanLength() <= kClickSlop && m_pData != nullptr) {
+        // A click, not a pan: on a measured peak it asks for that peak's formula.
+        HoverHit hit;
+        if (HitTest(m_layout, *m_pData, m_layers, event->pos().x(), event->pos().y(), kHoverRadius, hit) &&
+            hit.layer == Layer::Measured && hit.index < m_pData->measured.size()) {
+            const double mz = m_pData->measured[hit.index].mz;
+            m_drag = Drag::None;
+            unsetCursor();
+            emit MeasuredPeakClicked(mz);
+            return;
+        }
+    }
     if (m_drag == Drag::Band) {
         m_pBand->hide();
         // A band of a few pixels is a click, not a zoom.
@@ -398,14 +415,27 @@ void SpectrumWorkbench::BuildControls() {
     sideLayout->setContentsMargins(0, 0, 0, 0);
     sideLayout->addWidget(m_pTable, 1);
     sideLayout->addWidget(m_pPeakErrors);
-    splitter->addWidget(side);
+    // The finder is a tab beside the table, so that the plot stays in view while its
+    // formulas are tried against the spectrum.
+    m_pFinder = new FormulaFinderPanel(
+        [this] {
+            return FinderContext{m_core.Measured(), m_core.MeasuredName(), m_core.Power()};
+        },
+        this);
+    m_pSideTabs = new QTabWidget(this);
+    m_pSideTabs->addTab(side, QStringLiteral("Centroids"));
+    m_pSideTabs->addTab(m_pFinder, QStringLiteral("Formula finder"));
+    m_pSideTabs->setTabToolTip(1, QStringLiteral("From a measured m/z to its formulas (Ctrl+F); "
+                                                 "a click on a measured peak fills the m/z"));
+    splitter->addWidget(m_pSideTabs);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
+    // Room for the finder's seven columns beside the plot.
+    splitter->setSizes({640, 460});
 
     m_pStatus = new QLabel(this);
     m_pHover = new QLabel(this);
-    m_pHover->setText(QStringLiteral(
-        "Wheel: zoom  -  drag: pan  -  right-drag: zoom to band  -  double-click or Home: show all"));
+    m_pHover->setText(QString::fromLatin1(kMouseHint));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_pStatus, 1);
     bottom->addWidget(m_pHover);
@@ -421,9 +451,17 @@ void SpectrumWorkbench::BuildControls() {
         if (!m_pRange->hasFocus()) m_pRange->setText(QString::fromStdString(MzRangeText(m_pPlot->View().X())));
     });
     connect(m_pPlot, &PlotWidget::HoverChanged, this, [this](const QString& text) {
-        m_pHover->setText(text.isEmpty() ? QStringLiteral(
-            "Wheel: zoom  -  drag: pan  -  right-drag: zoom to band  -  double-click or Home: show all")
-                                         : text);
+        m_pHover->setText(text.isEmpty() ? QString::fromLatin1(kMouseHint) : text);
+    });
+    connect(m_pPlot, &PlotWidget::MeasuredPeakClicked, this, [this](double mz) {
+        m_pFinder->SetMz(mz);
+        m_pSideTabs->setCurrentWidget(m_pFinder);
+        m_pFinder->Find();
+    });
+    connect(m_pFinder, &FormulaFinderPanel::CandidateSelected, this, &SpectrumWorkbench::ShowCandidate);
+    connect(m_pFinder, &FormulaFinderPanel::CandidateChosen, this, [this](const QString& formula, const QString& ion) {
+        ShowCandidate(formula, ion);
+        emit FormulaChosen(formula);
     });
     connect(m_pIon, &QLineEdit::editingFinished, this, [this] {
         if (m_bApplying) return;
@@ -435,6 +473,8 @@ void SpectrumWorkbench::BuildControls() {
         }
         m_settings.ion = m_core.IonText();
         m_pIon->setText(QString::fromStdString(m_core.IonText()));
+        // The finder searches the ion shown unless told otherwise.
+        if (!m_core.IonText().empty()) m_pFinder->SetIonText(m_pIon->text());
         Recalculate();
     });
     connect(m_pResolution, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -487,6 +527,12 @@ void SpectrumWorkbench::BuildControls() {
         m_pRange->setFocus(Qt::ShortcutFocusReason);
         m_pRange->selectAll();
     });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_pSideTabs->setCurrentWidget(m_pFinder);
+        m_pFinder->MzEdit().setFocus(Qt::ShortcutFocusReason);
+        m_pFinder->MzEdit().selectAll();
+    });
     auto* close = new QShortcut(QKeySequence::Close, this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
 }
@@ -513,6 +559,9 @@ void SpectrumWorkbench::ApplySettings() {
     m_pLegend->setChecked(m_settings.layers.bLegend);
     m_core.SetResolution(m_settings.resolution, m_settings.referenceMz, m_settings.instrument);
     m_pPlot->SetLayers(m_settings.layers);
+    m_pFinder->SetSettings(m_settings.finder);
+    m_pFinder->SetIonText(m_core.IonText().empty() ? QString::fromLatin1(kFinderDefaultIon)
+                                                   : QString::fromStdString(m_core.IonText()));
     m_bApplying = false;
 }
 
@@ -557,6 +606,20 @@ void SpectrumWorkbench::FollowMolecule(const std::string& formula, ChargeState c
     m_pMolecule->setText(QString::fromStdString(formula) + QStringLiteral("  (") +
                          QString::fromLatin1(kCharges[std::clamp(charge + 1, 0, 2)]) + QStringLiteral(")"));
     AddCandidate(QString::fromStdString(formula));
+    Recalculate();
+}
+
+void SpectrumWorkbench::ShowCandidate(const QString& formula, const QString& ion) {
+    if (formula.isEmpty()) return;
+    std::string error;
+    if (ion.toStdString() != m_core.IonText() && m_core.SetIonText(ion.toStdString(), error)) {
+        m_settings.ion = m_core.IonText();
+        const QSignalBlocker blocker(m_pIon);
+        m_pIon->setText(QString::fromStdString(m_core.IonText()));
+    }
+    AddCandidate(formula);
+    m_core.SetMolecule(formula.toStdString(), m_core.Charge());
+    m_pMolecule->setText(formula);
     Recalculate();
 }
 
@@ -800,6 +863,7 @@ void SpectrumWorkbench::OnPrint() {
 void SpectrumWorkbench::SaveSettings() {
     if (!m_services.pSettings) return;
     m_settings.geometry = saveGeometry().toBase64().toStdString();
+    m_settings.finder = m_pFinder->Settings();
     m_settings.Save(*m_services.pSettings);
 }
 

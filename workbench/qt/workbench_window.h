@@ -6,7 +6,8 @@
 //
 // Mouse and keys on the plot: wheel zooms around the cursor; drag pans; right-drag (or
 // Ctrl+drag) zooms to the band; double-click or Home shows everything; + and - zoom about
-// the middle; hovering near a peak shows its m/z, intensity and composition.
+// the middle; hovering near a peak shows its m/z, intensity and composition; a click (no
+// drag) on a measured peak of the mirror plot searches its formula in the finder panel.
 #pragma once
 
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include "platform/progress.h"
 #include "platform/settings_store.h"
 #include "workbench/qt/figure_export.h"
+#include "workbench/qt/finder_panel.h"
 #include "workbench/workbench_core.h"
 
 class QCheckBox;
@@ -27,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QRubberBand;
 class QTableWidget;
+class QTabWidget;
 
 namespace quarvex::workbench {
 
@@ -49,6 +52,8 @@ signals:
     void HoverChanged(const QString& text);
     // The m/z range shown changed (zoom, pan, home, new data).
     void ViewChanged();
+    // A left click that did not drag, on a measured peak of a mirror plot: its m/z.
+    void MeasuredPeakClicked(double mz);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -120,6 +125,15 @@ public:
     QString ScoreText() const;
     QString PeakErrorText() const;
 
+    // The formula finder panel, a tab beside the centroid table. Selecting one of its
+    // formulas shows it (as the ion searched) against the measured spectrum, as a formula of
+    // the candidate list does; double-clicking one also emits FormulaChosen.
+    FormulaFinderPanel& Finder() { return *m_pFinder; }
+    QTabWidget& SideTabs() { return *m_pSideTabs; }
+    // Shows `formula` as `ion` ("" for the molecule of the charge radios): the ion field
+    // takes `ion`, the candidate list the formula.
+    void ShowCandidate(const QString& formula, const QString& ion);
+
     WorkbenchCore& Core() { return m_core; }
     PlotWidget& Plot() { return *m_pPlot; }
     QLineEdit& IonEdit() { return *m_pIon; }
@@ -133,6 +147,11 @@ public:
     QTableWidget& Table() { return *m_pTable; }
     QString StatusText() const;
     ExportSetup& LastExportSetup() { return m_exportSetup; }
+
+signals:
+    // The neutral formula M the user picked in the finder (double-click): the main window
+    // connects it to its formula entry and calculates it.
+    void FormulaChosen(const QString& formula);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -176,6 +195,8 @@ private:
     QComboBox* m_pCandidates = nullptr;
     QLabel* m_pScore = nullptr;
     QLabel* m_pPeakErrors = nullptr;
+    QTabWidget* m_pSideTabs = nullptr;
+    FormulaFinderPanel* m_pFinder = nullptr;
 };
 
 }  // namespace quarvex::workbench
