@@ -144,9 +144,10 @@ FinderResult RunFinderQuery(const FinderQuery& query, std::span<const MeasuredPe
         }
         ResolvingPower used = power;
         if (!(used.r > 0)) used = ResolvingPower{kFinderDefaultResolution, 200, Instrument::Tof};
+        // Peaks matched within the instrument's tolerance, as the workbench scores the
+        // pattern it shows: a formula selected shows the same Pattern score in the plot.
         CompareSettings settings;
-        settings.ppm = options.bToleranceInMda ? DefaultPpm(used.instrument) : options.tolerance;
-        if (!(settings.ppm > 0)) settings.ppm = DefaultPpm(used.instrument);
+        settings.ppm = DefaultPpm(used.instrument);
         if (!ScoreFinderCandidates(measured, query.ion, used, settings, tolerancePpm, result.candidates,
                                    message)) {
             result.status = FinderStatus::Failed;

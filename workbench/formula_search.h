@@ -92,8 +92,10 @@ struct FinderResult {
 
 // Runs one search. With measured peaks (centroids sorted by m/z) every candidate is simulated
 // at `power` (a unit resolution one takes kFinderDefaultResolution, TOF) and ranked by
-// CombinedScore, peaks matched within the tolerance in ppm (an mDa tolerance: the
-// instrument's default), the noise estimated: as quarvex-cli --find --compare with --ppm.
+// CombinedScore with the search tolerance; peaks matched within the instrument's tolerance
+// (TOF 5, Orbitrap 3, FT-ICR 1 ppm, as the workbench scores the pattern it shows), the noise
+// estimated. At 5 ppm this is exactly quarvex-cli --find MZ --ion ION --compare FILE
+// --resolution R --instrument I (where --ppm would move the matching tolerance too).
 // Summary: "m/z 195.0877 as [M+H]+, within 5 ppm: 6 formulas" (+ ", ranked by the pattern of
 // caffeine.txt at R = 60,000 @ m/z 200 (Orbitrap)" with a spectrum named `measuredName`);
 // "Mass 180.0634 Da, within 1 mDa: ..." without an ion.

@@ -202,6 +202,8 @@ TEST_F(FinderPanel, AMeasuredPeakClickedIsSearchedAndRankedByTheSpectrum) {
     EXPECT_EQ(m_pWindow->Core().Molecule(), "C8H10N4O2");
     EXPECT_FALSE(m_pWindow->Core().Figure().measured.empty());
     EXPECT_GT(m_pWindow->Core().Comparison()->score, 0.95);
+    // The plot's score is the row's Pattern score.
+    EXPECT_EQ(QString::number(m_pWindow->Core().Comparison()->score, 'f', 3), Cell(panel, 0, 5));
 }
 
 TEST_F(FinderPanel, BadFieldsAndCutSearchesAreToldWithNoRows) {

@@ -156,10 +156,11 @@ TEST(FormulaSearchTest, ScoredByAMeasuredSpectrum) {
                                [](const FinderCandidate& a, const FinderCandidate& b) { return a.score > b.score; }));
     EXPECT_EQ(scored.message, "m/z 195.0879 as [M+H]+, within 5 ppm: " + std::to_string(scored.candidates.size()) +
                                   " formulas, ranked by the pattern of caffeine.txt at R = 60,000 @ m/z 200 (Orbitrap)");
-    // The same scores as the engine's ranking of --find --compare --ppm 5.
+    // The same scores as the engine's ranking of --find --compare at the default 5 ppm:
+    // peaks matched within the Orbitrap's 3 ppm.
     std::vector<FinderCandidate> engine = byMass.candidates;
     CompareSettings settings;
-    settings.ppm = 5;
+    settings.ppm = 3;
     ASSERT_TRUE(ScoreFinderCandidates(measured, query.ion, power, settings, 5, engine, error)) << error;
     for (size_t i = 0; i < engine.size(); ++i) {
         EXPECT_EQ(engine[i].formula, scored.candidates[i].formula);
