@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 #include "app/quarvex_dlg_core.h"
@@ -250,8 +251,11 @@ struct HighResSession::State {
         const auto mzOf = [z](double mass) { return z == 0 ? mass : MassToCharge(mass, z); };
         std::vector<char> rows;  // rows built in place, appended to the output 64 KB at a time
         size_t used = 0;
+        // the leading fields, zero-padded to 16-byte pieces (copied without a call per row)
+        std::vector<char> lead((field.size() / 16 + 1) * 16, '\0');
+        std::copy(field.begin(), field.end(), lead.begin());
         const FineSink write = [&](std::span<const FinePeak> peaks) {
-            const size_t longest = field.size() + 2 * 32 + 2 + fine.MaxCompositionLength() + 1;
+            const size_t longest = lead.size() + 2 * 32 + 2 + fine.MaxCompositionLength() + 1;
             if (rows.size() < std::max<size_t>(1 << 16, 2 * longest)) rows.resize(std::max<size_t>(1 << 16, 2 * longest));
             for (const FinePeak& p : peaks) {
                 if (used + longest > rows.size()) {
@@ -260,7 +264,8 @@ struct HighResSession::State {
                     flush();
                 }
                 char* at = rows.data() + used;
-                at = std::copy(field.begin(), field.end(), at);
+                for (size_t done = 0; done < field.size(); done += 16) std::memcpy(at + done, lead.data() + done, 16);
+                at += field.size();
                 at = std::to_chars(at, at + 32, mzOf(p.mass)).ptr;
                 *at++ = ',';
                 at = std::to_chars(at, at + 32, p.probability).ptr;

@@ -847,10 +847,14 @@ char* FineStructure::WriteCompositionOf(std::uint64_t code, char* at) const {
     char* const start = at;
     for (const ElementPart& part : m_parts) {
         if (part.mask == 0 && part.texts[0].empty()) continue;  // one composition, the most abundant
-        const std::string& text = part.texts[static_cast<size_t>((code >> part.shift) & part.mask)];
-        if (text.empty()) continue;
+        const size_t i = static_cast<size_t>((code >> part.shift) & part.mask);
+        const size_t length = part.texts[i].size();
+        if (length == 0) continue;
         if (at != start) *at++ = ' ';
-        at = std::copy(text.begin(), text.end(), at);
+        // fixed-size pieces: no library call per text (a million rows have several each)
+        const char* from = part.slots.data() + i * part.slot;
+        for (size_t done = 0; done < length; done += 16) std::memcpy(at + done, from + done, 16);
+        at += length;
     }
     return at;
 }
@@ -1004,7 +1008,7 @@ HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& l
 
 void Layout(const FinePlan& plan, FineStructure& out) {
     out.m_parts.resize(plan.models.size());
-    out.m_nMaxComposition = 0;
+    out.m_nMaxComposition = 16;  // what the last 16-byte piece may overrun
     for (size_t e = 0; e < plan.models.size(); ++e) {
         const Marginal& m = plan.marginals[e];
         FineStructure::ElementPart& part = out.m_parts[e];
@@ -1020,6 +1024,9 @@ void Layout(const FinePlan& plan, FineStructure& out) {
             part.texts[i] = ConfigText(plan.models[e], &m.counts[i * static_cast<size_t>(m.k)]);
             longest = std::max(longest, part.texts[i].size());
         }
+        part.slot = (longest / 16 + 1) * 16;
+        part.slots.assign(n * part.slot, '\0');
+        for (size_t i = 0; i < n; ++i) std::copy(part.texts[i].begin(), part.texts[i].end(), part.slots.begin() + static_cast<std::ptrdiff_t>(i * part.slot));
         out.m_nMaxComposition += longest + 1;
     }
 }

@@ -53,8 +53,9 @@ public:
     void AppendComposition(std::size_t index, std::string& out) const;
     // The same for a peak's code (as StreamFineStructure gives them).
     void AppendCompositionOf(std::uint64_t code, std::string& out) const;
-    // The same written at `at`, which has room for MaxCompositionLength() characters; returns
-    // the end (no terminating zero).
+    // The same written at `at`, which has room for MaxCompositionLength() characters (it
+    // writes in 16-byte pieces: the room includes what the last piece may overrun); returns
+    // the end of the text (no terminating zero).
     char* WriteCompositionOf(std::uint64_t code, char* at) const;
     std::size_t MaxCompositionLength() const { return m_nMaxComposition; }
     double TotalProbability() const { return m_total; }  // sum of Peaks() probabilities (<= 1)
@@ -69,6 +70,10 @@ public:
         std::uint64_t mask = 0;            // (code >> shift) & mask is the configuration index
         std::vector<std::int32_t> counts;  // isotopes x configurations, atoms per isotope
         std::vector<std::string> texts;    // per configuration: "13C2", "" for the most abundant only
+        // The same texts in slots of `slot` bytes (a multiple of 16, zero-padded), for
+        // WriteCompositionOf's fixed-size copies.
+        std::size_t slot = 0;
+        std::vector<char> slots;
     };
     // Internal storage, filled by ComputeFineStructure.
     std::vector<Isotopologue> m_peaks;
