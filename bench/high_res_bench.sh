@@ -32,11 +32,11 @@ measure() {  # LABEL COMMAND...: wall seconds, user+system CPU seconds, peak res
     shift
     /usr/bin/time -f "$label: %e s wall, %U s user, %S s system, %M KB peak" "$@" > /dev/null
 }
-echo "== whole processes (best of three)"
-for i in 1 2 3; do
+echo "== whole processes (best of five)"
+for i in 1 2 3 4 5; do
     measure "10,000 formulas --resolution 60000 --format csv" sh -c "\"$cli\" --resolution 60000 --format csv - < \"$tmp/formulas.txt\""
 done
-for i in 1 2 3; do
+for i in 1 2 3 4 5; do
     measure "albumin --fine --coverage 0.999 --format csv" "$cli" --fine --coverage 0.999 --format csv C2934H4615N781O897S39
     measure "isospec-print albumin 0.999" "$build/bench/isospec-print" C2934H4615N781O897S39 0.999
 done

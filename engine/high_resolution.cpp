@@ -445,9 +445,9 @@ bool LighterPeak(const FinePeak& p, const FinePeak& q) {
 // Orders one nominal mass's isotopologues by mass (equal masses by code), in place. A long
 // run is ordered by its masses quantised to 24 bits over [low, high] (a few tenths of a Da
 // at most: steps under 1e-7 Da) in two 12-bit radix passes that move the items themselves (a
-// nominal mass stays within the cache: 200,000 items are 4.6 MB), then an insertion pass puts
-// the neighbours that share a step in the order of their exact masses. The quantisation is
-// monotone, so only those can be out of order.
+// nominal mass stays within the cache: 200,000 items are 4.6 MB), a shorter one by 16 bits in
+// two 8-bit passes; then an insertion pass puts the neighbours that share a step in the order
+// of their exact masses. The quantisation is monotone, so only those can be out of order.
 void OrderByMass(std::vector<FinePeak>& made, FineStructure::Work& work, double low, double high) {
     const size_t n = made.size();
     const auto insertion = [&] {
@@ -459,31 +459,34 @@ void OrderByMass(std::vector<FinePeak>& made, FineStructure::Work& work, double 
             made[j] = item;
         }
     };
-    if (n <= 32 || !(high > low)) {
-        if (high > low) {
+    if (n <= 256 || !(high > low)) {
+        if (n <= 32 && high > low) {
             insertion();
         } else {
             std::sort(made.begin(), made.end(), LighterPeak);
         }
         return;
     }
-    constexpr int kDigitBits = 12;
-    constexpr size_t kDigits = size_t{1} << kDigitBits;
-    const double scale = 16777215.0 / (high - low);
+    // digits of 8 bits below 16,384 items (a 16-bit key: the counts stay small next to the
+    // items), else of 12
+    const int digitBits = n < 16384 ? 8 : 12;
+    const size_t digits = size_t{1} << digitBits;
+    const std::uint32_t keyMax = (std::uint32_t{1} << (2 * digitBits)) - 1;
+    const double scale = static_cast<double>(keyMax) / (high - low);
     const auto keyOf = [&](double mass) {
-        return static_cast<std::uint32_t>(std::clamp((mass - low) * scale, 0.0, 16777215.0));
+        return static_cast<std::uint32_t>(std::clamp((mass - low) * scale, 0.0, static_cast<double>(keyMax)));
     };
     std::vector<std::uint32_t>& counts = work.counts;
-    counts.assign(2 * kDigits, 0);
+    counts.assign(2 * digits, 0);
     for (const FinePeak& p : made) {
         const std::uint32_t key = keyOf(p.mass);
-        ++counts[key & (kDigits - 1)];
-        ++counts[kDigits + (key >> kDigitBits)];
+        ++counts[key & (digits - 1)];
+        ++counts[digits + (key >> digitBits)];
     }
     for (int pass = 0; pass < 2; ++pass) {
-        std::uint32_t* c = counts.data() + static_cast<size_t>(pass) * kDigits;
+        std::uint32_t* c = counts.data() + static_cast<size_t>(pass) * digits;
         std::uint32_t sum = 0;
-        for (size_t d = 0; d < kDigits; ++d) {
+        for (size_t d = 0; d < digits; ++d) {
             const std::uint32_t k = c[d];
             c[d] = sum;
             sum += k;
@@ -493,9 +496,9 @@ void OrderByMass(std::vector<FinePeak>& made, FineStructure::Work& work, double 
     std::vector<FinePeak>& spread = work.spread;
     spread.resize(n);
     std::uint32_t* lowDigit = counts.data();
-    for (const FinePeak& p : made) spread[lowDigit[keyOf(p.mass) & (kDigits - 1)]++] = p;
-    std::uint32_t* highDigit = counts.data() + kDigits;
-    for (const FinePeak& p : spread) made[highDigit[keyOf(p.mass) >> kDigitBits]++] = p;
+    for (const FinePeak& p : made) spread[lowDigit[keyOf(p.mass) & (digits - 1)]++] = p;
+    std::uint32_t* highDigit = counts.data() + digits;
+    for (const FinePeak& p : spread) made[highDigit[keyOf(p.mass) >> digitBits]++] = p;
     insertion();
 }
 
