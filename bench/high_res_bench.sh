@@ -14,7 +14,10 @@ build=${1:-build}
 cli="$build/cli/quarvex-cli"
 
 echo "== in-process (Google Benchmark; CPU column is this process's time)"
-"$build/bench/quarvex_high_res_bench" --benchmark_min_time=0.5
+# the peer in a process of its own: what ran before in a process (the Quarvex lists' memory)
+# changes what its allocations cost by up to three times
+"$build/bench/quarvex_high_res_bench" --benchmark_min_time=0.5 --benchmark_filter='IsoSpec'
+"$build/bench/quarvex_high_res_bench" --benchmark_min_time=0.5 --benchmark_filter='-IsoSpec'
 
 echo "== npm peer: isotopic-distribution getGaussian (median ms per call after warm-up)"
 if [ ! -d "$here/npm-profile/node_modules/isotopic-distribution" ]; then
