@@ -70,6 +70,29 @@ void BM_QuarvexFine(benchmark::State& state, const Formula* f, double coverage) 
     state.counters["isotopologues"] = static_cast<double>(n);
 }
 
+// Quarvex streamed: the same smallest set, lightest first, one nominal mass at a time, each
+// summed and dropped (kept nothing, as the IsoSpec loops below).
+void BM_QuarvexFineStreamed(benchmark::State& state, const Formula* f, double coverage, quarvex::FineOrder order) {
+    const auto counts = Counts(*f);
+    size_t n = 0;
+    quarvex::FineStructure layout;  // used again: its working memory (one nominal mass) is kept
+    for (auto _ : state) {
+        std::string error;
+        double sum = 0;
+        n = 0;
+        quarvex::StreamFineStructure(
+            counts, quarvex::FineLimit{quarvex::FineLimitKind::Coverage, coverage}, layout,
+            [&](std::span<const quarvex::FinePeak> peaks) {
+                for (const quarvex::FinePeak& p : peaks) sum += p.probability;
+                n += peaks.size();
+                return true;
+            },
+            error, {}, order);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["isotopologues"] = static_cast<double>(n);
+}
+
 // IsoSpec's layered generator, stopped once the sum reaches the coverage (it streams a small
 // superset of the smallest set, in no order).
 void BM_IsoSpecLayered(benchmark::State& state, const Formula* f, double coverage) {
@@ -128,9 +151,13 @@ const bool kRegistered = [] {
             const std::string suffix = std::string(name) + "/" + std::to_string(coverage).substr(0, 6);
             const bool large = std::string(name) == "antibody";
             auto* q = benchmark::RegisterBenchmark(("Fine/Quarvex/" + suffix).c_str(), BM_QuarvexFine, Named(name), coverage);
+            auto* s = benchmark::RegisterBenchmark(("Fine/QuarvexStreamed/" + suffix).c_str(), BM_QuarvexFineStreamed, Named(name),
+                                                   coverage, quarvex::FineOrder::ByMass);
+            auto* u = benchmark::RegisterBenchmark(("Fine/QuarvexUnordered/" + suffix).c_str(), BM_QuarvexFineStreamed, Named(name),
+                                                   coverage, quarvex::FineOrder::AsFound);
             auto* l = benchmark::RegisterBenchmark(("Fine/IsoSpecLayered/" + suffix).c_str(), BM_IsoSpecLayered, Named(name), coverage);
             auto* o = benchmark::RegisterBenchmark(("Fine/IsoSpecOptimal/" + suffix).c_str(), BM_IsoSpecOptimal, Named(name), coverage);
-            for (auto* b : {q, l, o}) {
+            for (auto* b : {q, s, u, l, o}) {
                 b->Unit(benchmark::kMillisecond);
                 if (large) b->Iterations(coverage > 0.9995 ? 1 : 3);
             }

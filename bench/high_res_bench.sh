@@ -14,7 +14,10 @@ build=${1:-build}
 cli="$build/cli/quarvex-cli"
 
 echo "== in-process (Google Benchmark; CPU column is this process's time)"
-"$build/bench/quarvex_high_res_bench" --benchmark_min_time=0.5
+# the peer in a process of its own: what ran before in a process (the Quarvex lists' memory)
+# changes what its allocations cost by up to three times
+"$build/bench/quarvex_high_res_bench" --benchmark_min_time=0.5 --benchmark_filter='IsoSpec'
+"$build/bench/quarvex_high_res_bench" --benchmark_min_time=0.5 --benchmark_filter='-IsoSpec'
 
 echo "== npm peer: isotopic-distribution getGaussian (median ms per call after warm-up)"
 if [ ! -d "$here/npm-profile/node_modules/isotopic-distribution" ]; then
@@ -32,11 +35,11 @@ measure() {  # LABEL COMMAND...: wall seconds, user+system CPU seconds, peak res
     shift
     /usr/bin/time -f "$label: %e s wall, %U s user, %S s system, %M KB peak" "$@" > /dev/null
 }
-echo "== whole processes (best of three)"
-for i in 1 2 3; do
+echo "== whole processes (best of five)"
+for i in 1 2 3 4 5; do
     measure "10,000 formulas --resolution 60000 --format csv" sh -c "\"$cli\" --resolution 60000 --format csv - < \"$tmp/formulas.txt\""
 done
-for i in 1 2 3; do
+for i in 1 2 3 4 5; do
     measure "albumin --fine --coverage 0.999 --format csv" "$cli" --fine --coverage 0.999 --format csv C2934H4615N781O897S39
     measure "isospec-print albumin 0.999" "$build/bench/isospec-print" C2934H4615N781O897S39 0.999
 done

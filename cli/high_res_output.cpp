@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 #include "app/quarvex_dlg_core.h"
@@ -242,38 +243,48 @@ struct HighResSession::State {
         out += ")\n";
     }
 
+    // csv rows as the isotopologues come, lightest first; nothing is kept (the antibody's 17.9
+    // million rows at coverage 0.9999 take the memory of one nominal mass). Each row is built
+    // in a local buffer with std::to_chars and appended once (the albumin at coverage 0.999:
+    // 947,005 rows, 62 MB).
+    HighResOutcome StreamFineCsv(std::span<const ElementCount> counts, int z) {
+        const auto mzOf = [z](double mass) { return z == 0 ? mass : MassToCharge(mass, z); };
+        std::vector<char> rows;  // rows built in place, appended to the output 64 KB at a time
+        size_t used = 0;
+        // the leading fields, zero-padded to 16-byte pieces (copied without a call per row)
+        std::vector<char> lead((field.size() / 16 + 1) * 16, '\0');
+        std::copy(field.begin(), field.end(), lead.begin());
+        const FineSink write = [&](std::span<const FinePeak> peaks) {
+            const size_t longest = lead.size() + 2 * 32 + 2 + fine.MaxCompositionLength() + 1;
+            if (rows.size() < std::max<size_t>(1 << 16, 2 * longest)) rows.resize(std::max<size_t>(1 << 16, 2 * longest));
+            for (const FinePeak& p : peaks) {
+                if (used + longest > rows.size()) {
+                    out.append(rows.data(), used);
+                    used = 0;
+                    flush();
+                }
+                char* at = rows.data() + used;
+                for (size_t done = 0; done < field.size(); done += 16) std::memcpy(at + done, lead.data() + done, 16);
+                at += field.size();
+                at = std::to_chars(at, at + 32, mzOf(p.mass)).ptr;
+                *at++ = ',';
+                at = std::to_chars(at, at + 32, p.probability).ptr;
+                *at++ = ',';
+                at = fine.WriteCompositionOf(p.code, at);
+                *at++ = '\n';
+                used = static_cast<size_t>(at - rows.data());
+            }
+            return true;
+        };
+        const HighResOutcome outcome = StreamFineStructure(counts, request.limit, fine, write, error);
+        out.append(rows.data(), used);
+        return outcome;
+    }
+
     void WriteFine(const std::string& formula, const Ion* ion, int z) {
         const auto peaks = fine.Peaks();
         const auto mzOf = [z](double mass) { return z == 0 ? mass : MassToCharge(mass, z); };
-        if (format == "csv") {
-            // Each row built in a local buffer with std::to_chars, one append per row (the
-            // albumin at coverage 0.999: 947,005 rows, 62 MB).
-            char row[512];
-            std::string composition;
-            for (size_t i = 0; i < peaks.size(); ++i) {
-                composition.clear();
-                fine.AppendComposition(i, composition);
-                if (field.size() + composition.size() + 2 * 32 + 3 > sizeof row) {
-                    out += field;
-                    AppendShortest(out, mzOf(peaks[i].mass));
-                    out += ',';
-                    AppendShortest(out, peaks[i].probability);
-                    out += ',';
-                    out += composition;
-                    out += '\n';
-                } else {
-                    char* at = std::copy(field.begin(), field.end(), row);
-                    at = std::to_chars(at, at + 32, mzOf(peaks[i].mass)).ptr;
-                    *at++ = ',';
-                    at = std::to_chars(at, at + 32, peaks[i].probability).ptr;
-                    *at++ = ',';
-                    at = std::copy(composition.begin(), composition.end(), at);
-                    *at++ = '\n';
-                    out.append(row, at);
-                }
-                if ((i & 0x3FFF) == 0x3FFF) flush();
-            }
-        } else if (format == "json") {
+        if (format == "json") {
             JsonHead(formula, ion);
             out += ",\"limit\":{\"";
             out += request.limit.kind == FineLimitKind::Coverage ? "coverage" : "threshold";
@@ -506,8 +517,18 @@ bool HighResSession::Calculate(const std::string& formula, const Ion* ion) {
         s.NoteDropped(formula, s.calc.m_terms.Dropped());
     }
     const std::span<const ElementCount> counts(s.calc.m_counts.data(), static_cast<size_t>(s.calc.m_nCounts));
+    s.field.clear();
+    AppendCsvField(s.field, formula);
+    s.field += ',';
+    if (ion) {
+        AppendCsvField(s.field, IonText(*ion));
+        s.field += ',';
+    }
+    const bool streamed = s.request.mode == HighResRequest::Mode::Fine && s.format == "csv";
     HighResOutcome outcome;
-    if (s.request.mode == HighResRequest::Mode::Fine) {
+    if (streamed) {
+        outcome = s.StreamFineCsv(counts, z);  // refusals come before the first row
+    } else if (s.request.mode == HighResRequest::Mode::Fine) {
         outcome = ComputeFineStructure(counts, s.request.limit, s.fine, s.error);
     } else {
         outcome = ComputeHighResPattern(counts, z, s.request.power, s.pattern, s.error);
@@ -516,13 +537,7 @@ bool HighResSession::Calculate(const std::string& formula, const Ion* ion) {
         s.messages.Show(s.error, "Formula Error", platform::MessageIcon::Exclamation);
         return fail();
     }
-    s.field.clear();
-    AppendCsvField(s.field, formula);
-    s.field += ',';
-    if (ion) {
-        AppendCsvField(s.field, IonText(*ion));
-        s.field += ',';
-    }
+    if (streamed) return true;
     if (s.request.mode == HighResRequest::Mode::Fine) {
         s.WriteFine(formula, ion, z);
         s.fine = FineStructure{};  // a long list is not kept past its output

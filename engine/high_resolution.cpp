@@ -97,6 +97,7 @@ struct Marginal {
     std::vector<double> logp;
     std::vector<double> mass;          // Da
     std::vector<double> prob;          // exp(logp)
+    std::vector<std::int32_t> nominal; // mass number above the lightest isotopes' (13C2: 2)
     int bits = 0;                      // width of an index into this marginal
     int shift = 0;
 };
@@ -253,8 +254,13 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
     m.logp.resize(n);
     m.mass.resize(n);
     m.prob.resize(n);
+    m.nominal.resize(n);
+    const int lightest = *std::min_element(e.massNumber.begin(), e.massNumber.end());
     for (size_t i = 0; i < n; ++i) {
         const std::int32_t* c = &configs[order[i] * static_cast<size_t>(k)];
+        std::int64_t nominal = 0;
+        for (int j = 0; j < k; ++j) nominal += std::int64_t{c[j]} * (e.massNumber[static_cast<size_t>(j)] - lightest);
+        m.nominal[i] = static_cast<std::int32_t>(nominal);
         std::copy(c, c + k, &m.counts[i * static_cast<size_t>(k)]);
         m.logp[i] = logps[order[i]];
         m.mass[i] = ConfigMass(e, c);
@@ -412,347 +418,89 @@ void SortByMassRange(Isotopologue* peaks, std::uint64_t* codes, size_t n, int sh
     }
 }
 
-// One nominal mass of a long list: each mass quantised to 32 bits over the bucket's range
-// (under 1 Da: steps under 2.4e-10 Da), (key, index) pairs ordered by three 11-bit radix
-// passes, the peaks and codes gathered from `fromPeaks` into `peaks` in that order, and a last
-// insertion pass ordering the few neighbours that share a step by their exact masses. The
-// quantisation is monotone (rounding of mass - low and of the product), so only equal keys
-// can be out of order.
-void SortBucketByKeys(const Isotopologue* fromPeaks, const std::uint64_t* fromCodes, size_t n,
-                      std::uint64_t* keys, std::uint64_t* other, Isotopologue* peaks, std::uint64_t* codes) {
-    const Isotopologue* source = fromPeaks;
-    double low = source[0].mass;
-    double high = low;
-    for (size_t i = 1; i < n; ++i) {
-        low = std::min(low, source[i].mass);
-        high = std::max(high, source[i].mass);
-    }
-    if (!(high > low)) {
-        std::copy(fromPeaks, fromPeaks + n, peaks);
-        std::copy(fromCodes, fromCodes + n, codes);
+}  // namespace
+
+// The listing's working memory, kept by a structure used again (no pages to fault in anew).
+struct FineStructure::Work {
+    std::vector<FinePeak> made;    // one nominal mass
+    std::vector<FinePeak> spread;  // the same after the first radix pass
+    std::vector<FinePeak> held;    // held back where nominal masses overlap
+    std::vector<std::uint32_t> counts;
+};
+
+void FineStructure::WorkHolder::Drop(Work* work) { delete work; }
+
+FineStructure::Work& FineStructure::WorkHolder::Get() {
+    if (!m_p) m_p.reset(new Work);
+    return *m_p;
+}
+
+namespace {
+
+bool LighterPeak(const FinePeak& p, const FinePeak& q) {
+    if (p.mass != q.mass) return p.mass < q.mass;
+    return p.code < q.code;
+}
+
+// Orders one nominal mass's isotopologues by mass (equal masses by code), in place. A long
+// run is ordered by its masses quantised to 24 bits over [low, high] (a few tenths of a Da
+// at most: steps under 1e-7 Da) in two 12-bit radix passes that move the items themselves (a
+// nominal mass stays within the cache: 200,000 items are 4.6 MB), a shorter one by 16 bits in
+// two 8-bit passes; then an insertion pass puts the neighbours that share a step in the order
+// of their exact masses. The quantisation is monotone, so only those can be out of order.
+void OrderByMass(std::vector<FinePeak>& made, FineStructure::Work& work, double low, double high) {
+    const size_t n = made.size();
+    const auto insertion = [&] {
+        for (size_t i = 1; i < n; ++i) {
+            if (!LighterPeak(made[i], made[i - 1])) continue;
+            const FinePeak item = made[i];
+            size_t j = i;
+            for (; j > 0 && LighterPeak(item, made[j - 1]); --j) made[j] = made[j - 1];
+            made[j] = item;
+        }
+    };
+    if (n <= 256 || !(high > low)) {
+        if (n <= 32 && high > low) {
+            insertion();
+        } else {
+            std::sort(made.begin(), made.end(), LighterPeak);
+        }
         return;
     }
-    const double scale = 4294967040.0 / (high - low);
-    constexpr int kDigitBits = 11;
-    constexpr size_t kBuckets = size_t{1} << kDigitBits;
-    std::uint32_t counts[3 * kBuckets] = {};
-    for (size_t i = 0; i < n; ++i) {
-        const double scaled = std::min((source[i].mass - low) * scale, 4294967295.0);
-        const auto key = static_cast<std::uint64_t>(scaled);
-        keys[i] = key << 32 | i;
-        ++counts[(key & (kBuckets - 1))];
-        ++counts[kBuckets + ((key >> kDigitBits) & (kBuckets - 1))];
-        ++counts[2 * kBuckets + (key >> (2 * kDigitBits))];
+    // digits of 8 bits below 16,384 items (a 16-bit key: the counts stay small next to the
+    // items), else of 12
+    const int digitBits = n < 16384 ? 8 : 12;
+    const size_t digits = size_t{1} << digitBits;
+    const std::uint32_t keyMax = (std::uint32_t{1} << (2 * digitBits)) - 1;
+    const double scale = static_cast<double>(keyMax) / (high - low);
+    const auto keyOf = [&](double mass) {
+        return static_cast<std::uint32_t>(std::clamp((mass - low) * scale, 0.0, static_cast<double>(keyMax)));
+    };
+    std::vector<std::uint32_t>& counts = work.counts;
+    counts.assign(2 * digits, 0);
+    for (const FinePeak& p : made) {
+        const std::uint32_t key = keyOf(p.mass);
+        ++counts[key & (digits - 1)];
+        ++counts[digits + (key >> digitBits)];
     }
-    std::uint64_t* src = keys;
-    std::uint64_t* dst = other;
-    for (int pass = 0; pass < 3; ++pass) {
-        std::uint32_t* c = counts + static_cast<size_t>(pass) * kBuckets;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::uint32_t* c = counts.data() + static_cast<size_t>(pass) * digits;
         std::uint32_t sum = 0;
-        for (size_t b = 0; b < kBuckets; ++b) {
-            const std::uint32_t k = c[b];
-            c[b] = sum;
+        for (size_t d = 0; d < digits; ++d) {
+            const std::uint32_t k = c[d];
+            c[d] = sum;
             sum += k;
         }
-        const int shift = 32 + pass * kDigitBits;
-        for (size_t i = 0; i < n; ++i) {
-            const std::uint64_t item = src[i];
-            dst[c[(item >> shift) & (kBuckets - 1)]++] = item;
-        }
-        std::swap(src, dst);
     }
-    for (size_t i = 0; i < n; ++i) {
-        const auto from = static_cast<size_t>(src[i] & 0xFFFFFFFFu);
-        peaks[i] = fromPeaks[from];
-        codes[i] = fromCodes[from];
-    }
-    for (size_t i = 1; i < n; ++i) {
-        if (!(peaks[i].mass < peaks[i - 1].mass)) continue;
-        const Isotopologue p = peaks[i];
-        const std::uint64_t c = codes[i];
-        size_t j = i;
-        while (j > 0 && peaks[j - 1].mass > p.mass) {
-            peaks[j] = peaks[j - 1];
-            codes[j] = codes[j - 1];
-            --j;
-        }
-        peaks[j] = p;
-        codes[j] = c;
-    }
+    // low digit: made -> spread; high digit: spread -> made
+    std::vector<FinePeak>& spread = work.spread;
+    spread.resize(n);
+    std::uint32_t* lowDigit = counts.data();
+    for (const FinePeak& p : made) spread[lowDigit[keyOf(p.mass) & (digits - 1)]++] = p;
+    std::uint32_t* highDigit = counts.data() + digits;
+    for (const FinePeak& p : spread) made[highDigit[keyOf(p.mass) >> digitBits]++] = p;
+    insertion();
 }
-
-// A structure used again orders lists up to this long through a second copy that it keeps
-// (32 bytes an isotopologue: 32 MB for a million); a first use, and longer lists, in place,
-// which saves faulting in the copy's pages where only one list is made (the command line).
-constexpr size_t kCopiedSortLimit = size_t{1} << 20;
-
-void SortByMass(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes,
-                std::vector<Isotopologue>& otherPeaks, std::vector<std::uint64_t>& otherCodes,
-                std::vector<std::uint64_t>& keys) {
-    if (peaks.size() < 2) return;
-    std::uint64_t lo = ~0ull;
-    std::uint64_t hi = 0;
-    for (const Isotopologue& p : peaks) {
-        const auto bits = std::bit_cast<std::uint64_t>(p.mass);
-        lo = std::min(lo, bits);
-        hi = std::max(hi, bits);
-    }
-    if (lo == hi) return;
-    const size_t n = peaks.size();
-    // First by nominal mass (a hundred or so buckets; through a second copy, or in place
-    // cycle by cycle for the longest lists), then each bucket by its quantised masses
-    // (SortBucketByKeys) through a scratch of the largest one's size.
-    const double low = std::bit_cast<double>(lo);
-    const size_t nominal = static_cast<size_t>(std::llround(std::bit_cast<double>(hi) - low)) + 1;
-    if (nominal > n) {
-        // sparse (a few isotopologues over a wide range): plain ordering
-        SortByMassRange(peaks.data(), codes.data(), n, 63 - std::countl_zero(lo ^ hi) - 7);
-        return;
-    }
-    std::vector<size_t> starts(nominal + 1, 0);
-    const auto nominalOf = [low](double mass) { return static_cast<size_t>(mass - low + 0.5); };
-    for (const Isotopologue& p : peaks) ++starts[nominalOf(p.mass) + 1];
-    size_t largest = 0;
-    for (size_t b = 1; b <= nominal; ++b) {
-        largest = std::max(largest, starts[b]);
-        starts[b] += starts[b - 1];
-    }
-    const bool copied = n <= kCopiedSortLimit && otherPeaks.capacity() >= n && otherCodes.capacity() >= n;
-    if (copied) {
-        // into a second copy (up to 128 MB): one sequential read, no cycles; the buckets are
-        // ordered back into place
-        otherPeaks.resize(n);
-        otherCodes.resize(n);
-        std::vector<size_t> next(starts.begin(), starts.end() - 1);
-        for (size_t i = 0; i < n; ++i) {
-            const size_t to = next[nominalOf(peaks[i].mass)]++;
-            otherPeaks[to] = peaks[i];
-            otherCodes[to] = codes[i];
-        }
-    } else {
-        std::vector<size_t> next(starts.begin(), starts.end() - 1);
-        for (size_t b = 0; b < nominal; ++b) {
-            const size_t end = starts[b + 1];
-            while (next[b] < end) {
-                Isotopologue p = peaks[next[b]];
-                std::uint64_t c = codes[next[b]];
-                size_t d = nominalOf(p.mass);
-                while (d != b) {
-                    std::swap(p, peaks[next[d]]);
-                    std::swap(c, codes[next[d]]);
-                    ++next[d];
-                    d = nominalOf(p.mass);
-                }
-                peaks[next[b]] = p;
-                codes[next[b]] = c;
-                ++next[b];
-            }
-        }
-    }
-    otherPeaks.resize(std::max(otherPeaks.size(), largest));
-    otherCodes.resize(std::max(otherCodes.size(), largest));
-    if (n <= kCopiedSortLimit) {  // address space for the next use
-        otherPeaks.reserve(n);
-        otherCodes.reserve(n);
-    }
-    keys.resize(largest * 2);
-    for (size_t b = 0; b < nominal; ++b) {
-        const size_t first = starts[b];
-        const size_t count = starts[b + 1] - first;
-        Isotopologue* to = peaks.data() + first;
-        std::uint64_t* toCodes = codes.data() + first;
-        // where the bucket is now: the copy, or (in place) copied there first
-        const Isotopologue* from = copied ? otherPeaks.data() + first : otherPeaks.data();
-        const std::uint64_t* fromCodes = copied ? otherCodes.data() + first : otherCodes.data();
-        if (count < 64) {
-            if (copied) {
-                std::copy(from, from + count, to);
-                std::copy(fromCodes, fromCodes + count, toCodes);
-            }
-            SortByMassRange(to, toCodes, count, -1);
-            continue;
-        }
-        if (!copied) {
-            std::copy(to, to + count, otherPeaks.data());
-            std::copy(toCodes, toCodes + count, otherCodes.data());
-        }
-        SortBucketByKeys(from, fromCodes, count, keys.data(), keys.data() + largest, to, toCodes);
-    }
-}
-
-// Moves the most probable items of [b, e) to its front until their probabilities reach
-// `need`; returns the end of the kept front.
-size_t SelectBySorting(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes,
-                       size_t b, size_t e, double need);
-
-// The same in two passes over a long layer: a histogram of the probabilities by their bit
-// patterns (exponent and 7 mantissa bits, which order like the values), the bin where the
-// sum reaches `need`, then one compaction; only that bin's members are sorted.
-size_t SelectMostProbable(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes,
-                          size_t b, size_t e, double need) {
-    if (e - b < 4096) return SelectBySorting(peaks, codes, b, e, need);
-    const auto key = [](double p) { return std::bit_cast<std::uint64_t>(p) >> 45; };
-    std::uint64_t kMin = ~0ull;
-    std::uint64_t kMax = 0;
-    for (size_t i = b; i < e; ++i) {
-        kMin = std::min(kMin, key(peaks[i].probability));
-        kMax = std::max(kMax, key(peaks[i].probability));
-    }
-    if (kMax - kMin > (1u << 16)) return SelectBySorting(peaks, codes, b, e, need);
-    std::vector<double> sums(static_cast<size_t>(kMax - kMin) + 1, 0.0);
-    for (size_t i = b; i < e; ++i) sums[static_cast<size_t>(key(peaks[i].probability) - kMin)] += peaks[i].probability;
-    size_t boundary = sums.size();
-    double above = 0;  // the sum of the bins above the boundary
-    while (boundary > 0 && above + sums[boundary - 1] < need) above += sums[--boundary];
-    if (boundary == 0) return e;  // all of it (rounding)
-    const std::uint64_t cut = kMin + (boundary - 1);
-    std::vector<Isotopologue> edgePeaks;
-    std::vector<std::uint64_t> edgeCodes;
-    size_t write = b;
-    for (size_t i = b; i < e; ++i) {
-        const std::uint64_t k = key(peaks[i].probability);
-        if (k > cut) {
-            peaks[write] = peaks[i];
-            codes[write] = codes[i];
-            ++write;
-        } else if (k == cut) {
-            edgePeaks.push_back(peaks[i]);
-            edgeCodes.push_back(codes[i]);
-        }
-    }
-    const size_t taken = SelectBySorting(edgePeaks, edgeCodes, 0, edgePeaks.size(), need - above);
-    std::copy(edgePeaks.begin(), edgePeaks.begin() + static_cast<std::ptrdiff_t>(taken), peaks.begin() + static_cast<std::ptrdiff_t>(write));
-    std::copy(edgeCodes.begin(), edgeCodes.begin() + static_cast<std::ptrdiff_t>(taken), codes.begin() + static_cast<std::ptrdiff_t>(write));
-    return write + taken;
-}
-
-size_t SelectBySorting(std::vector<Isotopologue>& peaks, std::vector<std::uint64_t>& codes,
-                       size_t b, size_t e, double need) {
-    const auto swapItems = [&](size_t i, size_t j) {
-        std::swap(peaks[i], peaks[j]);
-        std::swap(codes[i], codes[j]);
-    };
-    while (e - b > 16) {
-        const double x = peaks[b].probability;
-        const double y = peaks[b + (e - b) / 2].probability;
-        const double z = peaks[e - 1].probability;
-        const double pivot = std::max(std::min(x, y), std::min(std::max(x, y), z));
-        // three-way partition: [b, lt) > pivot, [lt, i) == pivot, [gt, e) < pivot
-        size_t lt = b;
-        size_t i = b;
-        size_t gt = e;
-        while (i < gt) {
-            const double p = peaks[i].probability;
-            if (p > pivot) swapItems(lt++, i++);
-            else if (p < pivot) swapItems(i, --gt);
-            else ++i;
-        }
-        double high = 0;
-        for (size_t j = b; j < lt; ++j) high += peaks[j].probability;
-        if (high >= need) {
-            e = lt;
-            continue;
-        }
-        const double equal = pivot * static_cast<double>(gt - lt);
-        if (high + equal >= need) {
-            size_t take = lt;
-            double sum = high;
-            while (take < gt && sum < need) sum += peaks[take++].probability;
-            return take;
-        }
-        need -= high + equal;
-        b = gt;
-    }
-    for (size_t i = b + 1; i < e; ++i) {
-        for (size_t j = i; j > b && peaks[j - 1].probability < peaks[j].probability; --j) swapItems(j - 1, j);
-    }
-    double sum = 0;
-    size_t take = b;
-    while (take < e && sum < need) sum += peaks[take++].probability;
-    return take;
-}
-
-// ---- The joint enumeration ----------------------------------------------------------------
-
-class Enumerator {
-public:
-    Enumerator(const std::vector<Marginal>& marginals, std::vector<Isotopologue>& peaks,
-               std::vector<std::uint64_t>& codes, size_t cap, const WorkProgress& progress)
-        : m_peaks(peaks), m_codes(codes), m_nCap(cap), m_progress(progress),
-          m_nNextCheck(std::min<size_t>(cap + 1, 0x10000)) {
-        // The longest marginal innermost: the loop that emits runs longest.
-        for (const Marginal& m : marginals) m_marginals.push_back(&m);
-        std::stable_sort(m_marginals.begin(), m_marginals.end(),
-                         [](const Marginal* a, const Marginal* b) { return a->logp.size() < b->logp.size(); });
-        m_restMax.assign(marginals.size() + 1, 0.0);
-        for (size_t e = marginals.size(); e-- > 0;) m_restMax[e] = m_restMax[e + 1] + m_marginals[e]->logp[0];
-    }
-
-    // Appends every isotopologue with threshold <= log-probability < old. False when
-    // stopped (too many, or cancelled: m_bCancelled).
-    bool Run(double threshold, double old, double expected) {
-        m_expected = std::max(expected, 1.0);
-        m_threshold = threshold;
-        m_old = old;
-        return Walk(0, 0.0, 1.0, 0.0, 0);
-    }
-    bool m_bCancelled = false;
-    bool m_bTooMany = false;
-
-private:
-    // lp: log-probability so far, pp: probability so far (the product of the marginals'
-    // probabilities, as exact as the sum of logs to a few units of 1e-16).
-    bool Walk(size_t e, double lp, double pp, double mass, std::uint64_t code) {
-        const Marginal& m = *m_marginals[e];
-        const double bound = m_threshold - m_restMax[e + 1] - lp;
-        const size_t n = m.logp.size();
-        if (e + 1 == m_marginals.size()) {
-            if (m_peaks.size() + n > m_peaks.capacity()) {
-                m_peaks.reserve(std::max(2 * m_peaks.capacity(), m_peaks.size() + n));
-                m_codes.reserve(m_peaks.capacity());
-            }
-            const double* logp = m.logp.data();
-            for (size_t i = 0; i < n && logp[i] >= bound; ++i) {
-                const double l = lp + logp[i];
-                if (l >= m_old || l < m_threshold) continue;
-                m_peaks.push_back(Isotopologue{mass + m.mass[i], pp * m.prob[i]});
-                m_codes.push_back(code | (static_cast<std::uint64_t>(i) << m.shift));
-            }
-            if (m_peaks.size() >= m_nNextCheck) {
-                m_nNextCheck = m_peaks.size() + std::min<size_t>(m_nCap + 1, 0x10000);
-                if (m_peaks.size() > m_nCap) {
-                    m_bTooMany = true;
-                    return false;
-                }
-                // the share of the expected count, up to 0.9 (ordering by mass is the rest)
-                const double done = std::min(0.9, 0.9 * static_cast<double>(m_peaks.size()) / m_expected);
-                if (m_progress && !m_progress(done)) {
-                    m_bCancelled = true;
-                    return false;
-                }
-            }
-            return true;
-        }
-        for (size_t i = 0; i < n && m.logp[i] >= bound; ++i) {
-            if (!Walk(e + 1, lp + m.logp[i], pp * m.prob[i], mass + m.mass[i],
-                      code | (static_cast<std::uint64_t>(i) << m.shift))) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    std::vector<const Marginal*> m_marginals;
-    std::vector<Isotopologue>& m_peaks;
-    std::vector<std::uint64_t>& m_codes;
-    size_t m_nCap;
-    const WorkProgress& m_progress;
-    size_t m_nNextCheck;
-    double m_expected = 1;  // isotopologues the caller expects, for the progress
-    std::vector<double> m_restMax;
-    double m_threshold = 0;
-    double m_old = 0;
-};
 
 // Marginals for a joint threshold: an element's composition can only take part when its
 // log-probability plus the best of all the others reaches the threshold.
@@ -782,37 +530,312 @@ bool BuildMarginals(const std::vector<ElementModel>& models, double threshold,
     return true;
 }
 
-// The log-probability deficit (below the best isotopologue's) within which the isotopologues
-// sum to `coverage`, from the distribution of the deficit: the per-element deficits are
-// independent, so their histograms (bins of kBin) convolve. Rounding each element down to its
-// bin can hide up to one bin per element, which the answer adds. -1 when the marginals (built
-// for deficits up to `reach`) do not hold enough.
-double DeltaFromMarginals(const std::vector<Marginal>& marginals, double reach, double coverage) {
-    constexpr double kBin = 0.02;
-    const size_t bins = static_cast<size_t>(reach / kBin) + 1;
-    std::vector<double> joint(bins, 0.0);
-    joint[0] = 1;
-    std::vector<double> element(bins);
-    std::vector<double> next(bins);
-    for (const Marginal& m : marginals) {
-        std::fill(element.begin(), element.end(), 0.0);
-        for (size_t i = 0; i < m.logp.size(); ++i) {
-            const auto k = static_cast<size_t>((m.logp[0] - m.logp[i]) / kBin);
-            if (k < bins) element[k] += m.prob[i];
-        }
-        std::fill(next.begin(), next.end(), 0.0);
-        for (size_t a = 0; a < bins; ++a) {
-            if (joint[a] == 0) continue;
-            for (size_t b = 0; a + b < bins; ++b) next[a + b] += joint[a] * element[b];
-        }
-        joint.swap(next);
+// ---- The joint enumeration, by halves -----------------------------------------------------
+//
+// The formula's elements are split in two halves. Each half lists its own joint compositions
+// (one composition per element) that can still reach the threshold with the other half's
+// best; every isotopologue is then one pair (a, b), log-probability a.lp + b.lp. Ordered by
+// log-probability, a half gives prefix sums of its probabilities, so the total probability
+// and the number of isotopologues above any cut come from one merge-like pass over the two
+// halves (a few thousand compositions each for a protein), without listing the millions of
+// pairs. That finds the exact cut of a coverage first; the pairs are then listed once, one
+// nominal mass at a time (a half's compositions are grouped by nominal mass too), and each
+// nominal mass is ordered by mass while it is small enough to stay in the cache.
+
+// One joint composition of a half.
+struct Joint {
+    double lp = 0;             // log-probability
+    double prob = 1;           // probability: the product of the elements' probabilities
+    double mass = 0;           // Da
+    std::uint64_t code = 0;    // the elements' configuration indices, bit fields
+    std::int32_t nominal = 0;  // mass number above the lightest isotopes'
+};
+
+struct Half {
+    std::vector<Joint> items;  // by nominal mass, then most probable first, then by code
+    struct Group {
+        std::int32_t nominal = 0;
+        std::uint32_t begin = 0;
+        std::uint32_t end = 0;
+        double minMass = 0;  // Da, the lightest member
+    };
+    std::vector<Group> groups;          // by nominal mass
+    std::vector<std::int32_t> groupAt;  // nominal - groups.front().nominal -> group, or -1
+    std::vector<double> lpDown;         // every item's lp, most probable first
+    std::vector<double> probDown;       // their probabilities in that order
+    std::vector<std::uint32_t> down;    // the items in that order
+    std::vector<double> prefix;         // prefix[j]: the sum of probDown[0..j)
+
+    const Group* GroupOf(std::int64_t nominal) const {
+        const std::int64_t at = nominal - groups.front().nominal;
+        if (at < 0 || at >= static_cast<std::int64_t>(groupAt.size())) return nullptr;
+        const std::int32_t g = groupAt[static_cast<size_t>(at)];
+        return g < 0 ? nullptr : &groups[static_cast<size_t>(g)];
     }
+};
+
+// The compositions of the elements `ms` with lp + restMax >= bound, depth first.
+bool WalkHalf(const std::vector<const Marginal*>& ms, const std::vector<double>& restMax, size_t e,
+              const Joint& at, double bound, size_t cap, std::vector<Joint>& out) {
+    if (e == ms.size()) {
+        if (out.size() >= cap) return false;
+        out.push_back(at);
+        return true;
+    }
+    const Marginal& m = *ms[e];
+    const double need = bound - restMax[e + 1] - at.lp;
+    for (size_t i = 0; i < m.logp.size() && m.logp[i] >= need; ++i) {
+        Joint next;
+        next.lp = at.lp + m.logp[i];
+        next.prob = at.prob * m.prob[i];
+        next.mass = at.mass + m.mass[i];
+        next.code = at.code | (static_cast<std::uint64_t>(i) << m.shift);
+        next.nominal = at.nominal + m.nominal[i];
+        if (!WalkHalf(ms, restMax, e + 1, next, bound, cap, out)) return false;
+    }
+    return true;
+}
+
+// The half of the elements `ms`, compositions of log-probability >= bound. False beyond `cap`.
+bool BuildHalf(const std::vector<const Marginal*>& ms, double bound, size_t cap, Half& half) {
+    half = Half{};
+    std::vector<double> restMax(ms.size() + 1, 0.0);
+    for (size_t e = ms.size(); e-- > 0;) restMax[e] = restMax[e + 1] + ms[e]->logp[0];
+    if (!WalkHalf(ms, restMax, 0, Joint{}, bound, cap, half.items)) return false;
+    std::vector<Joint>& items = half.items;
+    std::sort(items.begin(), items.end(), [](const Joint& a, const Joint& b) {
+        if (a.nominal != b.nominal) return a.nominal < b.nominal;
+        if (a.lp != b.lp) return a.lp > b.lp;
+        return a.code < b.code;
+    });
+    const std::int32_t first = items.front().nominal;
+    half.groupAt.assign(static_cast<size_t>(items.back().nominal - first) + 1, -1);
+    for (size_t i = 0; i < items.size();) {
+        Half::Group g;
+        g.nominal = items[i].nominal;
+        g.begin = static_cast<std::uint32_t>(i);
+        g.minMass = items[i].mass;
+        for (; i < items.size() && items[i].nominal == g.nominal; ++i) g.minMass = std::min(g.minMass, items[i].mass);
+        g.end = static_cast<std::uint32_t>(i);
+        half.groupAt[static_cast<size_t>(g.nominal - first)] = static_cast<std::int32_t>(half.groups.size());
+        half.groups.push_back(g);
+    }
+    const size_t n = items.size();
+    half.down.resize(n);
+    for (size_t i = 0; i < n; ++i) half.down[i] = static_cast<std::uint32_t>(i);
+    std::sort(half.down.begin(), half.down.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (items[a].lp != items[b].lp) return items[a].lp > items[b].lp;
+        return items[a].code < items[b].code;
+    });
+    half.lpDown.resize(n);
+    half.probDown.resize(n);
+    half.prefix.assign(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        half.lpDown[i] = items[half.down[i]].lp;
+        half.probDown[i] = items[half.down[i]].prob;
+        half.prefix[i + 1] = half.prefix[i] + half.probDown[i];
+    }
+    return true;
+}
+
+// The probability and number of the pairs with a.lp + b.lp >= t (tested as b.lp >= t - a.lp,
+// which can differ from the sum's rounding in the last bit: the exact cut is settled by
+// CutForCoverage on the sums themselves).
+struct Tally {
     double sum = 0;
-    for (size_t k = 0; k < bins; ++k) {
-        sum += joint[k];
-        if (sum >= coverage) return std::min(reach, kBin * static_cast<double>(k + 1 + marginals.size()));
+    std::uint64_t count = 0;
+};
+Tally TallyAbove(const Half& a, const Half& b, double t) {
+    Tally tally;
+    size_t j = b.lpDown.size();
+    for (size_t i = 0; i < a.lpDown.size(); ++i) {
+        const double need = t - a.lpDown[i];
+        while (j > 0 && b.lpDown[j - 1] < need) --j;
+        if (j == 0) break;
+        tally.sum += a.probDown[i] * b.prefix[j];
+        tally.count += j;
     }
-    return -1;
+    return tally;
+}
+
+// Where the listing stops: every pair with lp > lp, and those with lp == lp whose code is at
+// most `code` (ties go by code, so that the set is the same in every run).
+struct Cut {
+    double lp = 0;
+    std::uint64_t code = ~std::uint64_t{0};
+    std::uint64_t count = 0;  // pairs kept
+    double sum = 0;           // their probability
+};
+
+// The smallest set of most probable pairs whose probabilities sum to at least `coverage`,
+// given that the pairs with lp >= low sum to at least it. Bisection on the cut with
+// TallyAbove until a few hundred pairs lie between the bounds, then those pairs are listed
+// with their exact sums and taken, most probable first, until the coverage is reached.
+Cut CutForCoverage(const Half& a, const Half& b, double low, double high, double coverage) {
+    Tally atLow = TallyAbove(a, b, low);
+    Tally atHigh = TallyAbove(a, b, high);
+    for (int i = 0; i < 200 && atLow.count - atHigh.count > 256 && high - low > 1e-13 * std::max(1.0, std::fabs(low)); ++i) {
+        const double mid = 0.5 * (low + high);
+        const Tally t = TallyAbove(a, b, mid);
+        if (t.sum >= coverage) {
+            low = mid;
+            atLow = t;
+        } else {
+            high = mid;
+            atHigh = t;
+        }
+    }
+    // The pairs near [low, high) with their exact sums; those at or above `high` are kept.
+    constexpr double kSlack = 1e-9;  // far above the rounding of a sum of two log-probabilities
+    struct Near {
+        double lp;
+        std::uint64_t code;
+        double prob;
+    };
+    std::vector<Near> band;
+    Cut cut;
+    size_t sure = b.lpDown.size();  // pairs below this index certainly reach `high`
+    size_t reach = b.lpDown.size();  // pairs below this index may reach `low`
+    for (size_t i = 0; i < a.lpDown.size(); ++i) {
+        const double lpA = a.lpDown[i];
+        while (sure > 0 && !(b.lpDown[sure - 1] > high - lpA + kSlack)) --sure;
+        while (reach > 0 && b.lpDown[reach - 1] < low - lpA - kSlack) --reach;
+        if (reach == 0) break;
+        cut.sum += a.probDown[i] * b.prefix[sure];
+        cut.count += sure;
+        const Joint& x = a.items[a.down[i]];
+        for (size_t j = sure; j < reach; ++j) {
+            const Joint& y = b.items[b.down[j]];
+            const double lp = x.lp + y.lp;
+            if (lp >= high) {
+                cut.sum += x.prob * y.prob;
+                ++cut.count;
+            } else if (lp >= low) {
+                band.push_back(Near{lp, x.code | y.code, x.prob * y.prob});
+            }
+        }
+    }
+    std::sort(band.begin(), band.end(), [](const Near& p, const Near& q) {
+        if (p.lp != q.lp) return p.lp > q.lp;
+        return p.code < q.code;
+    });
+    cut.lp = low;  // all of the band, if rounding leaves the coverage short
+    cut.code = ~std::uint64_t{0};
+    for (const Near& p : band) {
+        cut.sum += p.prob;
+        ++cut.count;
+        if (cut.sum >= coverage) {
+            cut.lp = p.lp;
+            cut.code = p.code;
+            break;
+        }
+    }
+    if (band.empty() && cut.sum >= coverage) cut.lp = high;  // (rounding) what reaches `high`
+    return cut;
+}
+
+// Lists the pairs of the cut, one nominal mass at a time: appended to `direct` when there is
+// one, else given to `sink`; by mass unless `order` is AsFound. Nominal masses of very heavy
+// formulas can overlap (their mass defects spread over more than 1 Da): a run is then held
+// back until no later nominal mass can hold a lighter isotopologue.
+bool ListPairs(const Half& a, const Half& b, const Cut& cut, FineOrder order, FineStructure::Work& work,
+               FineStructure* direct, const FineSink& sink, const std::function<bool(std::uint64_t)>& progress) {
+    const std::int64_t firstNominal = std::int64_t{a.groups.front().nominal} + b.groups.front().nominal;
+    const std::int64_t lastNominal = std::int64_t{a.groups.back().nominal} + b.groups.back().nominal;
+    const size_t nominals = static_cast<size_t>(lastNominal - firstNominal) + 1;
+    // the lightest mass any pair of nominal mass >= k can have
+    std::vector<double> lightestFrom(nominals + 1, std::numeric_limits<double>::infinity());
+    for (const Half::Group& ga : a.groups) {
+        for (const Half::Group& gb : b.groups) {
+            const size_t k = static_cast<size_t>(std::int64_t{ga.nominal} + gb.nominal - firstNominal);
+            lightestFrom[k] = std::min(lightestFrom[k], ga.minMass + gb.minMass);
+        }
+    }
+    for (size_t k = nominals; k-- > 0;) lightestFrom[k] = std::min(lightestFrom[k], lightestFrom[k + 1]);
+
+    std::vector<FinePeak>& made = work.made;
+    std::vector<FinePeak>& held = work.held;  // the overlap case only
+    const auto deliver = [&](const FinePeak* first, size_t n) {
+        if (direct == nullptr) return sink(std::span<const FinePeak>(first, n));
+        for (size_t i = 0; i < n; ++i) {
+            direct->m_peaks.push_back(Isotopologue{first[i].mass, first[i].probability});
+            direct->m_codes.push_back(first[i].code);
+        }
+        return true;
+    };
+    std::uint64_t listed = 0;
+    for (size_t k = 0; k < nominals; ++k) {
+        made.clear();
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        const std::int64_t nominal = firstNominal + static_cast<std::int64_t>(k);
+        for (const Half::Group& ga : a.groups) {
+            const Half::Group* gb = b.GroupOf(nominal - ga.nominal);
+            if (gb == nullptr) continue;
+            const Joint* ys = b.items.data() + gb->begin;
+            const size_t ny = gb->end - gb->begin;
+            for (std::uint32_t i = ga.begin; i < ga.end; ++i) {
+                const Joint& x = a.items[i];
+                if (x.lp + ys[0].lp < cut.lp) break;
+                if (made.capacity() < made.size() + ny) made.reserve(std::max(made.size() + ny, 2 * made.capacity()));
+                for (size_t j = 0; j < ny; ++j) {
+                    const Joint& y = ys[j];
+                    const double lp = x.lp + y.lp;
+                    if (lp < cut.lp) break;
+                    const std::uint64_t code = x.code | y.code;
+                    if (lp == cut.lp && code > cut.code) continue;
+                    const double mass = x.mass + y.mass;
+                    low = std::min(low, mass);
+                    high = std::max(high, mass);
+                    made.push_back(FinePeak{mass, x.prob * y.prob, code});
+                }
+            }
+        }
+        const size_t n = made.size();
+        listed += n;
+        if (order == FineOrder::AsFound) {
+            if (n > 0 && !deliver(made.data(), n)) return false;
+        } else if (n > 0 || !held.empty()) {
+            if (n > 0) OrderByMass(made, work, low, high);
+            const double lighterLater = lightestFrom[k + 1];
+            if (held.empty() && (n == 0 || high < lighterLater)) {
+                if (n > 0 && !deliver(made.data(), n)) return false;
+            } else {
+                // merge with what is held back; give what no later nominal mass can undercut
+                held.insert(held.end(), made.begin(), made.end());
+                std::stable_sort(held.begin(), held.end(), LighterPeak);
+                const auto ready = static_cast<size_t>(
+                    std::partition_point(held.begin(), held.end(), [&](const FinePeak& p) { return p.mass < lighterLater; }) -
+                    held.begin());
+                if (ready > 0 && !deliver(held.data(), ready)) return false;
+                held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(ready));
+            }
+        }
+        if (progress && !progress(listed)) return false;
+    }
+    return true;
+}
+
+// Splits the elements in two halves of about the same number of joint compositions (the
+// product of the marginals' lengths, largest first to the smaller side).
+void SplitHalves(const std::vector<Marginal>& marginals, std::vector<const Marginal*>& first,
+                 std::vector<const Marginal*>& second) {
+    std::vector<const Marginal*> order;
+    for (const Marginal& m : marginals) order.push_back(&m);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Marginal* p, const Marginal* q) { return p->logp.size() > q->logp.size(); });
+    double logFirst = 0;
+    double logSecond = 0;
+    for (const Marginal* m : order) {
+        const double l = std::log(static_cast<double>(m->logp.size()));
+        if (logFirst <= logSecond) {
+            first.push_back(m);
+            logFirst += l;
+        } else {
+            second.push_back(m);
+            logSecond += l;
+        }
+    }
 }
 
 }  // namespace
@@ -820,7 +843,26 @@ double DeltaFromMarginals(const std::vector<Marginal>& marginals, double reach, 
 // ---- Fine structure ---------------------------------------------------------------------
 
 void FineStructure::AppendComposition(std::size_t index, std::string& out) const {
-    const std::uint64_t code = m_codes[index];
+    AppendCompositionOf(m_codes[index], out);
+}
+
+char* FineStructure::WriteCompositionOf(std::uint64_t code, char* at) const {
+    char* const start = at;
+    for (const ElementPart& part : m_parts) {
+        if (part.mask == 0 && part.texts[0].empty()) continue;  // one composition, the most abundant
+        const size_t i = static_cast<size_t>((code >> part.shift) & part.mask);
+        const size_t length = part.texts[i].size();
+        if (length == 0) continue;
+        if (at != start) *at++ = ' ';
+        // fixed-size pieces: no library call per text (a million rows have several each)
+        const char* from = part.slots.data() + i * part.slot;
+        for (size_t done = 0; done < length; done += 16) std::memcpy(at + done, from + done, 16);
+        at += length;
+    }
+    return at;
+}
+
+void FineStructure::AppendCompositionOf(std::uint64_t code, std::string& out) const {
     bool first = true;
     for (const ElementPart& part : m_parts) {
         if (part.mask == 0 && part.texts[0].empty()) continue;  // one composition, the most abundant
@@ -871,22 +913,27 @@ HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const 
 }
 
 namespace {
-// At most `cap` isotopologues (TooMany beyond, found out early).
-HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, const FineLimit& limit,
-                                          FineStructure& out, std::string& error,
-                                          const WorkProgress& progress, size_t cap) {
-    // A structure used again keeps its memory: no new pages to fault in.
-    out.m_peaks.clear();
-    out.m_codes.clear();
-    out.m_parts.clear();
-    out.m_total = 0;
+// The halves and the cut of a limit.
+struct FinePlan {
+    std::vector<ElementModel> models;
+    std::vector<Marginal> marginals;
+    Half first;
+    Half second;
+    Cut cut;
+};
+
+// A half holds at most this many joint compositions (40 bytes each).
+constexpr size_t kMaxHalf = 8'000'000;
+
+HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& limit, size_t cap,
+                        FinePlan& plan, std::string& error) {
     const bool coverage = limit.kind == FineLimitKind::Coverage;
     if (coverage ? !(limit.value > 0 && limit.value < 1) : !(limit.value > 0 && limit.value <= 1)) {
         error = coverage ? "The coverage must lie between 0 and 1" : "The threshold must lie above 0 and at most 1";
         return HighResOutcome::BadInput;
     }
-    std::vector<ElementModel> models;
-    if (!BuildModels(counts, models, error)) return HighResOutcome::BadInput;
+    if (!BuildModels(counts, plan.models, error)) return HighResOutcome::BadInput;
+    const std::vector<ElementModel>& models = plan.models;
     int dims = 0;
     double logRootDet = 0;
     GaussianShape(models, dims, logRootDet);
@@ -898,125 +945,147 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
                 " fit in memory: lower the coverage or raise the threshold";
         return HighResOutcome::TooMany;
     }
-
-    std::vector<Marginal> marginals;
     // The best isotopologue's log-probability: the modes' sum.
     double best = 0;
     for (const ElementModel& e : models) {
         const std::vector<std::int32_t> mode = ModeConfig(e);
         best += ConfigLogp(e, mode.data(), std::lgamma(static_cast<double>(e.atoms) + 1.0));
     }
-    // (address space only: pages are touched as the list grows)
-    out.m_peaks.reserve(static_cast<size_t>(std::min(estimate * 3 + 64, static_cast<double>(cap))));
-    out.m_codes.reserve(out.m_peaks.capacity());
     const auto tooMany = [&] {
         error = "More than " + std::to_string(kMaxIsotopologues) +
                 " isotopologues; lower the coverage or raise the threshold";
-        out = FineStructure{};
         return HighResOutcome::TooMany;
+    };
+    // Both halves listed down to `threshold`.
+    const auto build = [&](double threshold) {
+        if (!BuildMarginals(models, threshold, plan.marginals, error)) return false;
+        std::vector<const Marginal*> one;
+        std::vector<const Marginal*> two;
+        SplitHalves(plan.marginals, one, two);
+        double bestOne = 0;
+        double bestTwo = 0;
+        for (const Marginal* m : one) bestOne += m->logp[0];
+        for (const Marginal* m : two) bestTwo += m->logp[0];
+        if (!BuildHalf(one, threshold - bestTwo, kMaxHalf, plan.first) ||
+            !BuildHalf(two, threshold - bestOne, kMaxHalf, plan.second)) {
+            error = "Too many isotope compositions: lower the coverage or raise the threshold";
+            return false;
+        }
+        // the shorter half outermost in the passes over pairs
+        if (plan.first.items.size() > plan.second.items.size()) std::swap(plan.first, plan.second);
+        return true;
     };
 
     if (!coverage) {
         const double threshold = best + std::log(limit.value) - 1e-12;
-        if (!BuildMarginals(models, threshold, marginals, error)) return HighResOutcome::TooMany;
-        Enumerator walk(marginals, out.m_peaks, out.m_codes, cap, progress);
-        if (!walk.Run(threshold, std::numeric_limits<double>::infinity(), estimate)) {
-            if (walk.m_bCancelled) return out = FineStructure{}, HighResOutcome::Cancelled;
-            return tooMany();
-        }
+        if (!build(threshold)) return HighResOutcome::TooMany;
+        const Tally all = TallyAbove(plan.first, plan.second, threshold);
+        plan.cut = Cut{threshold, ~std::uint64_t{0}, all.count, all.sum};
     } else {
-        // Layers: all isotopologues above a threshold, then those between it and a lower one,
-        // until the sum reaches the coverage; the last layer gives only its most probable
-        // members that are needed. The next threshold comes from the chi-square tail of the
-        // Gaussian approximation, its shape refitted to the deficit seen so far.
-        double sum = 0;
-        double old = std::numeric_limits<double>::infinity();
-        double delta = std::max(0.5, targetDelta);
-        if (estimate > 20000) {
-            // Long lists: the bound from the distribution of the log-probabilities themselves,
-            // so that the one layer overshoots the coverage by a few per cent at most.
-            const double reach = targetDelta * 1.15 + 1;
-            if (BuildMarginals(models, best - reach, marginals, error)) {
-                const double exact = DeltaFromMarginals(marginals, reach, limit.value);
-                if (exact > 0) delta = exact;
-            }
-        }
-        std::vector<Marginal> previous;
+        // A first guess from the Gaussian approximation, a little generous; widened until the
+        // pairs reach the coverage (small molecules are far from Gaussian).
+        double delta = std::max(0.5, targetDelta * 1.1 + 0.5);
+        std::uint64_t lastCount = 0;
+        int unchanged = 0;
         for (int pass = 0;; ++pass) {
             const double threshold = best - delta;
-            if (!BuildMarginals(models, threshold, marginals, error)) return HighResOutcome::TooMany;
-            // The bit layout changes with the marginals' sizes: recode what is kept.
-            if (!previous.empty()) {
-                for (std::uint64_t& code : out.m_codes) {
-                    std::uint64_t recoded = 0;
-                    for (size_t e = 0; e < marginals.size(); ++e) {
-                        const std::uint64_t mask = (std::uint64_t{1} << previous[e].bits) - 1;
-                        recoded |= ((code >> previous[e].shift) & mask) << marginals[e].shift;
-                    }
-                    code = recoded;
-                }
-            }
-            const size_t layerStart = out.m_peaks.size();
-            Enumerator walk(marginals, out.m_peaks, out.m_codes, cap + cap / 4, progress);
-            if (!walk.Run(threshold, old, estimate)) {
-                if (walk.m_bCancelled) return out = FineStructure{}, HighResOutcome::Cancelled;
-                return tooMany();
-            }
-            double layer = 0;
-            for (size_t i = layerStart; i < out.m_peaks.size(); ++i) layer += out.m_peaks[i].probability;
-            if (sum + layer >= limit.value || pass > 200) {
-                const size_t end = SelectMostProbable(out.m_peaks, out.m_codes, layerStart,
-                                                      out.m_peaks.size(), limit.value - sum);
-                out.m_peaks.resize(end);
-                out.m_codes.resize(end);
+            if (!build(threshold)) return HighResOutcome::TooMany;
+            const Tally all = TallyAbove(plan.first, plan.second, threshold);
+            if (all.sum >= limit.value) {
+                plan.cut = CutForCoverage(plan.first, plan.second, threshold, best + 1, limit.value);
                 break;
             }
-            if (out.m_peaks.size() > cap) return tooMany();
-            sum += layer;
-            old = threshold;
-            previous = marginals;
-            // Fit the chi-square shape a (half the effective dimensions) to Q(a, delta) = deficit.
-            const double deficit = std::max(1 - sum, 1e-300);
-            double nextDelta = delta * 1.5 + 1;
-            if (deficit < 1 && deficit > 0) {
-                double lo = 0.05, hi = 200;
-                for (int i = 0; i < 24; ++i) {
-                    const double mid = std::sqrt(lo * hi);
-                    if (UpperGammaQ(mid, delta) < deficit) lo = mid; else hi = mid;
-                }
-                const double a = std::sqrt(lo * hi);
-                nextDelta = InverseUpperGammaQ(a, 1 - limit.value) * 1.02 + 0.05;
+            unchanged = all.count == lastCount ? unchanged + 1 : 0;
+            lastCount = all.count;
+            if (unchanged >= 3 || pass > 40) {  // everything there is (rounding leaves the sum short)
+                plan.cut = Cut{threshold, ~std::uint64_t{0}, all.count, all.sum};
+                break;
             }
-            delta = std::clamp(nextDelta, delta + 0.25, delta * 2 + 2);
+            if (all.count > cap) return tooMany();
+            delta = delta * 1.5 + 1;
         }
     }
-    if (progress && !progress(0.9)) return out = FineStructure{}, HighResOutcome::Cancelled;
-    SortByMass(out.m_peaks, out.m_codes, out.m_scratchPeaks, out.m_scratchCodes, out.m_scratchKeys);
-    if (out.m_scratchCodes.capacity() > kCopiedSortLimit) {
-        // a long list's scratch is not kept (16 bytes an isotopologue)
-        out.m_scratchPeaks = {};
-        out.m_scratchCodes = {};
-        out.m_scratchKeys = {};
-    }
-    out.m_total = 0;
-    for (const Isotopologue& p : out.m_peaks) out.m_total += p.probability;
-    out.m_parts.resize(models.size());
-    for (size_t e = 0; e < models.size(); ++e) {
+    if (plan.cut.count > cap) return tooMany();
+    return HighResOutcome::Done;
+}
+
+void Layout(const FinePlan& plan, FineStructure& out) {
+    out.m_parts.resize(plan.models.size());
+    out.m_nMaxComposition = 16;  // what the last 16-byte piece may overrun
+    for (size_t e = 0; e < plan.models.size(); ++e) {
+        const Marginal& m = plan.marginals[e];
         FineStructure::ElementPart& part = out.m_parts[e];
-        part.element = models[e].element;
-        part.isotopes = marginals[e].k;
-        part.shift = marginals[e].shift;
-        part.mask = (std::uint64_t{1} << marginals[e].bits) - 1;
-        part.counts = marginals[e].counts;
-        const size_t n = marginals[e].logp.size();
+        part.element = plan.models[e].element;
+        part.isotopes = m.k;
+        part.shift = m.shift;
+        part.mask = (std::uint64_t{1} << m.bits) - 1;
+        part.counts = m.counts;
+        const size_t n = m.logp.size();
         part.texts.resize(n);
+        size_t longest = 0;
         for (size_t i = 0; i < n; ++i) {
-            part.texts[i] = ConfigText(models[e], &marginals[e].counts[i * static_cast<size_t>(marginals[e].k)]);
+            part.texts[i] = ConfigText(plan.models[e], &m.counts[i * static_cast<size_t>(m.k)]);
+            longest = std::max(longest, part.texts[i].size());
         }
+        part.slot = (longest / 16 + 1) * 16;
+        part.slots.assign(n * part.slot, '\0');
+        for (size_t i = 0; i < n; ++i) std::copy(part.texts[i].begin(), part.texts[i].end(), part.slots.begin() + static_cast<std::ptrdiff_t>(i * part.slot));
+        out.m_nMaxComposition += longest + 1;
     }
+}
+
+std::function<bool(std::uint64_t)> ListingProgress(const WorkProgress& progress, std::uint64_t total) {
+    if (!progress) return {};
+    return [&progress, total](std::uint64_t listed) {
+        return progress(0.05 + 0.95 * static_cast<double>(listed) / static_cast<double>(std::max<std::uint64_t>(total, 1)));
+    };
+}
+
+// At most `cap` isotopologues (TooMany beyond, found out before they are listed).
+HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, const FineLimit& limit,
+                                          FineStructure& out, std::string& error,
+                                          const WorkProgress& progress, size_t cap) {
+    // A structure used again keeps its memory: no new pages to fault in.
+    out.m_peaks.clear();
+    out.m_codes.clear();
+    out.m_parts.clear();
+    out.m_total = 0;
+    FinePlan plan;
+    const HighResOutcome planned = PlanFine(counts, limit, cap, plan, error);
+    if (planned != HighResOutcome::Done) return planned;
+    if (progress && !progress(0.05)) return HighResOutcome::Cancelled;
+    out.m_peaks.reserve(static_cast<size_t>(plan.cut.count));
+    out.m_codes.reserve(static_cast<size_t>(plan.cut.count));
+    if (!ListPairs(plan.first, plan.second, plan.cut, FineOrder::ByMass, out.m_work.Get(), &out, {},
+                   ListingProgress(progress, plan.cut.count))) {
+        out = FineStructure{};
+        return HighResOutcome::Cancelled;
+    }
+    for (const Isotopologue& p : out.m_peaks) out.m_total += p.probability;
+    Layout(plan, out);
     return HighResOutcome::Done;
 }
 }  // namespace
+
+HighResOutcome StreamFineStructure(std::span<const ElementCount> counts, const FineLimit& limit,
+                                   FineStructure& layout, const FineSink& sink, std::string& error,
+                                   const WorkProgress& progress, FineOrder order) {
+    // (a structure used again keeps its working memory)
+    layout.m_peaks.clear();
+    layout.m_codes.clear();
+    layout.m_parts.clear();
+    layout.m_total = 0;
+    FinePlan plan;
+    const HighResOutcome planned = PlanFine(counts, limit, kMaxIsotopologues, plan, error);
+    if (planned != HighResOutcome::Done) return planned;
+    Layout(plan, layout);
+    layout.m_total = plan.cut.sum;
+    if (progress && !progress(0.05)) return HighResOutcome::Cancelled;
+    if (!ListPairs(plan.first, plan.second, plan.cut, order, layout.m_work.Get(), nullptr, sink, ListingProgress(progress, plan.cut.count))) {
+        return HighResOutcome::Cancelled;
+    }
+    return HighResOutcome::Done;
+}
 
 // ---- Resolving power ----------------------------------------------------------------------
 

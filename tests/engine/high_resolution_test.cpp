@@ -180,6 +180,66 @@ TEST(FineStructure, CoverageIsTheSmallestSetAndThresholdIsRelative) {
     EXPECT_DOUBLE_EQ(fine.Peaks()[0].mass, 8 * 12.0 + 10 * 1.007825032 + 4 * 14.00307401 + 2 * 15.99491462);
 }
 
+// The streamed listing is the stored one, run for run: the same isotopologues, masses,
+// probabilities and compositions in the same order; found in no order, the same set.
+TEST(FineStructure, StreamedListingIsTheStoredList) {
+    struct Case {
+        const char* name;
+        std::vector<ElementCount> counts;
+        FineLimit limit;
+    };
+    const Case cases[] = {
+        {"insulin at 0.999", kInsulin, FineLimit{FineLimitKind::Coverage, 0.999}},
+        {"caffeine at 1 - 1e-12", kCaffeine, FineLimit{FineLimitKind::Coverage, 1 - 1e-12}},
+        {"halogens and sulfur at 1e-6", Counts({{"C", 20}, {"H", 30}, {"Cl", 4}, {"Br", 2}, {"S", 3}}),
+         FineLimit{FineLimitKind::Threshold, 1e-6}},
+        {"tin at 1e-3", Counts({{"Sn", 6}, {"Cl", 12}}), FineLimit{FineLimitKind::Threshold, 1e-3}},
+        {"one isotope only", Counts({{"F", 10}, {"Na", 2}}), FineLimit{FineLimitKind::Coverage, 0.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FineStructure stored;
+        std::string error;
+        ASSERT_EQ(ComputeFineStructure(c.counts, c.limit, stored, error), HighResOutcome::Done) << error;
+        std::vector<FinePeak> byMass;
+        std::vector<FinePeak> found;
+        FineStructure layout;
+        for (const FineOrder order : {FineOrder::ByMass, FineOrder::AsFound}) {
+            std::vector<FinePeak>& into = order == FineOrder::ByMass ? byMass : found;
+            ASSERT_EQ(StreamFineStructure(
+                          c.counts, c.limit, layout,
+                          [&](std::span<const FinePeak> run) {
+                              into.insert(into.end(), run.begin(), run.end());
+                              return true;
+                          },
+                          error, {}, order),
+                      HighResOutcome::Done);
+        }
+        ASSERT_EQ(byMass.size(), stored.Peaks().size());
+        for (size_t i = 0; i < byMass.size(); ++i) {
+            EXPECT_EQ(byMass[i].mass, stored.Peaks()[i].mass) << i;
+            EXPECT_EQ(byMass[i].probability, stored.Peaks()[i].probability) << i;
+            std::string text;
+            layout.AppendCompositionOf(byMass[i].code, text);
+            EXPECT_EQ(text, stored.Composition(i)) << i;
+        }
+        EXPECT_NEAR(layout.TotalProbability(), stored.TotalProbability(), 1e-14);
+        const auto byCode = [](const FinePeak& p, const FinePeak& q) { return p.code < q.code; };
+        std::sort(byMass.begin(), byMass.end(), byCode);
+        std::sort(found.begin(), found.end(), byCode);
+        ASSERT_EQ(found.size(), byMass.size());
+        for (size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].code, byMass[i].code);
+    }
+    // a sink that stops cancels the listing
+    FineStructure layout;
+    std::string error;
+    size_t runs = 0;
+    EXPECT_EQ(StreamFineStructure(kInsulin, FineLimit{FineLimitKind::Coverage, 0.999}, layout,
+                                  [&](std::span<const FinePeak>) { return ++runs < 2; }, error),
+              HighResOutcome::Cancelled);
+    EXPECT_EQ(runs, 2u);
+}
+
 TEST(FineStructure, CompositionsNameTheMinorIsotopesInFormulaOrder) {
     FineStructure fine;
     std::string error;
