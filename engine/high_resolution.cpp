@@ -855,7 +855,7 @@ char* FineStructure::WriteCompositionOf(std::uint64_t code, char* at) const {
         if (length == 0) continue;
         if (at != start) *at++ = ' ';
         // fixed-size pieces: no library call per text (a million rows have several each)
-        const char* from = part.slots.data() + i * part.slot;
+        const char* from = part.padded.data() + i * part.slot;
         for (size_t done = 0; done < length; done += 16) std::memcpy(at + done, from + done, 16);
         at += length;
     }
@@ -1028,8 +1028,8 @@ void Layout(const FinePlan& plan, FineStructure& out) {
             longest = std::max(longest, part.texts[i].size());
         }
         part.slot = (longest / 16 + 1) * 16;
-        part.slots.assign(n * part.slot, '\0');
-        for (size_t i = 0; i < n; ++i) std::copy(part.texts[i].begin(), part.texts[i].end(), part.slots.begin() + static_cast<std::ptrdiff_t>(i * part.slot));
+        part.padded.assign(n * part.slot, '\0');
+        for (size_t i = 0; i < n; ++i) std::copy(part.texts[i].begin(), part.texts[i].end(), part.padded.begin() + static_cast<std::ptrdiff_t>(i * part.slot));
         out.m_nMaxComposition += longest + 1;
     }
 }

@@ -73,7 +73,7 @@ public:
         // The same texts in slots of `slot` bytes (a multiple of 16, zero-padded), for
         // WriteCompositionOf's fixed-size copies.
         std::size_t slot = 0;
-        std::vector<char> slots;
+        std::vector<char> padded;
     };
     // Internal storage, filled by ComputeFineStructure.
     std::vector<Isotopologue> m_peaks;
