@@ -1014,7 +1014,7 @@ HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& l
     } else {
         // A first guess from the Gaussian approximation, a little generous; widened until the
         // pairs reach the coverage (small molecules are far from Gaussian).
-        double delta = std::max(0.5, targetDelta * 1.1 + 0.5);
+        double delta = std::max(0.5, targetDelta * 1.02 + 0.1);
         std::uint64_t lastCount = 0;
         int unchanged = 0;
         for (int pass = 0;; ++pass) {
