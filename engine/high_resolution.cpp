@@ -9,7 +9,6 @@
 #include <limits>
 #include <new>
 #include <numbers>
-#include <unordered_set>
 
 #include "engine/ion.h"
 #include "engine/tables.h"
@@ -30,6 +29,8 @@ struct ElementModel {
     std::vector<double> p;        // normalised abundance
     std::vector<int> massNumber;  // 13 for 13C
     int major = 0;                // index of the most abundant isotope
+    std::vector<std::int32_t> mode;  // the most probable composition, once FindMode has run
+    double modeLogp = 0;             // its log-probability
 };
 
 bool BuildModels(std::span<const ElementCount> counts, std::vector<ElementModel>& models,
@@ -161,7 +162,7 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
     m = Marginal{};
     m.k = k;
     const double logN = std::lgamma(static_cast<double>(e.atoms) + 1.0);
-    std::vector<std::int32_t> mode = ModeConfig(e);
+    std::vector<std::int32_t> mode = e.mode.empty() ? ModeConfig(e) : e.mode;
     std::vector<std::int32_t> configs;
     std::vector<double> logps;
     if (k == 1) {
@@ -209,10 +210,34 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
         };
         // `seen` holds every configuration looked at, kept or not; `configs` the kept ones.
         std::vector<std::int32_t> seenData;
-        std::unordered_set<std::uint32_t, Hash, Equal> seen(64, Hash{&seenData, k}, Equal{&seenData, k});
+        // open addressing over the configurations' indices (index + 1; 0 is an empty slot)
+        const Hash hash{&seenData, k};
+        const Equal equal{&seenData, k};
+        std::vector<std::uint32_t> slots(64, 0);
+        size_t seenCount = 0;
+        const auto insert = [&](std::uint32_t index) {
+            if (2 * (seenCount + 1) > slots.size()) {
+                std::vector<std::uint32_t> old(2 * slots.size(), 0);
+                old.swap(slots);
+                for (const std::uint32_t held : old) {
+                    if (held == 0) continue;
+                    size_t at = hash(held - 1) & (slots.size() - 1);
+                    while (slots[at] != 0) at = (at + 1) & (slots.size() - 1);
+                    slots[at] = held;
+                }
+            }
+            for (size_t at = hash(index) & (slots.size() - 1);; at = (at + 1) & (slots.size() - 1)) {
+                if (slots[at] == 0) {
+                    slots[at] = index + 1;
+                    ++seenCount;
+                    return true;
+                }
+                if (equal(slots[at] - 1, index)) return false;
+            }
+        };
         std::vector<std::uint32_t> queue;
         seenData = mode;
-        seen.insert(0);
+        insert(0);
         queue.push_back(0);
         configs = mode;
         logps.push_back(ConfigLogp(e, mode.data(), logN));
@@ -227,7 +252,7 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
                     ++next[static_cast<size_t>(j)];
                     const auto index = static_cast<std::uint32_t>(seenData.size() / static_cast<size_t>(k));
                     seenData.insert(seenData.end(), next.begin(), next.end());
-                    if (!seen.insert(index).second) {
+                    if (!insert(index)) {
                         seenData.resize(seenData.size() - static_cast<size_t>(k));
                         continue;
                     }
@@ -236,7 +261,7 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
                     queue.push_back(index);
                     configs.insert(configs.end(), next.begin(), next.end());
                     logps.push_back(l);
-                    if (logps.size() > cap || seen.size() > 4 * cap + 1024) return false;
+                    if (logps.size() > cap || seenCount > 4 * cap + 1024) return false;
                 }
             }
         }
@@ -326,7 +351,7 @@ double InverseUpperGammaQ(double a, double q) {
     double lo = 0;
     double hi = std::max(1.0, a);
     while (UpperGammaQ(a, hi) > q && hi < 1e9) hi *= 2;
-    for (int i = 0; i < 200 && hi - lo > 1e-5 * hi; ++i) {  // a bound, not a result: 1e-5 will do
+    for (int i = 0; i < 200 && hi - lo > 1e-3 * hi; ++i) {  // a bound, not a result: 1e-3 will do
         const double mid = 0.5 * (lo + hi);
         if (UpperGammaQ(a, mid) > q) lo = mid; else hi = mid;
     }
@@ -510,8 +535,12 @@ bool BuildMarginals(const std::vector<ElementModel>& models, double threshold,
     double bestSum = 0;
     marginals.resize(models.size());
     for (size_t e = 0; e < models.size(); ++e) {
-        const std::vector<std::int32_t> mode = ModeConfig(models[e]);
-        best[e] = ConfigLogp(models[e], mode.data(), std::lgamma(static_cast<double>(models[e].atoms) + 1.0));
+        if (models[e].mode.empty()) {
+            const std::vector<std::int32_t> mode = ModeConfig(models[e]);
+            best[e] = ConfigLogp(models[e], mode.data(), std::lgamma(static_cast<double>(models[e].atoms) + 1.0));
+        } else {
+            best[e] = models[e].modeLogp;
+        }
         bestSum += best[e];
     }
     int shift = 0;
@@ -945,11 +974,12 @@ HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& l
                 " fit in memory: lower the coverage or raise the threshold";
         return HighResOutcome::TooMany;
     }
-    // The best isotopologue's log-probability: the modes' sum.
+    // The best isotopologue's log-probability: the modes' sum (each mode found once here).
     double best = 0;
-    for (const ElementModel& e : models) {
-        const std::vector<std::int32_t> mode = ModeConfig(e);
-        best += ConfigLogp(e, mode.data(), std::lgamma(static_cast<double>(e.atoms) + 1.0));
+    for (ElementModel& e : plan.models) {
+        e.mode = ModeConfig(e);
+        e.modeLogp = ConfigLogp(e, e.mode.data(), std::lgamma(static_cast<double>(e.atoms) + 1.0));
+        best += e.modeLogp;
     }
     const auto tooMany = [&] {
         error = "More than " + std::to_string(kMaxIsotopologues) +
@@ -984,7 +1014,7 @@ HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& l
     } else {
         // A first guess from the Gaussian approximation, a little generous; widened until the
         // pairs reach the coverage (small molecules are far from Gaussian).
-        double delta = std::max(0.5, targetDelta * 1.1 + 0.5);
+        double delta = std::max(0.5, targetDelta * 1.02 + 0.1);
         std::uint64_t lastCount = 0;
         int unchanged = 0;
         for (int pass = 0;; ++pass) {
