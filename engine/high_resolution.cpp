@@ -35,24 +35,34 @@ struct ElementModel {
 
 bool BuildModels(std::span<const ElementCount> counts, std::vector<ElementModel>& models,
                  std::string& error) {
-    models.clear();
+    // (the models of a structure used again are refilled, not replaced: no allocations)
+    size_t used = 0;
     std::int64_t total = 0;
     for (const ElementCount& c : counts) {
         if (c.element < 1 || c.element > kElementCount || c.count < 0) {
+            models.resize(used);
             error = "Bad element count";
             return false;
         }
         if (c.count == 0) continue;
         total += c.count;
-        auto same = std::find_if(models.begin(), models.end(),
-                                 [&](const ElementModel& m) { return m.element == c.element; });
-        if (same != models.end()) {
+        const auto end = models.begin() + static_cast<std::ptrdiff_t>(used);
+        auto same = std::find_if(models.begin(), end, [&](const ElementModel& m) { return m.element == c.element; });
+        if (same != end) {
             same->atoms += c.count;
             continue;
         }
-        ElementModel model;
+        if (used == models.size()) models.emplace_back();
+        ElementModel& model = models[used++];
         model.element = c.element;
         model.atoms = c.count;
+        model.mass.clear();
+        model.logp.clear();
+        model.p.clear();
+        model.massNumber.clear();
+        model.major = 0;
+        model.mode.clear();
+        model.modeLogp = 0;
         const ElementEntry& entry = ElementAt(c.element);
         double sum = 0;
         for (int i = 0; i < entry.isotopeCount; ++i) sum += static_cast<double>(entry.isotopes[i].abundance);
@@ -71,11 +81,12 @@ bool BuildModels(std::span<const ElementCount> counts, std::vector<ElementModel>
             model.massNumber.push_back(static_cast<int>(std::lround(iso.mass)));
         }
         if (model.mass.empty()) {
+            models.resize(used);
             error = std::string("No isotope of ") + entry.symbol + " occurs in nature";
             return false;
         }
-        models.push_back(std::move(model));
     }
+    models.resize(used);
     if (total == 0) {
         error = "The formula has no atoms";
         return false;
@@ -157,14 +168,34 @@ std::vector<std::int32_t> ModeConfig(const ElementModel& e) {
 // Fills `m` with every composition of log-probability >= threshold, by a flood over
 // single-atom moves from the mode (the set is connected: the multinomial is log-concave).
 // False when it would hold more than `cap` configurations.
-bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal& m) {
-    const int k = static_cast<int>(e.mass.size());
-    m = Marginal{};
-    m.k = k;
-    const double logN = std::lgamma(static_cast<double>(e.atoms) + 1.0);
-    std::vector<std::int32_t> mode = e.mode.empty() ? ModeConfig(e) : e.mode;
+// Working memory of BuildMarginal, kept between calls.
+struct FloodScratch {
+    std::vector<std::int32_t> mode;
     std::vector<std::int32_t> configs;
     std::vector<double> logps;
+    std::vector<std::int32_t> seenData;
+    std::vector<std::uint32_t> slots;
+    std::vector<std::uint32_t> queue;
+    std::vector<std::uint32_t> order;
+};
+
+bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal& m, FloodScratch& scratch) {
+    const int k = static_cast<int>(e.mass.size());
+    m.counts.clear();  // (cleared, not replaced: a structure used again keeps the capacity)
+    m.logp.clear();
+    m.mass.clear();
+    m.prob.clear();
+    m.nominal.clear();
+    m.bits = 0;
+    m.shift = 0;
+    m.k = k;
+    const double logN = std::lgamma(static_cast<double>(e.atoms) + 1.0);
+    if (e.mode.empty()) scratch.mode = ModeConfig(e);
+    const std::vector<std::int32_t>& mode = e.mode.empty() ? scratch.mode : e.mode;
+    std::vector<std::int32_t>& configs = scratch.configs;
+    std::vector<double>& logps = scratch.logps;
+    configs.clear();
+    logps.clear();
     if (k == 1) {
         configs = mode;
         logps.push_back(0.0);
@@ -209,11 +240,13 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
             }
         };
         // `seen` holds every configuration looked at, kept or not; `configs` the kept ones.
-        std::vector<std::int32_t> seenData;
+        std::vector<std::int32_t>& seenData = scratch.seenData;
+        seenData.clear();
         // open addressing over the configurations' indices (index + 1; 0 is an empty slot)
         const Hash hash{&seenData, k};
         const Equal equal{&seenData, k};
-        std::vector<std::uint32_t> slots(64, 0);
+        std::vector<std::uint32_t>& slots = scratch.slots;
+        slots.assign(64, 0);
         size_t seenCount = 0;
         const auto insert = [&](std::uint32_t index) {
             if (2 * (seenCount + 1) > slots.size()) {
@@ -235,7 +268,8 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
                 if (equal(slots[at] - 1, index)) return false;
             }
         };
-        std::vector<std::uint32_t> queue;
+        std::vector<std::uint32_t>& queue = scratch.queue;
+        queue.clear();
         seenData = mode;
         insert(0);
         queue.push_back(0);
@@ -268,7 +302,8 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
     }
     // Most probable first; ties by the counts.
     const size_t n = logps.size();
-    std::vector<std::uint32_t> order(n);
+    std::vector<std::uint32_t>& order = scratch.order;
+    order.resize(n);
     for (size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         if (logps[a] != logps[b]) return logps[a] > logps[b];
@@ -297,16 +332,18 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
 
 // "13C2 15N": the isotopes other than the most abundant, in table order.
 std::string ConfigText(const ElementModel& e, const std::int32_t* c) {
-    std::string text;
+    // at most 9 minor isotopes of at most 16 characters each ("124Sn10000000 ")
+    char text[160];
+    char* at = text;
     const char* symbol = ElementAt(e.element).symbol;
     for (size_t i = 0; i < e.mass.size(); ++i) {
         if (static_cast<int>(i) == e.major || c[i] == 0) continue;
-        if (!text.empty()) text += ' ';
-        text += std::to_string(e.massNumber[i]);
-        text += symbol;
-        if (c[i] > 1) text += std::to_string(c[i]);
+        if (at != text) *at++ = ' ';
+        at = std::to_chars(at, text + sizeof text, e.massNumber[i]).ptr;
+        for (const char* s = symbol; *s != '\0'; ++s) *at++ = *s;
+        if (c[i] > 1) at = std::to_chars(at, text + sizeof text, c[i]).ptr;
     }
-    return text;
+    return std::string(text, at);
 }
 
 // ---- Special functions for the estimate -------------------------------------------------
@@ -346,14 +383,40 @@ double UpperGammaQ(double a, double x) {
     return std::exp(lead) * h;
 }
 
-// x with Q(a, x) = q (bisection; Q falls with x).
+// y with erfc(y) = p, 0 < p < 2 (a rational start refined by Newton's steps; ample for a
+// starting point).
+double InverseErfc(double p) {
+    p = std::clamp(p, 1e-300, 2 - 1e-16);
+    const double pp = p < 1 ? p : 2 - p;
+    const double t = std::sqrt(-2 * std::log(pp / 2));
+    double y = -0.70711 * ((2.30753 + t * 0.27061) / (1 + t * (0.99229 + t * 0.04481)) - t);
+    for (int i = 0; i < 2; ++i) {
+        const double err = std::erfc(y) - pp;
+        y += err / (1.12837916709551257 * std::exp(-y * y) - y * err);
+    }
+    return p < 1 ? y : -y;
+}
+
+// x with Q(a, x) = q, to 1e-3 (a bound, not a result): Newton's steps from the Wilson-Hilferty
+// approximation of the chi-square quantile, kept within a bracket (Q falls with x; its
+// derivative is -x^(a-1) e^-x / Gamma(a)), halving the bracket where a step leaves it.
 double InverseUpperGammaQ(double a, double q) {
     double lo = 0;
     double hi = std::max(1.0, a);
     while (UpperGammaQ(a, hi) > q && hi < 1e9) hi *= 2;
-    for (int i = 0; i < 200 && hi - lo > 1e-3 * hi; ++i) {  // a bound, not a result: 1e-3 will do
-        const double mid = 0.5 * (lo + hi);
-        if (UpperGammaQ(a, mid) > q) lo = mid; else hi = mid;
+    // Wilson-Hilferty: chi-square with 2a degrees of freedom, x = chi2 / 2
+    const double z = std::sqrt(2.0) * InverseErfc(2 * q);
+    const double h = 1 / (9 * a);
+    double x = a * std::pow(std::max(1 - h + z * std::sqrt(h), 1e-3), 3);
+    if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
+    for (int i = 0; i < 100 && hi - lo > 1e-3 * hi; ++i) {
+        const double value = UpperGammaQ(a, x) - q;
+        if (value > 0) lo = x; else hi = x;
+        const double slope = -std::exp((a - 1) * std::log(x) - x - std::lgamma(a));
+        double next = slope < 0 ? x - value / slope : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::fabs(next - x) < 1e-4 * x) return next;
+        x = next;
     }
     return 0.5 * (lo + hi);
 }
@@ -389,78 +452,13 @@ double DeltaForLimit(int dims, const FineLimit& limit) {
     return InverseUpperGammaQ(0.5 * dims, 1 - limit.value);
 }
 
-// ---- In-place ordering of the peaks and their codes by mass -------------------------------
-
-// Most significant digit radix sort on the bits of the (positive) masses, both arrays
-// permuted together; small buckets by insertion.
-void SortByMassRange(Isotopologue* peaks, std::uint64_t* codes, size_t n, int shift) {
-    if (n <= 32 || shift < 0) {
-        for (size_t i = 1; i < n; ++i) {
-            const Isotopologue p = peaks[i];
-            const std::uint64_t c = codes[i];
-            size_t j = i;
-            while (j > 0 && peaks[j - 1].mass > p.mass) {
-                peaks[j] = peaks[j - 1];
-                codes[j] = codes[j - 1];
-                --j;
-            }
-            peaks[j] = p;
-            codes[j] = c;
-        }
-        return;
-    }
-    const auto digit = [shift](const Isotopologue& p) {
-        return static_cast<size_t>((std::bit_cast<std::uint64_t>(p.mass) >> shift) & 0xFF);
-    };
-    size_t count[256] = {};
-    for (size_t i = 0; i < n; ++i) ++count[digit(peaks[i])];
-    size_t start[256];
-    size_t next[256];
-    size_t sum = 0;
-    for (int b = 0; b < 256; ++b) {
-        start[b] = next[b] = sum;
-        sum += count[b];
-    }
-    for (int b = 0; b < 256; ++b) {
-        const size_t end = start[b] + count[b];
-        while (next[b] < end) {
-            Isotopologue p = peaks[next[b]];
-            std::uint64_t c = codes[next[b]];
-            size_t d = digit(p);
-            while (d != static_cast<size_t>(b)) {
-                std::swap(p, peaks[next[d]]);
-                std::swap(c, codes[next[d]]);
-                ++next[d];
-                d = digit(p);
-            }
-            peaks[next[b]] = p;
-            codes[next[b]] = c;
-            ++next[b];
-        }
-    }
-    for (int b = 0; b < 256; ++b) {
-        if (count[b] > 1) SortByMassRange(peaks + start[b], codes + start[b], count[b], shift - 8);
-    }
-}
-
-}  // namespace
-
-// The listing's working memory, kept by a structure used again (no pages to fault in anew).
-struct FineStructure::Work {
+// The listing's working memory.
+struct Listing {
     std::vector<FinePeak> made;    // one nominal mass
     std::vector<FinePeak> spread;  // the same after the first radix pass
     std::vector<FinePeak> held;    // held back where nominal masses overlap
     std::vector<std::uint32_t> counts;
 };
-
-void FineStructure::WorkHolder::Drop(Work* work) { delete work; }
-
-FineStructure::Work& FineStructure::WorkHolder::Get() {
-    if (!m_p) m_p.reset(new Work);
-    return *m_p;
-}
-
-namespace {
 
 bool LighterPeak(const FinePeak& p, const FinePeak& q) {
     if (p.mass != q.mass) return p.mass < q.mass;
@@ -473,7 +471,7 @@ bool LighterPeak(const FinePeak& p, const FinePeak& q) {
 // nominal mass stays within the cache: 200,000 items are 4.6 MB), a shorter one by 16 bits in
 // two 8-bit passes; then an insertion pass puts the neighbours that share a step in the order
 // of their exact masses. The quantisation is monotone, so only those can be out of order.
-void OrderByMass(std::vector<FinePeak>& made, FineStructure::Work& work, double low, double high) {
+void OrderByMass(std::vector<FinePeak>& made, Listing& work, double low, double high) {
     const size_t n = made.size();
     const auto insertion = [&] {
         for (size_t i = 1; i < n; ++i) {
@@ -530,7 +528,7 @@ void OrderByMass(std::vector<FinePeak>& made, FineStructure::Work& work, double 
 // Marginals for a joint threshold: an element's composition can only take part when its
 // log-probability plus the best of all the others reaches the threshold.
 bool BuildMarginals(const std::vector<ElementModel>& models, double threshold,
-                    std::vector<Marginal>& marginals, std::string& error) {
+                    std::vector<Marginal>& marginals, FloodScratch& scratch, std::string& error) {
     std::vector<double> best(models.size());
     double bestSum = 0;
     marginals.resize(models.size());
@@ -545,7 +543,7 @@ bool BuildMarginals(const std::vector<ElementModel>& models, double threshold,
     }
     int shift = 0;
     for (size_t e = 0; e < models.size(); ++e) {
-        if (!BuildMarginal(models[e], threshold - (bestSum - best[e]), kMaxIsotopologues, marginals[e])) {
+        if (!BuildMarginal(models[e], threshold - (bestSum - best[e]), kMaxIsotopologues, marginals[e], scratch)) {
             error = std::string("Too many isotope compositions of ") + ElementAt(models[e].element).symbol;
             return false;
         }
@@ -627,7 +625,14 @@ bool WalkHalf(const std::vector<const Marginal*>& ms, const std::vector<double>&
 
 // The half of the elements `ms`, compositions of log-probability >= bound. False beyond `cap`.
 bool BuildHalf(const std::vector<const Marginal*>& ms, double bound, size_t cap, Half& half) {
-    half = Half{};
+    // (cleared, not replaced: a structure used again keeps the capacity)
+    half.items.clear();
+    half.groups.clear();
+    half.groupAt.clear();
+    half.lpDown.clear();
+    half.probDown.clear();
+    half.down.clear();
+    half.prefix.clear();
     std::vector<double> restMax(ms.size() + 1, 0.0);
     for (size_t e = ms.size(); e-- > 0;) restMax[e] = restMax[e + 1] + ms[e]->logp[0];
     if (!WalkHalf(ms, restMax, 0, Joint{}, bound, cap, half.items)) return false;
@@ -767,7 +772,7 @@ Cut CutForCoverage(const Half& a, const Half& b, double low, double high, double
 // one, else given to `sink`; by mass unless `order` is AsFound. Nominal masses of very heavy
 // formulas can overlap (their mass defects spread over more than 1 Da): a run is then held
 // back until no later nominal mass can hold a lighter isotopologue.
-bool ListPairs(const Half& a, const Half& b, const Cut& cut, FineOrder order, FineStructure::Work& work,
+bool ListPairs(const Half& a, const Half& b, const Cut& cut, FineOrder order, Listing& work,
                FineStructure* direct, const FineSink& sink, const std::function<bool(std::uint64_t)>& progress) {
     const std::int64_t firstNominal = std::int64_t{a.groups.front().nominal} + b.groups.front().nominal;
     const std::int64_t lastNominal = std::int64_t{a.groups.back().nominal} + b.groups.back().nominal;
@@ -946,10 +951,28 @@ namespace {
 struct FinePlan {
     std::vector<ElementModel> models;
     std::vector<Marginal> marginals;
+    FloodScratch scratch;
     Half first;
     Half second;
     Cut cut;
 };
+
+}  // namespace
+
+// The working memory of a structure used again (no pages to fault in, no allocations anew).
+struct FineStructure::Work {
+    FinePlan plan;
+    Listing listing;
+};
+
+void FineStructure::WorkHolder::Drop(Work* work) { delete work; }
+
+FineStructure::Work& FineStructure::WorkHolder::Get() {
+    if (!m_p) m_p.reset(new Work);
+    return *m_p;
+}
+
+namespace {
 
 // A half holds at most this many joint compositions (40 bytes each).
 constexpr size_t kMaxHalf = 8'000'000;
@@ -988,7 +1011,7 @@ HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& l
     };
     // Both halves listed down to `threshold`.
     const auto build = [&](double threshold) {
-        if (!BuildMarginals(models, threshold, plan.marginals, error)) return false;
+        if (!BuildMarginals(models, threshold, plan.marginals, plan.scratch, error)) return false;
         std::vector<const Marginal*> one;
         std::vector<const Marginal*> two;
         SplitHalves(plan.marginals, one, two);
@@ -1080,13 +1103,14 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
     out.m_codes.clear();
     out.m_parts.clear();
     out.m_total = 0;
-    FinePlan plan;
+    FineStructure::Work& work = out.m_work.Get();
+    FinePlan& plan = work.plan;
     const HighResOutcome planned = PlanFine(counts, limit, cap, plan, error);
     if (planned != HighResOutcome::Done) return planned;
     if (progress && !progress(0.05)) return HighResOutcome::Cancelled;
     out.m_peaks.reserve(static_cast<size_t>(plan.cut.count));
     out.m_codes.reserve(static_cast<size_t>(plan.cut.count));
-    if (!ListPairs(plan.first, plan.second, plan.cut, FineOrder::ByMass, out.m_work.Get(), &out, {},
+    if (!ListPairs(plan.first, plan.second, plan.cut, FineOrder::ByMass, work.listing, &out, {},
                    ListingProgress(progress, plan.cut.count))) {
         out = FineStructure{};
         return HighResOutcome::Cancelled;
@@ -1105,13 +1129,15 @@ HighResOutcome StreamFineStructure(std::span<const ElementCount> counts, const F
     layout.m_codes.clear();
     layout.m_parts.clear();
     layout.m_total = 0;
-    FinePlan plan;
+    FineStructure::Work& work = layout.m_work.Get();
+    FinePlan& plan = work.plan;
     const HighResOutcome planned = PlanFine(counts, limit, kMaxIsotopologues, plan, error);
     if (planned != HighResOutcome::Done) return planned;
     Layout(plan, layout);
     layout.m_total = plan.cut.sum;
     if (progress && !progress(0.05)) return HighResOutcome::Cancelled;
-    if (!ListPairs(plan.first, plan.second, plan.cut, order, layout.m_work.Get(), nullptr, sink, ListingProgress(progress, plan.cut.count))) {
+    if (!ListPairs(plan.first, plan.second, plan.cut, order, work.listing, nullptr, sink,
+                   ListingProgress(progress, plan.cut.count))) {
         return HighResOutcome::Cancelled;
     }
     return HighResOutcome::Done;
