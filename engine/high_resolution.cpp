@@ -703,12 +703,12 @@ struct Cut {
 
 // The smallest set of most probable pairs whose probabilities sum to at least `coverage`,
 // given that the pairs with lp >= low sum to at least it. Bisection on the cut with
-// TallyAbove until a few hundred pairs lie between the bounds, then those pairs are listed
+// TallyAbove until a few dozen pairs lie between the bounds, then those pairs are listed
 // with their exact sums and taken, most probable first, until the coverage is reached.
 Cut CutForCoverage(const Half& a, const Half& b, double low, double high, double coverage) {
     Tally atLow = TallyAbove(a, b, low);
     Tally atHigh = TallyAbove(a, b, high);
-    for (int i = 0; i < 200 && atLow.count - atHigh.count > 256 && high - low > 1e-13 * std::max(1.0, std::fabs(low)); ++i) {
+    for (int i = 0; i < 200 && atLow.count - atHigh.count > 32 && high - low > 1e-13 * std::max(1.0, std::fabs(low)); ++i) {
         const double mid = 0.5 * (low + high);
         const Tally t = TallyAbove(a, b, mid);
         if (t.sum >= coverage) {
