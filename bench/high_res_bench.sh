@@ -14,10 +14,15 @@ build=${1:-build}
 cli="$build/cli/quarvex-cli"
 
 echo "== in-process (Google Benchmark; CPU column is this process's time)"
-# the peer in a process of its own: what ran before in a process (the Quarvex lists' memory)
-# changes what its allocations cost by up to three times
-"$build/bench/quarvex_high_res_bench" --benchmark_min_time=0.5 --benchmark_filter='IsoSpec'
-"$build/bench/quarvex_high_res_bench" --benchmark_min_time=0.5 --benchmark_filter='-IsoSpec'
+# Quarvex and IsoSpec's layered generator interleaved at random, three times each (medians: the
+# shared machine drifts by a third over minutes); the optimal envelope in a process of its own
+# (what ran before in a process changes what its allocations cost by up to three times).
+"$build/bench/quarvex_high_res_bench" --benchmark_min_time=0.3 --benchmark_filter='Fine/(Quarvex|IsoSpecLayered)' \
+    --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    | grep -v '_mean\|_stddev\|_cv'
+"$build/bench/quarvex_high_res_bench" --benchmark_min_time=0.3 --benchmark_filter='Fine/IsoSpecOptimal'
+"$build/bench/quarvex_high_res_bench" --benchmark_min_time=0.5 --benchmark_filter='Profile' \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true | grep -v '_mean\|_stddev\|_cv'
 
 echo "== npm peer: isotopic-distribution getGaussian (median ms per call after warm-up)"
 if [ ! -d "$here/npm-profile/node_modules/isotopic-distribution" ]; then

@@ -1242,6 +1242,16 @@ void Trim(Binned& d, double cut) {
     d.lo += static_cast<long long>(first);
 }
 
+// std::llround without the library call (the convolutions' inner loop), for |x| < 2^62:
+// truncation, then the fraction decides, halves away from zero.
+long long RoundHalfAway(double x) {
+    long long r = static_cast<long long>(x);
+    const double fraction = x - static_cast<double>(r);
+    if (fraction >= 0.5) ++r;
+    else if (fraction <= -0.5) --r;
+    return r;
+}
+
 Binned Convolve(const Binned& a, const Binned& b, double w, double cut) {
     Binned out;
     out.lo = a.lo + b.lo - 1;
@@ -1263,7 +1273,7 @@ Binned Convolve(const Binned& a, const Binned& b, double w, double cut) {
             const double p = x.p * y.p;
             if (p <= floor) continue;
             const double mean = x.mean + y.mean;
-            long long index = std::llround(mean / w) - out.lo;
+            long long index = RoundHalfAway(mean / w) - out.lo;
             index = std::clamp<long long>(index, 0, static_cast<long long>(out.bins.size()) - 1);
             AddToBin(out.bins[static_cast<size_t>(index)], p, mean, x.var + y.var);
         }
