@@ -1094,16 +1094,21 @@ std::function<bool(std::uint64_t)> ListingProgress(const WorkProgress& progress,
     };
 }
 
+// Empties a structure for a new list; it keeps its memory (no new pages to fault in) and its
+// working memory, which it returns.
+FineStructure::Work& Emptied(FineStructure& fine) {
+    fine.m_peaks.clear();
+    fine.m_codes.clear();
+    fine.m_parts.clear();
+    fine.m_total = 0;
+    return fine.m_work.Get();
+}
+
 // At most `cap` isotopologues (TooMany beyond, found out before they are listed).
 HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, const FineLimit& limit,
                                           FineStructure& out, std::string& error,
                                           const WorkProgress& progress, size_t cap) {
-    // A structure used again keeps its memory: no new pages to fault in.
-    out.m_peaks.clear();
-    out.m_codes.clear();
-    out.m_parts.clear();
-    out.m_total = 0;
-    FineStructure::Work& work = out.m_work.Get();
+    FineStructure::Work& work = Emptied(out);
     FinePlan& plan = work.plan;
     const HighResOutcome planned = PlanFine(counts, limit, cap, plan, error);
     if (planned != HighResOutcome::Done) return planned;
@@ -1124,12 +1129,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
 HighResOutcome StreamFineStructure(std::span<const ElementCount> counts, const FineLimit& limit,
                                    FineStructure& layout, const FineSink& sink, std::string& error,
                                    const WorkProgress& progress, FineOrder order) {
-    // (a structure used again keeps its working memory)
-    layout.m_peaks.clear();
-    layout.m_codes.clear();
-    layout.m_parts.clear();
-    layout.m_total = 0;
-    FineStructure::Work& work = layout.m_work.Get();
+    FineStructure::Work& work = Emptied(layout);
     FinePlan& plan = work.plan;
     const HighResOutcome planned = PlanFine(counts, limit, kMaxIsotopologues, plan, error);
     if (planned != HighResOutcome::Done) return planned;
