@@ -177,6 +177,10 @@ struct FloodScratch {
     std::vector<std::uint32_t> slots;
     std::vector<std::uint32_t> queue;
     std::vector<std::uint32_t> order;
+    // A flood over many isotopes (Xe60: 9 isotopes, millions of compositions) can take seconds:
+    // it asks `progress` every 65,536 compositions and stops when told (cancelled).
+    const WorkProgress* progress = nullptr;
+    bool cancelled = false;
 };
 
 bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal& m, FloodScratch& scratch) {
@@ -270,6 +274,7 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
         };
         std::vector<std::uint32_t>& queue = scratch.queue;
         queue.clear();
+        size_t looked = 0;  // neighbours looked at
         seenData = mode;
         insert(0);
         queue.push_back(0);
@@ -284,6 +289,11 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
                     std::copy(base, base + k, next.begin());
                     --next[static_cast<size_t>(i)];
                     ++next[static_cast<size_t>(j)];
+                    if ((++looked & 0xFFFF) == 0 && scratch.progress != nullptr && *scratch.progress &&
+                        !(*scratch.progress)(0.01)) {
+                        scratch.cancelled = true;
+                        return false;
+                    }
                     const auto index = static_cast<std::uint32_t>(seenData.size() / static_cast<size_t>(k));
                     seenData.insert(seenData.end(), next.begin(), next.end());
                     if (!insert(index)) {
@@ -978,7 +988,9 @@ namespace {
 constexpr size_t kMaxHalf = 8'000'000;
 
 HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& limit, size_t cap,
-                        FinePlan& plan, std::string& error) {
+                        const WorkProgress& progress, FinePlan& plan, std::string& error) {
+    plan.scratch.progress = &progress;
+    plan.scratch.cancelled = false;
     const bool coverage = limit.kind == FineLimitKind::Coverage;
     if (coverage ? !(limit.value > 0 && limit.value < 1) : !(limit.value > 0 && limit.value <= 1)) {
         error = coverage ? "The coverage must lie between 0 and 1" : "The threshold must lie above 0 and at most 1";
@@ -1031,7 +1043,7 @@ HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& l
 
     if (!coverage) {
         const double threshold = best + std::log(limit.value) - 1e-12;
-        if (!build(threshold)) return HighResOutcome::TooMany;
+        if (!build(threshold)) return plan.scratch.cancelled ? HighResOutcome::Cancelled : HighResOutcome::TooMany;
         const Tally all = TallyAbove(plan.first, plan.second, threshold);
         plan.cut = Cut{threshold, ~std::uint64_t{0}, all.count, all.sum};
     } else {
@@ -1042,7 +1054,7 @@ HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& l
         int unchanged = 0;
         for (int pass = 0;; ++pass) {
             const double threshold = best - delta;
-            if (!build(threshold)) return HighResOutcome::TooMany;
+            if (!build(threshold)) return plan.scratch.cancelled ? HighResOutcome::Cancelled : HighResOutcome::TooMany;
             const Tally all = TallyAbove(plan.first, plan.second, threshold);
             if (all.sum >= limit.value) {
                 plan.cut = CutForCoverage(plan.first, plan.second, threshold, best + 1, limit.value);
@@ -1110,7 +1122,7 @@ HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, 
                                           const WorkProgress& progress, size_t cap) {
     FineStructure::Work& work = Emptied(out);
     FinePlan& plan = work.plan;
-    const HighResOutcome planned = PlanFine(counts, limit, cap, plan, error);
+    const HighResOutcome planned = PlanFine(counts, limit, cap, progress, plan, error);
     if (planned != HighResOutcome::Done) return planned;
     if (progress && !progress(0.05)) return HighResOutcome::Cancelled;
     out.m_peaks.reserve(static_cast<size_t>(plan.cut.count));
@@ -1131,7 +1143,7 @@ HighResOutcome StreamFineStructure(std::span<const ElementCount> counts, const F
                                    const WorkProgress& progress, FineOrder order) {
     FineStructure::Work& work = Emptied(layout);
     FinePlan& plan = work.plan;
-    const HighResOutcome planned = PlanFine(counts, limit, kMaxIsotopologues, plan, error);
+    const HighResOutcome planned = PlanFine(counts, limit, kMaxIsotopologues, progress, plan, error);
     if (planned != HighResOutcome::Done) return planned;
     Layout(plan, layout);
     layout.m_total = plan.cut.sum;

@@ -452,6 +452,17 @@ TEST(HighResPattern, ProgressCanCancel) {
                                    [](double) { return false; }),
               HighResOutcome::Cancelled);
     EXPECT_TRUE(fine.Peaks().empty());
+    // one element of nine isotopes: its compositions alone take seconds to find (Xe30 at 0.99:
+    // 233,219 of them), and that search stops when told too
+    std::vector<double> asked;
+    EXPECT_EQ(ComputeFineStructure(Counts({{"Xe", 30}}), FineLimit{FineLimitKind::Coverage, 0.99}, fine, fineError,
+                                   [&](double f) {
+                                       asked.push_back(f);
+                                       return asked.size() < 2;
+                                   }),
+              HighResOutcome::Cancelled);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_LT(asked[1], 0.05);  // still finding compositions, before any isotopologue is listed
 
     HighResPattern pattern;
     ResolvingPower power;
