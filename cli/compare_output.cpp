@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -15,6 +14,7 @@
 #include "cli/render_loader.h"
 #include "cli/text_formats.h"
 #include "engine/high_resolution.h"
+#include "engine/numbers.h"
 #include "engine/pattern_compare.h"
 #include "engine/tables.h"
 #include "io/centroid.h"
@@ -67,9 +67,7 @@ bool FlatCounts(std::string_view formula, std::vector<ElementCount>& counts) {
 }
 
 std::string Fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    return FormatNumber(("%." + std::to_string(decimals) + "f").c_str(), value);
 }
 
 // "30,000"

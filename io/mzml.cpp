@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "engine/numbers.h"
 #include "io/centroid.h"
 
 namespace quarvex::io {
@@ -877,13 +877,11 @@ bool ReadMzml(ByteSource& source, std::string_view name, const SpectrumChoice& c
         }
         out.peaks = MergeCentroids(std::move(reader.m_pooled), choice.mergePpm);
         out.polarity = reader.m_nPolarity;
-        char range[96];
-        std::snprintf(range, sizeof range, "%.4g to %.4g min", reader.m_firstRt, reader.m_lastRt);
         out.description = "sum of " + std::to_string(reader.m_nSummed) + " MS1 spectra" +
                           (reader.m_nPolarity > 0   ? " (positive)"
                            : reader.m_nPolarity < 0 ? " (negative)"
                                                     : "") +
-                          " from " + range;
+                          " from " + FormatNumber("%.4g", reader.m_firstRt) + " to " + FormatNumber("%.4g", reader.m_lastRt) + " min";
         if (reader.m_nOtherPolarity > 0) {
             out.notes.push_back("left out " + std::to_string(reader.m_nOtherPolarity) +
                                 " MS1 spectra of the other polarity");

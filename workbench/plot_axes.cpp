@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "engine/numbers.h"
 
 namespace quarvex::workbench {
 
@@ -31,9 +32,7 @@ int DecimalsForStep(double step) {
 }
 
 std::string TickLabel(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string label = text;
+    std::string label = FormatNumber(("%." + std::to_string(decimals) + "f").c_str(), value);
     if (label.front() == '-' && label.find_first_not_of("-0.") == std::string::npos) label.erase(0, 1);
     return label;
 }

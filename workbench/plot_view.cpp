@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+
+#include "engine/numbers.h"
 
 namespace quarvex::workbench {
 
@@ -82,9 +83,8 @@ std::string MzRangeText(const Range& range) {
     const double span = range.Span();
     int decimals = 1;
     while (decimals < 6 && span * std::pow(10.0, decimals) < 100) ++decimals;
-    char text[96];
-    std::snprintf(text, sizeof text, "%.*f - %.*f", decimals, range.lo, decimals, range.hi);
-    return text;
+    const std::string format = "%." + std::to_string(decimals) + "f";
+    return FormatNumber(format.c_str(), range.lo) + " - " + FormatNumber(format.c_str(), range.hi);
 }
 
 }  // namespace quarvex::workbench

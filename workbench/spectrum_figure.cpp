@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numeric>
+
+#include "engine/numbers.h"
 
 namespace quarvex::workbench {
 
@@ -544,9 +545,7 @@ FigureLayout DrawFigure(DrawingDevice& dc, const Rect& bounds, const FigureData&
 }
 
 std::string HoverText(Layer layer, const StickPeak& peak) {
-    char text[96];
-    std::snprintf(text, sizeof text, "m/z %.5f  %.2f%%", peak.mz, peak.intensity);
-    std::string out = text;
+    std::string out = "m/z " + FormatNumber("%.5f", peak.mz) + "  " + FormatNumber("%.2f", peak.intensity) + "%";
     if (layer == Layer::Fine) {
         out += "  ";
         out += peak.composition.empty() ? "monoisotopic" : peak.composition;

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <span>
 #include <string>
 
 #include "engine/display.h"
+#include "engine/numbers.h"
 #include "io/centroid.h"
 #include "io/measured_file.h"
 
@@ -47,9 +47,7 @@ std::string Number(double value) {
 }
 
 std::string Fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    return FormatNumber(("%." + std::to_string(decimals) + "f").c_str(), value);
 }
 
 // 500000 -> "500,000".
@@ -481,9 +479,7 @@ std::vector<std::string> WorkbenchCore::PeakErrorLines() const {
     for (const PeakComparison& p : m_score.peaks) {
         std::string line = "m/z " + Fixed(p.expectedMz, 5) + "  " + Fixed(p.expectedIntensity, 2) + " %  ";
         if (p.bFound) {
-            char ppm[32];
-            std::snprintf(ppm, sizeof ppm, "%+.1f ppm", p.ppmError);
-            line += "measured " + Fixed(p.measuredIntensity, 2) + " %  " + ppm;
+            line += "measured " + Fixed(p.measuredIntensity, 2) + " %  " + FormatNumber("%+.1f ppm", p.ppmError);
         } else {
             line += "missing";
         }

@@ -16,7 +16,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
-#include <cstdio>
+
+#include "engine/numbers.h"
 
 namespace quarvex::workbench {
 
@@ -25,9 +26,7 @@ namespace {
 constexpr FormulaRule kRuleBoxes[] = {kRuleRdbe, kRuleLewis, kRuleSenior, kRuleRatios};
 
 QString Fixed(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return QString::fromLatin1(text);
+    return QString::fromStdString(FormatNumber(format, value));
 }
 
 // The table under the pressed key: Enter on a row chooses it as a double-click does.
