@@ -19,15 +19,8 @@ namespace quarvex::cli {
 namespace {
 
 using testing::CliRun;
+using testing::Lines;
 using testing::RunCli;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) lines.push_back(line);
-    return lines;
-}
 
 // A measured C12H17Cl2N3O2 [M+H]+ cluster (C12H18Cl2N3O2, m/z 306.0771) at R = 60,000, with
 // a 1 ppm calibration error, 3 % intensity noise and 40 noise peaks around it, as a CSV file.

@@ -16,15 +16,8 @@ namespace quarvex::cli {
 namespace {
 
 using testing::CliRun;
+using testing::Lines;
 using testing::RunCli;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) lines.push_back(line);
-    return lines;
-}
 
 const std::string kRanges = "C0-20 H0-40 N0-5 O0-5 P0-1 Cl0-2";
 

@@ -13,14 +13,8 @@ namespace quarvex::cli {
 namespace {
 
 using testing::CliRun;
+using testing::Lines;
 using testing::RunCli;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
 
 TEST(CliHighRes, FineCsvListsTheIsotopologuesByMass) {
     // caffeine at 1 % of the most probable: the monoisotopic one, 15N and 13C (their last

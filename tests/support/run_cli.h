@@ -35,6 +35,14 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& in
     return {status, out.str(), err.str()};
 }
 
+// The lines of an output, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
 inline std::string Shell(const std::string& command) {
     std::string text;
     FILE* pipe = popen(command.c_str(), "r");
