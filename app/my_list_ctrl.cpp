@@ -12,7 +12,7 @@ namespace {
 // Keys of SortByNumber: the cell text read as atof reads it. Two keys differ when the
 // doubles are not equal.
 class NumberKeys {
-public:
+  public:
     using Value = double;
     NumberKeys(const platform::ListRows& rows, int column, std::string& a, std::string& b)
         : m_rows(rows), m_column(column), m_a(a), m_b(b) {}
@@ -25,7 +25,7 @@ public:
     }
     bool Differ(int a, int b) { return Read(a, m_a) != Read(b, m_b); }
 
-private:
+  private:
     double Read(int row, std::string& buffer) {
         m_rows.GetItemText(row, m_column, buffer);
         return TextToDouble(buffer.c_str());
@@ -38,7 +38,7 @@ private:
 
 // Keys of SortByText: the cell texts in byte order, case-sensitive.
 class TextKeys {
-public:
+  public:
     using Value = std::string;
     TextKeys(const platform::ListRows& rows, int column, std::string& a, std::string& b)
         : m_rows(rows), m_column(column), m_a(a), m_b(b) {}
@@ -58,7 +58,7 @@ public:
         return m_a != m_b;
     }
 
-private:
+  private:
     const platform::ListRows& m_rows;
     int m_column;
     std::string& m_a;

@@ -12,7 +12,7 @@
 namespace quarvex {
 
 class MyListCtrl {
-public:
+  public:
     MyListCtrl(platform::ListRows& rows, platform::ListHeader& header)
         : m_rows(rows), m_header(header) {}
 
@@ -41,7 +41,7 @@ public:
     bool sortAscending = true;  // direction of the last header-click sort
     std::vector<std::int32_t> numberColumns;
 
-private:
+  private:
     template <class Keys>
     bool Sort(Keys& keys, int column, bool ascending, int low, int high);
     void SwapRows(int a, int b);

@@ -10,10 +10,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QTableView>
@@ -101,10 +101,10 @@ CQuarvexDlg::CQuarvexDlg(const QuarvexServices& services, QWidget* parent)
         qFatal("quarvex: the main window's template cannot be read");
     }
     m_pItems = std::make_unique<platform::QtDialogItems>(this, m_controls);
-    m_pSummary = std::make_unique<platform::QtListBox>(
-        Required<QListWidget>(m_controls, IDC_SUMMARY_LIST));
-    m_pList = std::make_unique<platform::QtListView>(
-        Required<QTableView>(m_controls, IDC_RESULTS_LIST));
+    m_pSummary =
+        std::make_unique<platform::QtListBox>(Required<QListWidget>(m_controls, IDC_SUMMARY_LIST));
+    m_pList =
+        std::make_unique<platform::QtListView>(Required<QTableView>(m_controls, IDC_RESULTS_LIST));
     m_pCore = std::make_unique<QuarvexDlgCore>(*m_pItems, *m_pSummary, *m_pList, *m_pList,
                                                *m_services.pMessages);
     m_pCore->SetProgressMeter(m_services.pProgress);
@@ -122,11 +122,16 @@ CQuarvexDlg::CQuarvexDlg(const QuarvexServices& services, QWidget* parent)
         int id;
         void (CQuarvexDlg::*handler)();
     } commands[] = {
-        {IDC_CALCULATE, &CQuarvexDlg::OnCalculate},   {IDC_PRINT, &CQuarvexDlg::OnPrint},
-        {IDC_COPY_SPEC, &CQuarvexDlg::OnCopySpec},    {IDC_SAVE_AS, &CQuarvexDlg::OnSaveAs},
-        {IDC_COPY_TABLE, &CQuarvexDlg::OnCopyTable},  {IDC_PRINT_TABLE, &CQuarvexDlg::OnPrintTable},
-        {IDC_PRINT_SETUP, &CQuarvexDlg::OnPrintSetup}, {IDC_HELP_BUTTON, &CQuarvexDlg::OnHelp},
-        {IDC_NEUTRAL, &CQuarvexDlg::OnNeutral},       {IDC_POSITIVE, &CQuarvexDlg::OnPositive},
+        {IDC_CALCULATE, &CQuarvexDlg::OnCalculate},
+        {IDC_PRINT, &CQuarvexDlg::OnPrint},
+        {IDC_COPY_SPEC, &CQuarvexDlg::OnCopySpec},
+        {IDC_SAVE_AS, &CQuarvexDlg::OnSaveAs},
+        {IDC_COPY_TABLE, &CQuarvexDlg::OnCopyTable},
+        {IDC_PRINT_TABLE, &CQuarvexDlg::OnPrintTable},
+        {IDC_PRINT_SETUP, &CQuarvexDlg::OnPrintSetup},
+        {IDC_HELP_BUTTON, &CQuarvexDlg::OnHelp},
+        {IDC_NEUTRAL, &CQuarvexDlg::OnNeutral},
+        {IDC_POSITIVE, &CQuarvexDlg::OnPositive},
         {IDC_NEGATIVE, &CQuarvexDlg::OnNegative},
     };
     for (const auto& command : commands) {
@@ -190,7 +195,8 @@ void CQuarvexDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!m_bFirstCalculationQueued) {
         m_bFirstCalculationQueued = true;
-        QMetaObject::invokeMethod(this, [this] { RunFirstCalculation(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { RunFirstCalculation(); }, Qt::QueuedConnection);
     }
 }
 
@@ -321,7 +327,7 @@ void CQuarvexDlg::OnHeaderItemClick(int column) {
 }
 
 void CQuarvexDlg::OnSize(int cx, int cy) {
-    if (cx == 0 && cy == 0) return;  // minimized
+    if (cx == 0 && cy == 0) return;                                 // minimized
     if (m_rcPlotArea.left == 0 && m_rcPlotArea.right == 0) return;  // not yet recorded
     m_rcPlotArea.left = 10;
     m_rcPlotArea.right = cx;
@@ -393,8 +399,8 @@ void CQuarvexDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CQuarvexDlg::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    if (pos.x() >= m_rcPlotArea.left && pos.x() < m_rcPlotArea.right && pos.y() >= m_rcPlotArea.top &&
-        pos.y() < m_rcPlotArea.bottom) {
+    if (pos.x() >= m_rcPlotArea.left && pos.x() < m_rcPlotArea.right &&
+        pos.y() >= m_rcPlotArea.top && pos.y() < m_rcPlotArea.bottom) {
         OnSpectrumWorkbench();
         return;
     }

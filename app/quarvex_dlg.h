@@ -46,7 +46,7 @@ class QtListView;
 // Command numbers of the main dialog besides its controls.
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
-inline constexpr int IDHELP = 9;            // the platform's standard Help command (F1)
+inline constexpr int IDHELP = 9;             // the platform's standard Help command (F1)
 inline constexpr int IDM_ABOUTBOX = 0x0010;  // "Help on Quarvex" in the context menu
 inline constexpr int IDC_CALCULATE = 1013;
 inline constexpr int IDC_PRINT = 1032;
@@ -82,7 +82,7 @@ struct QuarvexServices {
 
 class CQuarvexDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit CQuarvexDlg(const QuarvexServices& services = {}, QWidget* parent = nullptr);
     ~CQuarvexDlg() override;
 
@@ -129,11 +129,11 @@ public:
     void OnSpectrumWorkbench();
     workbench::SpectrumWorkbench* Workbench() const;
 
-signals:
+  signals:
     // After the first calculation has run.
     void Initialised();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -141,7 +141,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void OnInitDialog();
     void LoadPrintOptions();
     void RunFirstCalculation();
@@ -176,17 +176,17 @@ private:
 // The About box: template 101, its OK button ends it.
 class CAboutMwtDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit CAboutMwtDlg(QWidget* parent = nullptr);
     const platform::DialogControls& Controls() const { return m_controls; }
 
-private:
+  private:
     platform::DialogControls m_controls;
 };
 
 // The application: runs the main dialog modally and ends when it closes.
 class CQuarvexApp {
-public:
+  public:
     // The application's name, menu entry and icon. No display name: the window manager would
     // append it to every title ("Formula Error — Quarvex"), and the titles are the captions.
     void SetUpApplication();

@@ -2,9 +2,9 @@
 #include "app/quarvex_dlg_core.h"
 
 #include "app/dialog_ids.h"
-#include "engine/formula_text.h"
 #include "app/peak_table.h"
 #include "app/results_columns.h"
+#include "engine/formula_text.h"
 #include "spectrum/report.h"
 #include "spectrum/report_file.h"
 
@@ -109,8 +109,9 @@ bool QuarvexDlgCore::ExchangeEdits(std::string& formula, std::string& intensityL
          {std::pair{kFormulaEdit, &formula}, std::pair{kLimitEdit, &intensityLimit}}) {
         m_items.GetDlgItemText(binding.controlId, *member);
         if (CharacterCount(*member) > binding.maxChars) {
-            m_messages.Show("Enter no more than " + std::to_string(binding.maxChars) + " characters.",
-                            kAppTitle, platform::MessageIcon::Exclamation);
+            m_messages.Show(
+                "Enter no more than " + std::to_string(binding.maxChars) + " characters.",
+                kAppTitle, platform::MessageIcon::Exclamation);
             m_items.GotoDlgCtrl(binding.controlId);
             return false;
         }

@@ -23,7 +23,7 @@
 namespace quarvex {
 
 class QuarvexDlgCore final : public CalculationDisplay {
-public:
+  public:
     QuarvexDlgCore(platform::DialogItems& items, platform::ListBoxLines& summaryListBox,
                    platform::ListRows& rows, platform::ListHeader& header,
                    platform::MessageBoxes& messages);
@@ -100,7 +100,7 @@ public:
     // the next save dialog opens. Not stored: a new run starts in the documents folder.
     std::string m_strLastReportFolder;
 
-private:
+  private:
     bool ExchangeEdits(std::string& formula, std::string& intensityLimit);
 
     platform::DialogItems& m_items;

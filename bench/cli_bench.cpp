@@ -17,10 +17,10 @@ constexpr int kFormulas = 10000;
 
 // Standard output sent to /dev/null: counts the bytes and keeps none.
 class CountingBuffer final : public std::streambuf {
-public:
+  public:
     size_t bytes = 0;
 
-protected:
+  protected:
     std::streamsize xsputn(const char*, std::streamsize n) override {
         bytes += static_cast<size_t>(n);
         return n;

@@ -70,8 +70,8 @@ void Literal(benchmark::State& state, const Molecule* molecule) {
     Report(state, result);
 }
 
-#define QUARVEX_CONVOLUTION_PAIR(id, molecule, unit)                                  \
-    BENCHMARK_CAPTURE(Production, id, &molecule)->Unit(unit);                         \
+#define QUARVEX_CONVOLUTION_PAIR(id, molecule, unit)          \
+    BENCHMARK_CAPTURE(Production, id, &molecule)->Unit(unit); \
     BENCHMARK_CAPTURE(Literal, id, &molecule)->Unit(unit)
 
 QUARVEX_CONVOLUTION_PAIR(benzene, kBenzene, benchmark::kMicrosecond);

@@ -9,7 +9,7 @@
 namespace quarvex::bench {
 
 class FormulaGenerator {
-public:
+  public:
     explicit FormulaGenerator(std::uint64_t seed = 20240611) : m_state(seed) {}
 
     // "C23H41N2O5S1"; an element with count 0 is left out.
@@ -33,7 +33,7 @@ public:
         return lines;
     }
 
-private:
+  private:
     static void Append(std::string& formula, const char* symbol, int count) {
         if (count == 0) return;
         formula += symbol;

@@ -32,7 +32,8 @@ constexpr double kCoverages[] = {0.99, 0.999, 0.9999};
 
 std::vector<ElementCount> Counts(const Formula& f) {
     std::vector<ElementCount> counts;
-    for (const auto& [symbol, n] : f.atoms) counts.push_back(ElementCount{quarvex::FindElement(symbol), n});
+    for (const auto& [symbol, n] : f.atoms)
+        counts.push_back(ElementCount{quarvex::FindElement(symbol), n});
     return counts;
 }
 
@@ -44,7 +45,8 @@ IsoSpec::Iso PeerIso(const std::vector<ElementCount>& counts) {
     for (const ElementCount& c : counts) {
         const quarvex::ElementEntry& entry = quarvex::ElementAt(c.element);
         double sum = 0;
-        for (int i = 0; i < entry.isotopeCount; ++i) sum += static_cast<double>(entry.isotopes[i].abundance);
+        for (int i = 0; i < entry.isotopeCount; ++i)
+            sum += static_cast<double>(entry.isotopes[i].abundance);
         isotopes.push_back(entry.isotopeCount);
         atoms.push_back(c.count);
         for (int i = 0; i < entry.isotopeCount; ++i) {
@@ -52,8 +54,8 @@ IsoSpec::Iso PeerIso(const std::vector<ElementCount>& counts) {
             probabilities.push_back(static_cast<double>(entry.isotopes[i].abundance) / sum);
         }
     }
-    return IsoSpec::Iso(static_cast<int>(counts.size()), isotopes.data(), atoms.data(), masses.data(),
-                        probabilities.data());
+    return IsoSpec::Iso(static_cast<int>(counts.size()), isotopes.data(), atoms.data(),
+                        masses.data(), probabilities.data());
 }
 
 // Quarvex: the smallest set reaching the coverage, ordered by mass.
@@ -63,7 +65,8 @@ void BM_QuarvexFine(benchmark::State& state, const Formula* f, double coverage) 
     quarvex::FineStructure fine;  // used again, as a window does
     for (auto _ : state) {
         std::string error;
-        quarvex::ComputeFineStructure(counts, quarvex::FineLimit{quarvex::FineLimitKind::Coverage, coverage}, fine, error);
+        quarvex::ComputeFineStructure(
+            counts, quarvex::FineLimit{quarvex::FineLimitKind::Coverage, coverage}, fine, error);
         n = fine.Peaks().size();
         benchmark::DoNotOptimize(fine.Peaks().data());
     }
@@ -72,7 +75,8 @@ void BM_QuarvexFine(benchmark::State& state, const Formula* f, double coverage) 
 
 // Quarvex streamed: the same smallest set, lightest first, one nominal mass at a time, each
 // summed and dropped (kept nothing, as the IsoSpec loops below).
-void BM_QuarvexFineStreamed(benchmark::State& state, const Formula* f, double coverage, quarvex::FineOrder order) {
+void BM_QuarvexFineStreamed(benchmark::State& state, const Formula* f, double coverage,
+                            quarvex::FineOrder order) {
     const auto counts = Counts(*f);
     size_t n = 0;
     quarvex::FineStructure layout;  // used again: its working memory (one nominal mass) is kept
@@ -116,7 +120,8 @@ void BM_IsoSpecOptimal(benchmark::State& state, const Formula* f, double coverag
     const auto counts = Counts(*f);
     size_t n = 0;
     for (auto _ : state) {
-        IsoSpec::FixedEnvelope envelope = IsoSpec::FixedEnvelope::FromTotalProb(PeerIso(counts), coverage, true);
+        IsoSpec::FixedEnvelope envelope =
+            IsoSpec::FixedEnvelope::FromTotalProb(PeerIso(counts), coverage, true);
         n = envelope.confs_no();
         benchmark::DoNotOptimize(envelope.masses());
     }
@@ -148,15 +153,21 @@ const Formula* Named(const char* name) {
 const bool kRegistered = [] {
     for (const char* name : {"caffeine", "insulin", "albumin", "antibody"}) {
         for (const double coverage : kCoverages) {
-            const std::string suffix = std::string(name) + "/" + std::to_string(coverage).substr(0, 6);
+            const std::string suffix =
+                std::string(name) + "/" + std::to_string(coverage).substr(0, 6);
             const bool large = std::string(name) == "antibody";
-            auto* q = benchmark::RegisterBenchmark(("Fine/Quarvex/" + suffix).c_str(), BM_QuarvexFine, Named(name), coverage);
-            auto* s = benchmark::RegisterBenchmark(("Fine/QuarvexStreamed/" + suffix).c_str(), BM_QuarvexFineStreamed, Named(name),
-                                                   coverage, quarvex::FineOrder::ByMass);
-            auto* u = benchmark::RegisterBenchmark(("Fine/QuarvexUnordered/" + suffix).c_str(), BM_QuarvexFineStreamed, Named(name),
-                                                   coverage, quarvex::FineOrder::AsFound);
-            auto* l = benchmark::RegisterBenchmark(("Fine/IsoSpecLayered/" + suffix).c_str(), BM_IsoSpecLayered, Named(name), coverage);
-            auto* o = benchmark::RegisterBenchmark(("Fine/IsoSpecOptimal/" + suffix).c_str(), BM_IsoSpecOptimal, Named(name), coverage);
+            auto* q = benchmark::RegisterBenchmark(("Fine/Quarvex/" + suffix).c_str(),
+                                                   BM_QuarvexFine, Named(name), coverage);
+            auto* s = benchmark::RegisterBenchmark(("Fine/QuarvexStreamed/" + suffix).c_str(),
+                                                   BM_QuarvexFineStreamed, Named(name), coverage,
+                                                   quarvex::FineOrder::ByMass);
+            auto* u = benchmark::RegisterBenchmark(("Fine/QuarvexUnordered/" + suffix).c_str(),
+                                                   BM_QuarvexFineStreamed, Named(name), coverage,
+                                                   quarvex::FineOrder::AsFound);
+            auto* l = benchmark::RegisterBenchmark(("Fine/IsoSpecLayered/" + suffix).c_str(),
+                                                   BM_IsoSpecLayered, Named(name), coverage);
+            auto* o = benchmark::RegisterBenchmark(("Fine/IsoSpecOptimal/" + suffix).c_str(),
+                                                   BM_IsoSpecOptimal, Named(name), coverage);
             for (auto* b : {q, s, u, l, o}) {
                 b->Unit(benchmark::kMillisecond);
                 if (large) b->Iterations(coverage > 0.9995 ? 1 : 3);
@@ -164,16 +175,20 @@ const bool kRegistered = [] {
         }
     }
     // The profiles of the npm peer's cases (bench/npm_peer.js): caffeine [M+H]+ at 60,000 and
-    // 500,000, insulin, the albumin and the antibody at 100,000, the 159,000-atom assembly at 10,000.
+    // 500,000, insulin, the albumin and the antibody at 100,000, the 159,000-atom assembly at
+    // 10,000.
     struct ProfileCase {
         const char* name;
         int charge;
         double r;
     };
-    for (const ProfileCase& p : {ProfileCase{"caffeine_MH", 1, 60000}, ProfileCase{"caffeine_MH", 1, 500000},
-                                 ProfileCase{"insulin", 0, 100000}, ProfileCase{"albumin", 0, 100000},
-                                 ProfileCase{"antibody", 0, 100000}, ProfileCase{"assembly", 0, 10000}}) {
-        benchmark::RegisterBenchmark(("Profile/Quarvex/" + std::string(p.name) + "/" + std::to_string(static_cast<long>(p.r))).c_str(),
+    for (const ProfileCase& p :
+         {ProfileCase{"caffeine_MH", 1, 60000}, ProfileCase{"caffeine_MH", 1, 500000},
+          ProfileCase{"insulin", 0, 100000}, ProfileCase{"albumin", 0, 100000},
+          ProfileCase{"antibody", 0, 100000}, ProfileCase{"assembly", 0, 10000}}) {
+        benchmark::RegisterBenchmark(("Profile/Quarvex/" + std::string(p.name) + "/" +
+                                      std::to_string(static_cast<long>(p.r)))
+                                         .c_str(),
                                      BM_QuarvexProfile, Named(p.name), p.charge, p.r)
             ->Unit(benchmark::kMillisecond);
     }

@@ -9,7 +9,7 @@
 namespace quarvex::bench {
 
 class NullDisplay final : public CalculationDisplay {
-public:
+  public:
     const std::string* formula = nullptr;
     std::string limit = "0.000001";
     long long peaks = 0;

@@ -208,8 +208,8 @@ void Evaluate(const Case& c, Tally& tally) {
             const double x = candidates[i].ppm / kCombineSigmas[t];
             const double value = scores[i].score * std::exp(-0.5 * x * x);
             // Ties (rare with real numbers) by mass error, as the finder ranks them.
-            if (value > pickValue ||
-                (value == pickValue && std::abs(candidates[i].ppm) < std::abs(candidates[pick].ppm))) {
+            if (value > pickValue || (value == pickValue && std::abs(candidates[i].ppm) <
+                                                                std::abs(candidates[pick].ppm))) {
                 pick = i;
                 pickValue = value;
             }

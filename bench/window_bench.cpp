@@ -42,7 +42,9 @@ struct Window {
 // the summary, then the window painted (list, labels and plot).
 void Calculate(benchmark::State& state, const char* formula) {
     Window window;
-    window.dlg->Controls().Item<QLineEdit>(quarvex::IDC_FORMULA)->setText(QString::fromLatin1(formula));
+    window.dlg->Controls()
+        .Item<QLineEdit>(quarvex::IDC_FORMULA)
+        ->setText(QString::fromLatin1(formula));
     for (auto _ : state) {
         window.dlg->OnCommand(quarvex::IDC_CALCULATE);
         window.dlg->repaint();

@@ -53,9 +53,11 @@ void BM_Repaint(benchmark::State& state) {
     core.Calculate({}, message);
     const FigureData& data = core.Figure();
     platform::RecordingDevice dc(1100, 700);
-    for (auto _ : state) benchmark::DoNotOptimize(DrawFigure(dc, {0, 0, 760, 560}, data, FigureLayers{}, data.HomeRange()));
-    state.SetLabel(std::to_string(data.fineSticks.size()) + " sticks, " + std::to_string(data.profileMz.size()) +
-                   " profile points");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            DrawFigure(dc, {0, 0, 760, 560}, data, FigureLayers{}, data.HomeRange()));
+    state.SetLabel(std::to_string(data.fineSticks.size()) + " sticks, " +
+                   std::to_string(data.profileMz.size()) + " profile points");
 }
 BENCHMARK(BM_Repaint)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 

@@ -29,10 +29,8 @@ void WorstCase(benchmark::State& state, std::string formula, std::string limit) 
     state.counters["refused"] = display.messages;
 }
 
-#define WORST_CASE(name, formula, limit)                                            \
-    BENCHMARK_CAPTURE(WorstCase, name, formula, limit)                               \
-        ->Iterations(1)                                                              \
-        ->Unit(benchmark::kMillisecond)
+#define WORST_CASE(name, formula, limit) \
+    BENCHMARK_CAPTURE(WorstCase, name, formula, limit)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 // Texts: brackets, periods, counts and element lists at the limits of the entry.
 WORST_CASE(nested_doubling, Repeat("(", 100) + "C" + Repeat(")2", 100), "0.000001");

@@ -284,7 +284,8 @@ workbench::FigureData MirrorFigure(const MirrorCandidate& c, const CandidateScor
                                    const ComparisonWindow& window, std::size_t rank,
                                    std::size_t count) {
     workbench::FigureData data;
-    for (const ExpectedPeak& p : c.pattern->peaks) data.centroids.push_back({p.mz, p.intensity, ""});
+    for (const ExpectedPeak& p : c.pattern->peaks)
+        data.centroids.push_back({p.mz, p.intensity, ""});
     data.profileMz = *c.profileMz;
     data.profileIntensity = *c.profileIntensity;
     data.profileName = "Simulated profile";
@@ -300,8 +301,8 @@ workbench::FigureData MirrorFigure(const MirrorCandidate& c, const CandidateScor
 // several) per candidate in `mirrors`, best first. False when anything could not be written.
 bool WriteMirrorPlots(const CompareOptions& options, std::span<const MeasuredPeak> measured,
                       const ComparisonWindow& window, const std::vector<MirrorCandidate>& mirrors,
-                      const std::vector<CandidateScore>& scores, const std::vector<std::size_t>& order,
-                      ReportFile& pdf, std::ostream& err) {
+                      const std::vector<CandidateScore>& scores,
+                      const std::vector<std::size_t>& order, ReportFile& pdf, std::ostream& err) {
     std::string error;
     const std::unique_ptr<render::RenderModule> module = LoadRenderModule(error);
     if (!module) {
@@ -309,12 +310,14 @@ bool WriteMirrorPlots(const CompareOptions& options, std::span<const MeasuredPea
         pdf.Abandon();
         return false;
     }
-    const std::unique_ptr<render::FigureRenderer> renderer = module->CreateFigureRenderer(options.plotSetup);
+    const std::unique_ptr<render::FigureRenderer> renderer =
+        module->CreateFigureRenderer(options.plotSetup);
     const bool numbered = mirrors.size() > 1;
     std::string bytes;
     for (std::size_t rank = 0; rank < mirrors.size(); ++rank) {
         render::FigurePage page;
-        page.data = MirrorFigure(mirrors[rank], scores[order[rank]], measured, window, rank + 1, order.size());
+        page.data = MirrorFigure(mirrors[rank], scores[order[rank]], measured, window, rank + 1,
+                                 order.size());
         page.layers.bUnit = false;
         page.layers.bFine = false;
         page.layers.bProfile = !page.data.profileMz.empty();
@@ -325,7 +328,8 @@ bool WriteMirrorPlots(const CompareOptions& options, std::span<const MeasuredPea
             return false;
         }
         if (options.plotSetup.format == render::PlotFormat::Pdf) continue;
-        const std::string path = numbered ? NumberedPath(options.plot, static_cast<int>(rank + 1)) : options.plot;
+        const std::string path =
+            numbered ? NumberedPath(options.plot, static_cast<int>(rank + 1)) : options.plot;
         if (!SaveReportFile(path, bytes)) {
             err << path << ": " << kFileErrorText << '\n';
             return false;
@@ -624,7 +628,8 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
             mirrors.push_back({c.formula, c.ion, &c.pattern, &c.profileMz, &c.profileIntensity});
             if (!options.bPlotAll) break;
         }
-        if (!WriteMirrorPlots(options, spectrum.peaks, window, mirrors, scores, order, plotPdf, err)) {
+        if (!WriteMirrorPlots(options, spectrum.peaks, window, mirrors, scores, order, plotPdf,
+                              err)) {
             allGood = false;
         }
     }

@@ -42,8 +42,9 @@ class FindWriter {
   public:
     FindWriter(const FindOptions& options, std::string& out) : m_options(options), m_out(out) {
         if (options.format == "csv") {
-            m_out += options.bCompare ? "query_mz,ion,formula,mz,error_ppm,rdbe,pattern_score,score\n"
-                                      : "query_mz,ion,formula,mz,error_ppm,rdbe\n";
+            m_out += options.bCompare
+                         ? "query_mz,ion,formula,mz,error_ppm,rdbe,pattern_score,score\n"
+                         : "query_mz,ion,formula,mz,error_ppm,rdbe\n";
         }
     }
 

@@ -25,7 +25,7 @@ inline constexpr const char* kProgram = "quarvex-cli";
 // Message boxes of quarvex-cli: each one becomes "SUBJECT: text" on standard error, where
 // the subject is the formula (or the file) being worked on.
 class StderrMessageBoxes final : public platform::MessageBoxes {
-public:
+  public:
     explicit StderrMessageBoxes(std::ostream& err) : m_err(err) {}
 
     void Begin(std::string_view subject);
@@ -33,7 +33,7 @@ public:
     int Shown() const { return m_nShown; }
     const std::string& First() const { return m_strFirst; }
 
-private:
+  private:
     std::ostream& m_err;
     std::string m_subject;
     int m_nShown = 0;
@@ -49,7 +49,7 @@ std::string Subject(const std::string& formula, const Ion* ion);
 
 // The main dialog without a window, for the outputs that read what the window shows.
 class HeadlessDialog {
-public:
+  public:
     explicit HeadlessDialog(StderrMessageBoxes& messages);
 
     // Start-up as the window starts: the columns set up, the stored formula (none: the
@@ -67,7 +67,7 @@ public:
     platform::MemoryList m_list;
     QuarvexDlgCore m_dlg;
 
-private:
+  private:
     StderrMessageBoxes& m_messages;
     std::string m_strSubject;
 };
@@ -82,7 +82,7 @@ void ForEachFormula(const std::vector<std::string>& formulas, const std::vector<
 // The window for the outputs that take the numbers from the calculation state (csv, json,
 // fine structure and profiles): only the messages are shown, nothing is formatted.
 class PeaksOnlyDisplay final : public CalculationDisplay {
-public:
+  public:
     explicit PeaksOnlyDisplay(platform::MessageBoxes& messages) : m_messages(messages) {}
 
     std::string m_strFormula;
@@ -110,7 +110,7 @@ public:
 
     std::vector<std::string> m_droppedSymbols;
 
-private:
+  private:
     platform::MessageBoxes& m_messages;
 };
 

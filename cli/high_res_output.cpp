@@ -2,7 +2,6 @@
 #include "cli/high_res_output.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -29,13 +28,15 @@ bool ReadNumber(const std::string& text, double& value) {
 
 void AppendFixed(std::string& out, double value, int decimals) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     out.append(buffer, result.ec == std::errc() ? result.ptr : buffer);
 }
 
 void AppendGeneral(std::string& out, double value, int digits) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
     out.append(buffer, result.ec == std::errc() ? result.ptr : buffer);
 }
 
@@ -67,8 +68,9 @@ void AddHighResOptions(CLI::App& app, HighResTexts& texts) {
                    "With --fine: the most probable isotopologues up to this total probability "
                    "(0 < P < 1, default 0.9999)")
         ->type_name("P");
-    app.add_option("--threshold", texts.threshold,
-                   "With --fine: every isotopologue at least T times the most probable (0 < T <= 1)")
+    app.add_option(
+           "--threshold", texts.threshold,
+           "With --fine: every isotopologue at least T times the most probable (0 < T <= 1)")
         ->type_name("T");
     app.add_option("--resolution", texts.resolution,
                    "Centroids at this resolving power, R at m/z M0 (e.g. 60000 or 500000@200)")
@@ -77,10 +79,12 @@ void AddHighResOptions(CLI::App& app, HighResTexts& texts) {
                    "How R varies with m/z: tof (constant, default), orbitrap (R0 sqrt(M0/m), "
                    "M0 200) or fticr (R0 M0/m, M0 400)")
         ->type_name("tof|orbitrap|fticr");
-    app.add_flag("--profile", texts.bProfile, "With --resolution: the sampled profile (m/z, intensity)");
+    app.add_flag("--profile", texts.bProfile,
+                 "With --resolution: the sampled profile (m/z, intensity)");
 }
 
-std::string ReadHighResOptions(const CLI::App& app, const HighResTexts& texts, HighResRequest& request) {
+std::string ReadHighResOptions(const CLI::App& app, const HighResTexts& texts,
+                               HighResRequest& request) {
     request = HighResRequest{};
     const bool fine = texts.bFine;
     const bool resolution = app.count("--resolution") > 0;
@@ -91,12 +95,18 @@ std::string ReadHighResOptions(const CLI::App& app, const HighResTexts& texts, H
         return "--limit cannot be combined with --fine, --resolution or --profile: they have their "
                "own bounds (--coverage, --threshold)";
     }
-    if (app.count("--print-table") > 0) return "--print-table cannot be combined with --fine, --resolution or --profile";
-    if (app.count("--plot") > 0 && (fine || texts.bProfile)) return "--plot cannot be combined with --fine or --profile";
-    if (fine && resolution) return "--fine and --resolution cannot be combined: list the isotopologues or the centroids";
-    if (app.count("--coverage") > 0 && app.count("--threshold") > 0) return "--coverage and --threshold cannot be combined";
+    if (app.count("--print-table") > 0)
+        return "--print-table cannot be combined with --fine, --resolution or --profile";
+    if (app.count("--plot") > 0 && (fine || texts.bProfile))
+        return "--plot cannot be combined with --fine or --profile";
+    if (fine && resolution)
+        return "--fine and --resolution cannot be combined: list the isotopologues or the "
+               "centroids";
+    if (app.count("--coverage") > 0 && app.count("--threshold") > 0)
+        return "--coverage and --threshold cannot be combined";
     if ((app.count("--coverage") > 0 || app.count("--threshold") > 0) && !fine) {
-        return std::string(app.count("--coverage") > 0 ? "--coverage" : "--threshold") + " needs --fine";
+        return std::string(app.count("--coverage") > 0 ? "--coverage" : "--threshold") +
+               " needs --fine";
     }
     if (texts.bProfile && !resolution) return "--profile needs --resolution";
     if (app.count("--instrument") > 0 && !resolution) return "--instrument needs --resolution";
@@ -106,13 +116,15 @@ std::string ReadHighResOptions(const CLI::App& app, const HighResTexts& texts, H
             request.limit.kind = FineLimitKind::Threshold;
             if (!ReadNumber(texts.threshold, request.limit.value) || !(request.limit.value > 0) ||
                 request.limit.value > 1) {
-                return "--threshold: T must be a number above 0 and at most 1, not \"" + texts.threshold + "\"";
+                return "--threshold: T must be a number above 0 and at most 1, not \"" +
+                       texts.threshold + "\"";
             }
         } else if (app.count("--coverage") > 0) {
             request.limit.kind = FineLimitKind::Coverage;
             if (!ReadNumber(texts.coverage, request.limit.value) || !(request.limit.value > 0) ||
                 !(request.limit.value < 1)) {
-                return "--coverage: P must be a number between 0 and 1 (both excluded), not \"" + texts.coverage + "\"";
+                return "--coverage: P must be a number between 0 and 1 (both excluded), not \"" +
+                       texts.coverage + "\"";
             }
         }
         return "";
@@ -120,18 +132,27 @@ std::string ReadHighResOptions(const CLI::App& app, const HighResTexts& texts, H
     std::string error;
     if (!texts.instrument.empty() && texts.instrument != "tof" && texts.instrument != "orbitrap" &&
         texts.instrument != "fticr") {
-        return "--instrument: unknown instrument model \"" + texts.instrument + "\" (tof, orbitrap or fticr)";
+        return "--instrument: unknown instrument model \"" + texts.instrument +
+               "\" (tof, orbitrap or fticr)";
     }
-    if (!ParseResolvingPower(texts.resolution, texts.instrument, request.power, error)) return "--resolution: " + error;
+    if (!ParseResolvingPower(texts.resolution, texts.instrument, request.power, error))
+        return "--resolution: " + error;
     request.mode = texts.bProfile ? HighResRequest::Mode::Profile : HighResRequest::Mode::Centroids;
     if (app.count("--plot") > 0) request.mode = HighResRequest::Mode::None;  // drawn by --plot
     return "";
 }
 
 struct HighResSession::State {
-    State(const HighResRequest& r, const std::string& f, const std::string& c, bool i, std::string& o,
-          std::ostream& e, std::function<void()> fl)
-        : request(r), format(f), out(o), err(e), messages(e), display(messages), flush(std::move(fl)), bIons(i) {
+    State(const HighResRequest& r, const std::string& f, const std::string& c, bool i,
+          std::string& o, std::ostream& e, std::function<void()> fl)
+        : request(r),
+          format(f),
+          out(o),
+          err(e),
+          messages(e),
+          display(messages),
+          flush(std::move(fl)),
+          bIons(i) {
         charge = c == "positive" ? 1 : c == "negative" ? -1 : 0;
         chargeName = c;
     }
@@ -158,7 +179,8 @@ struct HighResSession::State {
             err << separator << '"' << symbol << '"';
             separator = ", ";
         }
-        err << (dropped.size() == 1 ? " (not an element or abbreviation)\n" : " (not elements or abbreviations)\n");
+        err << (dropped.size() == 1 ? " (not an element or abbreviation)\n"
+                                    : " (not elements or abbreviations)\n");
     }
 
     CalculationState calc;
@@ -256,7 +278,8 @@ struct HighResSession::State {
         std::copy(field.begin(), field.end(), lead.begin());
         const FineSink write = [&](std::span<const FinePeak> peaks) {
             const size_t longest = lead.size() + 2 * 32 + 2 + fine.MaxCompositionLength() + 1;
-            if (rows.size() < std::max<size_t>(1 << 16, 2 * longest)) rows.resize(std::max<size_t>(1 << 16, 2 * longest));
+            if (rows.size() < std::max<size_t>(1 << 16, 2 * longest))
+                rows.resize(std::max<size_t>(1 << 16, 2 * longest));
             for (const FinePeak& p : peaks) {
                 if (used + longest > rows.size()) {
                     out.append(rows.data(), used);
@@ -264,7 +287,8 @@ struct HighResSession::State {
                     flush();
                 }
                 char* at = rows.data() + used;
-                for (size_t done = 0; done < field.size(); done += 16) std::memcpy(at + done, lead.data() + done, 16);
+                for (size_t done = 0; done < field.size(); done += 16)
+                    std::memcpy(at + done, lead.data() + done, 16);
                 at += field.size();
                 at = std::to_chars(at, at + 32, mzOf(p.mass)).ptr;
                 *at++ = ',';
@@ -276,7 +300,8 @@ struct HighResSession::State {
             }
             return true;
         };
-        const HighResOutcome outcome = StreamFineStructure(counts, request.limit, fine, write, error);
+        const HighResOutcome outcome =
+            StreamFineStructure(counts, request.limit, fine, write, error);
         out.append(rows.data(), used);
         return outcome;
     }
@@ -314,7 +339,8 @@ struct HighResSession::State {
                 out += std::to_string(peaks.size());
                 out += ", total probability ";
                 AppendGeneral(out, fine.TotalProbability(), 10);
-                out += request.limit.kind == FineLimitKind::Coverage ? " (coverage " : " (threshold ";
+                out +=
+                    request.limit.kind == FineLimitKind::Coverage ? " (coverage " : " (threshold ";
                 AppendGeneral(out, request.limit.value, 10);
                 out += ")\n";
             }
@@ -448,15 +474,23 @@ struct HighResSession::State {
             out += " (";
             out += InstrumentName(request.power.instrument);
             out += "), FWHM ";
-            AppendGeneral(out, request.power.FwhmAt(pattern.centroids.empty() ? 0 : pattern.centroids.front().mz), 4);
+            AppendGeneral(
+                out,
+                request.power.FwhmAt(pattern.centroids.empty() ? 0 : pattern.centroids.front().mz),
+                4);
             out += " at the first peak\n";
         }
         if (profile) {
-            out += table ? std::string(massTitle) + "\tIntensity\n" : std::string(ion || z != 0 ? "         m/z" : "   Mass (Da)") + "   Intensity (%)\n";
+            out += table ? std::string(massTitle) + "\tIntensity\n"
+                         : std::string(ion || z != 0 ? "         m/z" : "   Mass (Da)") +
+                               "   Intensity (%)\n";
             for (size_t i = 0; i < pattern.profileMz.size(); ++i) {
                 const size_t start = out.size();
                 AppendFixed(out, pattern.profileMz[i], 6);
-                if (table) out += '\t'; else PadLeft(out, start, 12);
+                if (table)
+                    out += '\t';
+                else
+                    PadLeft(out, start, 12);
                 const size_t second = out.size();
                 AppendFixed(out, pattern.profileIntensity[i], 6);
                 if (!table) PadLeft(out, second, 16);
@@ -465,14 +499,23 @@ struct HighResSession::State {
             }
         } else {
             out += table ? std::string(massTitle) + "\tIntensity\tComposition\n"
-                         : std::string(ion || z != 0 ? "          m/z" : "    Mass (Da)") + "  Intensity (%)  Composition\n";
+                         : std::string(ion || z != 0 ? "          m/z" : "    Mass (Da)") +
+                               "  Intensity (%)  Composition\n";
             for (const Centroid& c : pattern.centroids) {
                 const size_t start = out.size();
                 AppendFixed(out, c.mz, 6);
-                if (table) out += '\t'; else PadLeft(out, start, 13);
+                if (table)
+                    out += '\t';
+                else
+                    PadLeft(out, start, 13);
                 const size_t second = out.size();
                 AppendFixed(out, c.intensity, 4);
-                if (table) out += '\t'; else { PadLeft(out, second, 15); out += "  "; }
+                if (table)
+                    out += '\t';
+                else {
+                    PadLeft(out, second, 15);
+                    out += "  ";
+                }
                 AppendParts(out, c);
                 out += '\n';
             }
@@ -481,8 +524,9 @@ struct HighResSession::State {
     }
 };
 
-HighResSession::HighResSession(const HighResRequest& request, const std::string& format, const std::string& charge,
-                               bool ions, bool quiet, std::string& out, std::ostream& err, std::function<void()> flush)
+HighResSession::HighResSession(const HighResRequest& request, const std::string& format,
+                               const std::string& charge, bool ions, bool quiet, std::string& out,
+                               std::ostream& err, std::function<void()> flush)
     : m_pState(std::make_unique<State>(request, format, charge, ions, out, err, std::move(flush))) {
     m_pState->bQuiet = quiet;
     m_pState->Header();  // csv: the header even when standard input brings no formula
@@ -516,7 +560,8 @@ bool HighResSession::Calculate(const std::string& formula, const Ion* ion) {
     } else {
         s.NoteDropped(formula, s.calc.m_terms.Dropped());
     }
-    const std::span<const ElementCount> counts(s.calc.m_counts.data(), static_cast<size_t>(s.calc.m_nCounts));
+    const std::span<const ElementCount> counts(s.calc.m_counts.data(),
+                                               static_cast<size_t>(s.calc.m_nCounts));
     s.field.clear();
     AppendCsvField(s.field, formula);
     s.field += ',';

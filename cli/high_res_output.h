@@ -41,16 +41,18 @@ void AddHighResOptions(CLI::App& app, HighResTexts& texts);
 
 // Checks the high-resolution options and their combinations with the others; "" when they
 // are fine (request filled), else the usage error naming the option.
-std::string ReadHighResOptions(const CLI::App& app, const HighResTexts& texts, HighResRequest& request);
+std::string ReadHighResOptions(const CLI::App& app, const HighResTexts& texts,
+                               HighResRequest& request);
 
 // One run's formulas at high resolution, in one of the text formats ("report", "table",
 // "csv", "json"). `flush` is called between rows so that a long listing is written out as it
 // goes rather than held.
 class HighResSession {
-public:
+  public:
     // quiet: no notes about dropped symbols (as -q).
-    HighResSession(const HighResRequest& request, const std::string& format, const std::string& charge,
-                   bool ions, bool quiet, std::string& out, std::ostream& err, std::function<void()> flush);
+    HighResSession(const HighResRequest& request, const std::string& format,
+                   const std::string& charge, bool ions, bool quiet, std::string& out,
+                   std::ostream& err, std::function<void()> flush);
     ~HighResSession();
     HighResSession(const HighResSession&) = delete;
     HighResSession& operator=(const HighResSession&) = delete;
@@ -58,7 +60,7 @@ public:
     // False when the formula failed (its message is then on standard error).
     bool Calculate(const std::string& formula, const Ion* ion);
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> m_pState;
 };

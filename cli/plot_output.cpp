@@ -146,7 +146,8 @@ namespace {
 
 // --plot --resolution: the workbench's figure of each formula, profile and centroids.
 int RunFigurePlot(const PlotOptions& options, const render::PageSetup& setup,
-                  render::RenderModule& module, ReportFile& pdf, std::istream& in, std::ostream& err) {
+                  render::RenderModule& module, ReportFile& pdf, std::istream& in,
+                  std::ostream& err) {
     StderrMessageBoxes messages(err);
     const std::unique_ptr<render::FigureRenderer> renderer = module.CreateFigureRenderer(setup);
     const ChargeState charge = options.charge == "positive"   ? kPositive
@@ -164,47 +165,48 @@ int RunFigurePlot(const PlotOptions& options, const render::PageSetup& setup,
     std::string error;
     workbench::WorkbenchCore core;
     core.SetResolution(options.power.r, options.power.referenceMz, options.power.instrument);
-    ForEachFormula(options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
-        ++position;
-        const std::string subject = Subject(formula, ion);
-        messages.Begin(subject);
-        std::string typed;
-        if (!TypeFormula(formula, typed, messages)) {
-            allGood = false;
-            return true;
-        }
-        core.SetMolecule(typed, charge);
-        if (!core.SetIonText(ion ? IonText(*ion) : std::string(), error)) {
-            err << subject << ": " << error << '\n';
-            allGood = false;
-            return true;
-        }
-        std::string message;
-        if (core.Calculate({}, message) != workbench::WorkOutcome::Done) {
-            err << subject << ": " << message << '\n';
-            allGood = false;
-            return true;
-        }
-        render::FigurePage page;
-        page.data = core.Figure();
-        page.layers.bUnit = false;
-        page.layers.bFine = false;
-        bytes.clear();
-        if (!renderer->AddPage(page, bytes, error)) {
-            err << subject << ": " << error << '\n';
-            allGood = false;
-            return true;
-        }
-        ++pages;
-        if (setup.format == render::PlotFormat::Pdf) return true;
-        const std::string path = numbered ? NumberedPath(options.file, position) : options.file;
-        if (!SaveReportFile(path, bytes)) {
-            messages.Begin(path);
-            ShowFileError(messages);
-            writeFailed = true;
-        }
-        return !writeFailed;
-    });
+    ForEachFormula(
+        options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
+            ++position;
+            const std::string subject = Subject(formula, ion);
+            messages.Begin(subject);
+            std::string typed;
+            if (!TypeFormula(formula, typed, messages)) {
+                allGood = false;
+                return true;
+            }
+            core.SetMolecule(typed, charge);
+            if (!core.SetIonText(ion ? IonText(*ion) : std::string(), error)) {
+                err << subject << ": " << error << '\n';
+                allGood = false;
+                return true;
+            }
+            std::string message;
+            if (core.Calculate({}, message) != workbench::WorkOutcome::Done) {
+                err << subject << ": " << message << '\n';
+                allGood = false;
+                return true;
+            }
+            render::FigurePage page;
+            page.data = core.Figure();
+            page.layers.bUnit = false;
+            page.layers.bFine = false;
+            bytes.clear();
+            if (!renderer->AddPage(page, bytes, error)) {
+                err << subject << ": " << error << '\n';
+                allGood = false;
+                return true;
+            }
+            ++pages;
+            if (setup.format == render::PlotFormat::Pdf) return true;
+            const std::string path = numbered ? NumberedPath(options.file, position) : options.file;
+            if (!SaveReportFile(path, bytes)) {
+                messages.Begin(path);
+                ShowFileError(messages);
+                writeFailed = true;
+            }
+            return !writeFailed;
+        });
     if (setup.format == render::PlotFormat::Pdf) {
         if (pages == 0) {
             pdf.Abandon();
@@ -265,28 +267,29 @@ int RunPlot(const PlotOptions& options, const render::PageSetup& setup, std::ist
     int position = 0;
     int pages = 0;
     std::string bytes;
-    ForEachFormula(options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
-        ++position;
-        if (!window.Calculate(formula, options.limit, ion)) {
-            allGood = false;
-            return true;
-        }
-        bytes.clear();
-        if (!renderer->AddPage(PageOf(window.m_dlg), bytes, error)) {
-            err << Subject(formula, ion) << ": " << error << '\n';
-            allGood = false;
-            return true;
-        }
-        ++pages;
-        if (setup.format == render::PlotFormat::Pdf) return true;
-        const std::string path = numbered ? NumberedPath(options.file, position) : options.file;
-        if (!SaveReportFile(path, bytes)) {
-            messages.Begin(path);
-            ShowFileError(messages);
-            writeFailed = true;
-        }
-        return !writeFailed;
-    });
+    ForEachFormula(
+        options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
+            ++position;
+            if (!window.Calculate(formula, options.limit, ion)) {
+                allGood = false;
+                return true;
+            }
+            bytes.clear();
+            if (!renderer->AddPage(PageOf(window.m_dlg), bytes, error)) {
+                err << Subject(formula, ion) << ": " << error << '\n';
+                allGood = false;
+                return true;
+            }
+            ++pages;
+            if (setup.format == render::PlotFormat::Pdf) return true;
+            const std::string path = numbered ? NumberedPath(options.file, position) : options.file;
+            if (!SaveReportFile(path, bytes)) {
+                messages.Begin(path);
+                ShowFileError(messages);
+                writeFailed = true;
+            }
+            return !writeFailed;
+        });
 
     if (setup.format == render::PlotFormat::Pdf) {
         if (pages == 0) {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "cli/quarvex_cli.h"
 
-#include <CLI/CLI.hpp>
-#include <csignal>
-#include <cstring>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -15,19 +15,19 @@
 
 #include "app/dialog_ids.h"
 #include "app/quarvex_dlg_core.h"
-#include "engine/weights.h"
-#include "cli/find_output.h"
 #include "cli/compare_output.h"
+#include "cli/find_output.h"
 #include "cli/headless_dialog.h"
+#include "cli/high_res_output.h"
 #include "cli/plot_output.h"
 #include "cli/table_output.h"
 #include "cli/text_formats.h"
-#include "cli/high_res_output.h"
 #include "engine/calculation.h"
 #include "engine/display.h"
 #include "engine/formula_text.h"
 #include "engine/ion.h"
 #include "engine/tables.h"
+#include "engine/weights.h"
 #include "spectrum/report_file.h"
 
 namespace quarvex::cli {
@@ -217,7 +217,7 @@ struct Options {
     bool bQuiet = false;
     bool bListAbbreviations = false;
     bool bListElements = false;
-    PlotOptions plot;  // --plot, --page-size, --dpi
+    PlotOptions plot;     // --plot, --page-size, --dpi
     std::string ionList;  // --ion, as given
     std::vector<Ion> ions;
     std::string printTable;  // --print-table FILE
@@ -228,7 +228,7 @@ struct Options {
 // Where the output goes: standard output, or a report file put in place at the end.
 // Output is gathered in a buffer and written in large pieces.
 class OutputSink {
-public:
+  public:
     explicit OutputSink(std::ostream& out) : m_out(out) { m_buffer.reserve(2 * kFlushSize); }
 
     bool OpenFile(const std::string& path) {
@@ -248,7 +248,7 @@ public:
         return m_bOk && !m_out.fail();
     }
 
-private:
+  private:
     static constexpr size_t kFlushSize = 1 << 16;
 
     void Flush() {
@@ -279,7 +279,7 @@ const char* ChargeName(ChargeState charge) {
 // start. A failed formula leaves the old summary in the window, as it would, but prints
 // nothing of it.
 class Session {
-public:
+  public:
     Session(Format format, const Options& options, std::string& out, std::ostream& err)
         : m_format(format),
           m_strLimit(options.limit),
@@ -306,7 +306,8 @@ public:
             m_peaksDisplay.m_strLimit = m_strLimit;
         }
         if (m_format == Format::Csv) {
-            m_out += options.ions.empty() ? "formula,mass,intensity\n" : "formula,ion,mz,intensity\n";
+            m_out +=
+                options.ions.empty() ? "formula,mass,intensity\n" : "formula,ion,mz,intensity\n";
         }
     }
 
@@ -345,7 +346,7 @@ public:
         return true;
     }
 
-private:
+  private:
     // csv and json: the calculation alone, with the window's rules for the typed text.
     bool CalculatePeaks(const std::string& formula, const Ion* ion,
                         std::vector<std::string>& dropped) {
@@ -573,15 +574,15 @@ std::string FileErrorText(int error) {
 // (SIGPIPE, SIGXFSZ) make the write fail with EPIPE or EFBIG instead of ending the program
 // silently. The previous handlers come back at the end of the run.
 class OutputFileSignals {
-public:
+  public:
     OutputFileSignals(const std::string& path, bool writingFile) {
         if (!writingFile) {
             Install(SIGXFSZ, SIG_IGN, 0);
             return;
         }
         for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-            s_messages[Index(signal)] = path + ": " + FileErrorText(0) + " (" +
-                                        strsignal(signal) + ")\n";
+            s_messages[Index(signal)] =
+                path + ": " + FileErrorText(0) + " (" + strsignal(signal) + ")\n";
         }
         Install(SIGINT, &OnInterrupt, 1);
         Install(SIGTERM, &OnInterrupt, 2);
@@ -597,7 +598,7 @@ public:
     OutputFileSignals(const OutputFileSignals&) = delete;
     OutputFileSignals& operator=(const OutputFileSignals&) = delete;
 
-private:
+  private:
     static constexpr int kSignals = 5;
 
     static int Index(int signal) { return signal == SIGINT ? 0 : signal == SIGTERM ? 1 : 2; }
@@ -628,7 +629,7 @@ private:
 // Arguments for the option parser, each "[...]" replaced by a stand-in that it stores as it is;
 // Restore puts the text back where it landed.
 class BracketArguments {
-public:
+  public:
     BracketArguments(int argc, const char* const* argv) {
         for (int i = 0; i < argc; ++i) {
             const std::string_view arg = argv[i];
@@ -640,7 +641,8 @@ public:
         size_t next = 0;
         for (int i = 0; i < argc; ++i) {
             const std::string_view arg = argv[i];
-            const bool bracketed = i > 0 && arg.size() >= 2 && arg.front() == '[' && arg.back() == ']';
+            const bool bracketed =
+                i > 0 && arg.size() >= 2 && arg.front() == '[' && arg.back() == ']';
             m_argv.push_back(bracketed ? m_standIns[next++].c_str() : argv[i]);
         }
     }
@@ -656,7 +658,7 @@ public:
         for (std::string& value : values) Restore(value);
     }
 
-private:
+  private:
     static constexpr const char* kStandIn = "\x1Dquarvex-argument-";
 
     std::vector<std::string> m_texts;
@@ -720,7 +722,8 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
                    "List the formulas whose ion (--ion; none: a neutral mass) lies within the "
                    "tolerance of each m/z; - reads them from standard input (see below)")
         ->type_name("MZ[,MZ...]|-");
-    app.add_option("--ppm", options.find.ppm, "--find and --compare: m/z tolerance in ppm (--find: default 5)")
+    app.add_option("--ppm", options.find.ppm,
+                   "--find and --compare: m/z tolerance in ppm (--find: default 5)")
         ->type_name("X");
     app.add_option("--mda", options.find.mda, "--find: tolerance in mDa")->type_name("X");
     app.add_option("--ranges", options.find.ranges, "--find: element ranges (default below)")
@@ -784,12 +787,12 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
                 if (app.count(name) > 0) return usageError(std::string(name) + " needs --compare");
             }
         }
-        for (const char* name : {"--limit", "--charge", "--output", "--plot", "--page-size",
-                                 "--dpi", "--print-table", "--abbreviations", "--elements", "--fine",
-                                 "--coverage", "--threshold", "--resolution", "--instrument",
-                                 "--profile"}) {
-            if (app.count("--compare") > 0 &&
-                (std::string_view(name) == "--resolution" || std::string_view(name) == "--instrument")) {
+        for (const char* name :
+             {"--limit", "--charge", "--output", "--plot", "--page-size", "--dpi", "--print-table",
+              "--abbreviations", "--elements", "--fine", "--coverage", "--threshold",
+              "--resolution", "--instrument", "--profile"}) {
+            if (app.count("--compare") > 0 && (std::string_view(name) == "--resolution" ||
+                                               std::string_view(name) == "--instrument")) {
                 continue;
             }
             if (app.count(name) > 0) {
@@ -833,14 +836,15 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     }
     if (app.count("--compare") > 0) {
         bool other = listing || (app.count("--format") > 0 && options.format == "report");
-        for (const char* option : {"--print-table", "--charge", "--limit", "--fine",
-                                   "--coverage", "--threshold", "--profile"}) {
+        for (const char* option : {"--print-table", "--charge", "--limit", "--fine", "--coverage",
+                                   "--threshold", "--profile"}) {
             other = other || app.count(option) > 0;
         }
         if (other) {
-            return usageError("--compare cannot be combined with --print-table, --charge, "
-                              "--limit, --fine, --coverage, --threshold, --profile, --format "
-                              "report, --abbreviations or --elements");
+            return usageError(
+                "--compare cannot be combined with --print-table, --charge, "
+                "--limit, --fine, --coverage, --threshold, --profile, --format "
+                "report, --abbreviations or --elements");
         }
         compare.ppm = options.find.ppm;
         compare.formulas = options.formulas;
@@ -868,7 +872,8 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
         if (app.count(option) > 0) return usageError(std::string(option) + " needs --compare");
     }
     HighResRequest highRes;
-    if (const std::string problem = ReadHighResOptions(app, options.highRes, highRes); !problem.empty()) {
+    if (const std::string problem = ReadHighResOptions(app, options.highRes, highRes);
+        !problem.empty()) {
         return usageError(problem);
     }
 
@@ -887,7 +892,8 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
                 "--print-table cannot be combined with --plot, --page-size, --dpi, "
                 "--format, -o, --abbreviations or --elements");
         }
-        if (!IsPdfFile(options.printTable)) return usageError("--print-table: FILE must end in .pdf");
+        if (!IsPdfFile(options.printTable))
+            return usageError("--print-table: FILE must end in .pdf");
         PrintTableOptions table;
         table.file = options.printTable;
         table.limit = options.limit;
@@ -938,11 +944,12 @@ int RunQuarvexCli(int argc, const char* const* argv, std::istream& in, std::ostr
     if (!options.formulas.empty() && highRes.mode != HighResRequest::Mode::None) {
         HighResSession session(highRes, options.format, options.charge, !options.ions.empty(),
                                options.bQuiet, sink.Buffer(), err, [&] { sink.FlushIfFull(); });
-        ForEachFormula(options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
-            allCalculated = session.Calculate(formula, ion) && allCalculated;
-            sink.FlushIfFull();
-            return true;
-        });
+        ForEachFormula(options.formulas, options.ions, in,
+                       [&](const std::string& formula, const Ion* ion) {
+                           allCalculated = session.Calculate(formula, ion) && allCalculated;
+                           sink.FlushIfFull();
+                           return true;
+                       });
     } else if (!options.formulas.empty()) {
         Session session(FormatNamed(options.format), options, sink.Buffer(), err);
         ForEachFormula(options.formulas, options.ions, in,

@@ -44,8 +44,8 @@ std::unique_ptr<render::RenderModule> LoadRenderModule(std::string& error) {
             continue;
         }
         // Never closed: Qt stays loaded to the end of the process.
-        auto entry = reinterpret_cast<render::RenderModuleEntry>(
-            dlsym(handle, render::kRenderModuleEntry));
+        auto entry =
+            reinterpret_cast<render::RenderModuleEntry>(dlsym(handle, render::kRenderModuleEntry));
         if (entry == nullptr) {
             error = candidate + ": not a quarvex rendering module";
             continue;

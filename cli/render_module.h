@@ -46,7 +46,7 @@ struct PlotPage {
 };
 
 class PlotRenderer {
-public:
+  public:
     virtual ~PlotRenderer() = default;
     // SVG and PNG: the file's bytes of this page into `bytes`. PDF: the page is added to the
     // document and `bytes` is left alone. False, with `error` set, when it cannot be drawn.
@@ -63,7 +63,7 @@ struct FigurePage {
 };
 
 class FigureRenderer {
-public:
+  public:
     virtual ~FigureRenderer() = default;
     // As PlotRenderer::AddPage and Finish.
     virtual bool AddPage(const FigurePage& page, std::string& bytes, std::string& error) = 0;
@@ -71,7 +71,7 @@ public:
 };
 
 class RenderModule {
-public:
+  public:
     virtual ~RenderModule() = default;
     virtual std::unique_ptr<PlotRenderer> CreatePlotRenderer(const PageSetup& setup) = 0;
     virtual std::unique_ptr<FigureRenderer> CreateFigureRenderer(const PageSetup& setup) = 0;

@@ -45,14 +45,15 @@ int RunPrintTable(const PrintTableOptions& options, std::istream& in, std::ostre
     window.Start(options.charge);
     bool allGood = true;
     std::vector<TableListing> listings;
-    ForEachFormula(options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
-        if (window.Calculate(formula, options.limit, ion)) {
-            listings.push_back(CopyListing(window.m_list, window.m_list, window.m_summary));
-        } else {
-            allGood = false;
-        }
-        return true;
-    });
+    ForEachFormula(
+        options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
+            if (window.Calculate(formula, options.limit, ion)) {
+                listings.push_back(CopyListing(window.m_list, window.m_list, window.m_summary));
+            } else {
+                allGood = false;
+            }
+            return true;
+        });
     if (listings.empty()) {
         pdf.Abandon();  // no formula calculated: no document
         return 1;

@@ -25,9 +25,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 CalculationState::CalculationState()
-    : m_nElements(kElementCount),
-      m_nIsotopes(kIsotopeCount),
-      m_nAbbreviations(kAbbreviationCount) {
+    : m_nElements(kElementCount), m_nIsotopes(kIsotopeCount), m_nAbbreviations(kAbbreviationCount) {
     Elements();  // links the element rows to their isotopes
 }
 
@@ -169,7 +167,8 @@ void CalculationState::WriteSummary(CalculationDisplay& display, const Ion* ion)
 
 bool CalculationState::ShowAsIon(const Ion& ion, CalculationDisplay& display) {
     if (m_nCharge != kNeutral || m_strFormula.empty() || ion.charge == 0) return false;
-    for (int i = 0; i < m_nPeaks; ++i) m_pPeaks[i].mass = MassToCharge(m_pPeaks[i].mass, ion.charge);
+    for (int i = 0; i < m_nPeaks; ++i)
+        m_pPeaks[i].mass = MassToCharge(m_pPeaks[i].mass, ion.charge);
     display.DeleteAllRows();
     display.FillPeakTable(m_pPeaks.get(), m_nPeaks, m_fMaxIntensity);
     display.Repaint();
@@ -199,7 +198,8 @@ void CalculationState::ComputeIsotopePattern(CalculationDisplay& display) {
         return;
     }
     long long totalAtoms = 0;
-    for (int i = 0; i < m_nCounts; ++i) totalAtoms += std::max(m_counts[static_cast<size_t>(i)].count, 0);
+    for (int i = 0; i < m_nCounts; ++i)
+        totalAtoms += std::max(m_counts[static_cast<size_t>(i)].count, 0);
     if (totalAtoms > kMaxTotalAtoms) {
         FailFormula(display, "Formula too large");
         display.InsertRow("Invalid Formula");

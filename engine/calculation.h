@@ -21,7 +21,7 @@ inline constexpr ChargeState kPositive = 1;
 inline constexpr ChargeState kNegative = -1;
 
 class CalculationState {
-public:
+  public:
     CalculationState();
 
     // One whole calculation: edit texts in, expansion, pattern, table, weight summary, sort.
@@ -46,10 +46,10 @@ public:
     void SubtractElectronMass();
 
     // Members as the main window holds them.
-    std::string m_strFormula = "C6H6";            // formula edit; the expanded formula after a run
-    std::string m_strTypedFormula;                // the formula as typed, taken at each run
-    std::string m_strIntensityLimit = "0.000001"; // intensity-limit edit
-    std::string m_strWorking;                     // consumed by the expansion passes
+    std::string m_strFormula = "C6H6";             // formula edit; the expanded formula after a run
+    std::string m_strTypedFormula;                 // the formula as typed, taken at each run
+    std::string m_strIntensityLimit = "0.000001";  // intensity-limit edit
+    std::string m_strWorking;                      // consumed by the expansion passes
     // The working buffer: the whole expanded formula as parsed, spaces removed. It holds
     // every character, so that the pattern is always that of the formula weighed.
     std::string m_szWorking;
@@ -65,7 +65,7 @@ public:
     ChargeState m_nCharge = kNeutral;
     bool m_bInvalidFormula = false;
 
-private:
+  private:
     void SetCharge(ChargeState charge, CalculationDisplay& display);
     void WriteSummary(CalculationDisplay& display, const Ion* ion);
     // Fails the parse the way "Bad Formula" does, with the given text.

@@ -18,7 +18,7 @@ inline constexpr int IDC_AVERAGE = 1052;
 inline constexpr int IDC_MASS_PERCENT = 1053;
 
 class CalculationDisplay {
-public:
+  public:
     virtual ~CalculationDisplay() = default;
 
     // The texts of the formula edit and the intensity-limit edit.

@@ -35,7 +35,8 @@ void ExpandBracketGroup(std::string& working, TermList& terms) {
 
     const std::string group = working.substr(open + 1, close - open - 1);
     const size_t digits = DigitRun(working, close + 1);
-    const std::int32_t multiplier = DigitsToInt(std::string_view(working).substr(close + 1, digits));
+    const std::int32_t multiplier =
+        DigitsToInt(std::string_view(working).substr(close + 1, digits));
     const size_t length = close - open + 1 + digits;
 
     if (!nested) {

@@ -120,10 +120,10 @@ class FormulaFinder {
   private:
     FinderOptions m_options;
     MassDecomposer m_decomposer;
-    std::vector<double> m_masses;  // per range, Da
-    std::vector<int> m_hillOrder;  // range positions in Hill order
+    std::vector<double> m_masses;          // per range, Da
+    std::vector<int> m_hillOrder;          // range positions in Hill order
     std::vector<int> m_alphabeticalOrder;  // by symbol, for formulas without carbon
-    int m_nCarbon = -1;            // range position of C, -1 without
+    int m_nCarbon = -1;                    // range position of C, -1 without
 };
 
 // Scores `found` (one search's candidates, M as `ion`) against a measured centroid list:

@@ -18,7 +18,7 @@ std::string NormalizeFormulaText(std::string_view utf8) {
                    byte(i + 2) <= 0x89) {  // U+2080..U+2089 subscript digits
             ascii += static_cast<char>('0' + (byte(i + 2) - 0x80));
             i += 3;
-        } else if ((lead == 0xE2 && byte(i + 1) == 0x80 && byte(i + 2) == 0xA2) ||   // U+2022
+        } else if ((lead == 0xE2 && byte(i + 1) == 0x80 && byte(i + 2) == 0xA2) ||  // U+2022
                    (lead == 0xE2 && byte(i + 1) == 0x88 && byte(i + 2) == 0x99)) {  // U+2219
             ascii += '.';
             i += 3;

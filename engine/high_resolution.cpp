@@ -24,11 +24,11 @@ namespace {
 struct ElementModel {
     int element = 0;
     std::int64_t atoms = 0;
-    std::vector<double> mass;     // Da
-    std::vector<double> logp;     // natural log of the normalised abundance
-    std::vector<double> p;        // normalised abundance
-    std::vector<int> massNumber;  // 13 for 13C
-    int major = 0;                // index of the most abundant isotope
+    std::vector<double> mass;        // Da
+    std::vector<double> logp;        // natural log of the normalised abundance
+    std::vector<double> p;           // normalised abundance
+    std::vector<int> massNumber;     // 13 for 13C
+    int major = 0;                   // index of the most abundant isotope
     std::vector<std::int32_t> mode;  // the most probable composition, once FindMode has run
     double modeLogp = 0;             // its log-probability
 };
@@ -47,7 +47,8 @@ bool BuildModels(std::span<const ElementCount> counts, std::vector<ElementModel>
         if (c.count == 0) continue;
         total += c.count;
         const auto end = models.begin() + static_cast<std::ptrdiff_t>(used);
-        auto same = std::find_if(models.begin(), end, [&](const ElementModel& m) { return m.element == c.element; });
+        auto same = std::find_if(models.begin(), end,
+                                 [&](const ElementModel& m) { return m.element == c.element; });
         if (same != end) {
             same->atoms += c.count;
             continue;
@@ -65,7 +66,8 @@ bool BuildModels(std::span<const ElementCount> counts, std::vector<ElementModel>
         model.modeLogp = 0;
         const ElementEntry& entry = ElementAt(c.element);
         double sum = 0;
-        for (int i = 0; i < entry.isotopeCount; ++i) sum += static_cast<double>(entry.isotopes[i].abundance);
+        for (int i = 0; i < entry.isotopeCount; ++i)
+            sum += static_cast<double>(entry.isotopes[i].abundance);
         float best = -1;
         for (int i = 0; i < entry.isotopeCount; ++i) {
             const IsotopeEntry& iso = entry.isotopes[i];
@@ -107,10 +109,10 @@ struct Marginal {
     int k = 1;
     std::vector<std::int32_t> counts;  // k per configuration
     std::vector<double> logp;
-    std::vector<double> mass;          // Da
-    std::vector<double> prob;          // exp(logp)
-    std::vector<std::int32_t> nominal; // mass number above the lightest isotopes' (13C2: 2)
-    int bits = 0;                      // width of an index into this marginal
+    std::vector<double> mass;           // Da
+    std::vector<double> prob;           // exp(logp)
+    std::vector<std::int32_t> nominal;  // mass number above the lightest isotopes' (13C2: 2)
+    int bits = 0;                       // width of an index into this marginal
     int shift = 0;
 };
 
@@ -183,7 +185,8 @@ struct FloodScratch {
     bool cancelled = false;
 };
 
-bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal& m, FloodScratch& scratch) {
+bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal& m,
+                   FloodScratch& scratch) {
     const int k = static_cast<int>(e.mass.size());
     m.counts.clear();  // (cleared, not replaced: a structure used again keeps the capacity)
     m.logp.clear();
@@ -208,14 +211,16 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
         const std::int64_t n = e.atoms;
         const std::int64_t top = mode[1];
         for (std::int64_t j = top; j >= 0; --j) {
-            const std::int32_t c[2] = {static_cast<std::int32_t>(n - j), static_cast<std::int32_t>(j)};
+            const std::int32_t c[2] = {static_cast<std::int32_t>(n - j),
+                                       static_cast<std::int32_t>(j)};
             const double l = ConfigLogp(e, c, logN);
             if (l < threshold && j != top) break;
             configs.insert(configs.end(), c, c + 2);
             logps.push_back(l);
         }
         for (std::int64_t j = top + 1; j <= n; ++j) {
-            const std::int32_t c[2] = {static_cast<std::int32_t>(n - j), static_cast<std::int32_t>(j)};
+            const std::int32_t c[2] = {static_cast<std::int32_t>(n - j),
+                                       static_cast<std::int32_t>(j)};
             const double l = ConfigLogp(e, c, logN);
             if (l < threshold) break;
             configs.insert(configs.end(), c, c + 2);
@@ -229,7 +234,8 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
             size_t operator()(std::uint32_t i) const {
                 std::uint64_t h = 1469598103934665603ull;
                 for (int j = 0; j < k; ++j) {
-                    h ^= static_cast<std::uint32_t>((*data)[i * static_cast<size_t>(k) + static_cast<size_t>(j)]);
+                    h ^= static_cast<std::uint32_t>(
+                        (*data)[i * static_cast<size_t>(k) + static_cast<size_t>(j)]);
                     h *= 1099511628211ull;
                 }
                 return static_cast<size_t>(h ^ (h >> 29));
@@ -239,7 +245,8 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
             const std::vector<std::int32_t>* data;
             int k;
             bool operator()(std::uint32_t a, std::uint32_t b) const {
-                return std::memcmp(&(*data)[a * static_cast<size_t>(k)], &(*data)[b * static_cast<size_t>(k)],
+                return std::memcmp(&(*data)[a * static_cast<size_t>(k)],
+                                   &(*data)[b * static_cast<size_t>(k)],
                                    sizeof(std::int32_t) * static_cast<size_t>(k)) == 0;
             }
         };
@@ -263,7 +270,8 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
                     slots[at] = held;
                 }
             }
-            for (size_t at = hash(index) & (slots.size() - 1);; at = (at + 1) & (slots.size() - 1)) {
+            for (size_t at = hash(index) & (slots.size() - 1);;
+                 at = (at + 1) & (slots.size() - 1)) {
                 if (slots[at] == 0) {
                     slots[at] = index + 1;
                     ++seenCount;
@@ -289,12 +297,13 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
                     std::copy(base, base + k, next.begin());
                     --next[static_cast<size_t>(i)];
                     ++next[static_cast<size_t>(j)];
-                    if ((++looked & 0xFFFF) == 0 && scratch.progress != nullptr && *scratch.progress &&
-                        !(*scratch.progress)(0.01)) {
+                    if ((++looked & 0xFFFF) == 0 && scratch.progress != nullptr &&
+                        *scratch.progress && !(*scratch.progress)(0.01)) {
                         scratch.cancelled = true;
                         return false;
                     }
-                    const auto index = static_cast<std::uint32_t>(seenData.size() / static_cast<size_t>(k));
+                    const auto index =
+                        static_cast<std::uint32_t>(seenData.size() / static_cast<size_t>(k));
                     seenData.insert(seenData.end(), next.begin(), next.end());
                     if (!insert(index)) {
                         seenData.resize(seenData.size() - static_cast<size_t>(k));
@@ -317,8 +326,9 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
     for (size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         if (logps[a] != logps[b]) return logps[a] > logps[b];
-        return std::lexicographical_compare(&configs[a * static_cast<size_t>(k)], &configs[a * static_cast<size_t>(k)] + k,
-                                            &configs[b * static_cast<size_t>(k)], &configs[b * static_cast<size_t>(k)] + k);
+        return std::lexicographical_compare(
+            &configs[a * static_cast<size_t>(k)], &configs[a * static_cast<size_t>(k)] + k,
+            &configs[b * static_cast<size_t>(k)], &configs[b * static_cast<size_t>(k)] + k);
     });
     m.counts.resize(n * static_cast<size_t>(k));
     m.logp.resize(n);
@@ -329,7 +339,8 @@ bool BuildMarginal(const ElementModel& e, double threshold, size_t cap, Marginal
     for (size_t i = 0; i < n; ++i) {
         const std::int32_t* c = &configs[order[i] * static_cast<size_t>(k)];
         std::int64_t nominal = 0;
-        for (int j = 0; j < k; ++j) nominal += std::int64_t{c[j]} * (e.massNumber[static_cast<size_t>(j)] - lightest);
+        for (int j = 0; j < k; ++j)
+            nominal += std::int64_t{c[j]} * (e.massNumber[static_cast<size_t>(j)] - lightest);
         m.nominal[i] = static_cast<std::int32_t>(nominal);
         std::copy(c, c + k, &m.counts[i * static_cast<size_t>(k)]);
         m.logp[i] = logps[order[i]];
@@ -421,7 +432,10 @@ double InverseUpperGammaQ(double a, double q) {
     if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
     for (int i = 0; i < 100 && hi - lo > 1e-3 * hi; ++i) {
         const double value = UpperGammaQ(a, x) - q;
-        if (value > 0) lo = x; else hi = x;
+        if (value > 0)
+            lo = x;
+        else
+            hi = x;
         const double slope = -std::exp((a - 1) * std::log(x) - x - std::lgamma(a));
         double next = slope < 0 ? x - value / slope : 0.5 * (lo + hi);
         if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
@@ -507,7 +521,8 @@ void OrderByMass(std::vector<FinePeak>& made, Listing& work, double low, double 
     const std::uint32_t keyMax = (std::uint32_t{1} << (2 * digitBits)) - 1;
     const double scale = static_cast<double>(keyMax) / (high - low);
     const auto keyOf = [&](double mass) {
-        return static_cast<std::uint32_t>(std::clamp((mass - low) * scale, 0.0, static_cast<double>(keyMax)));
+        return static_cast<std::uint32_t>(
+            std::clamp((mass - low) * scale, 0.0, static_cast<double>(keyMax)));
     };
     std::vector<std::uint32_t>& counts = work.counts;
     counts.assign(2 * digits, 0);
@@ -545,7 +560,8 @@ bool BuildMarginals(const std::vector<ElementModel>& models, double threshold,
     for (size_t e = 0; e < models.size(); ++e) {
         if (models[e].mode.empty()) {
             const std::vector<std::int32_t> mode = ModeConfig(models[e]);
-            best[e] = ConfigLogp(models[e], mode.data(), std::lgamma(static_cast<double>(models[e].atoms) + 1.0));
+            best[e] = ConfigLogp(models[e], mode.data(),
+                                 std::lgamma(static_cast<double>(models[e].atoms) + 1.0));
         } else {
             best[e] = models[e].modeLogp;
         }
@@ -553,8 +569,10 @@ bool BuildMarginals(const std::vector<ElementModel>& models, double threshold,
     }
     int shift = 0;
     for (size_t e = 0; e < models.size(); ++e) {
-        if (!BuildMarginal(models[e], threshold - (bestSum - best[e]), kMaxIsotopologues, marginals[e], scratch)) {
-            error = std::string("Too many isotope compositions of ") + ElementAt(models[e].element).symbol;
+        if (!BuildMarginal(models[e], threshold - (bestSum - best[e]), kMaxIsotopologues,
+                           marginals[e], scratch)) {
+            error = std::string("Too many isotope compositions of ") +
+                    ElementAt(models[e].element).symbol;
             return false;
         }
         marginals[e].shift = shift;
@@ -659,9 +677,11 @@ bool BuildHalf(const std::vector<const Marginal*>& ms, double bound, size_t cap,
         g.nominal = items[i].nominal;
         g.begin = static_cast<std::uint32_t>(i);
         g.minMass = items[i].mass;
-        for (; i < items.size() && items[i].nominal == g.nominal; ++i) g.minMass = std::min(g.minMass, items[i].mass);
+        for (; i < items.size() && items[i].nominal == g.nominal; ++i)
+            g.minMass = std::min(g.minMass, items[i].mass);
         g.end = static_cast<std::uint32_t>(i);
-        half.groupAt[static_cast<size_t>(g.nominal - first)] = static_cast<std::int32_t>(half.groups.size());
+        half.groupAt[static_cast<size_t>(g.nominal - first)] =
+            static_cast<std::int32_t>(half.groups.size());
         half.groups.push_back(g);
     }
     const size_t n = items.size();
@@ -718,7 +738,9 @@ struct Cut {
 Cut CutForCoverage(const Half& a, const Half& b, double low, double high, double coverage) {
     Tally atLow = TallyAbove(a, b, low);
     Tally atHigh = TallyAbove(a, b, high);
-    for (int i = 0; i < 200 && atLow.count - atHigh.count > 32 && high - low > 1e-13 * std::max(1.0, std::fabs(low)); ++i) {
+    for (int i = 0; i < 200 && atLow.count - atHigh.count > 32 &&
+                    high - low > 1e-13 * std::max(1.0, std::fabs(low));
+         ++i) {
         const double mid = 0.5 * (low + high);
         const Tally t = TallyAbove(a, b, mid);
         if (t.sum >= coverage) {
@@ -738,7 +760,7 @@ Cut CutForCoverage(const Half& a, const Half& b, double low, double high, double
     };
     std::vector<Near> band;
     Cut cut;
-    size_t sure = b.lpDown.size();  // pairs below this index certainly reach `high`
+    size_t sure = b.lpDown.size();   // pairs below this index certainly reach `high`
     size_t reach = b.lpDown.size();  // pairs below this index may reach `low`
     for (size_t i = 0; i < a.lpDown.size(); ++i) {
         const double lpA = a.lpDown[i];
@@ -783,19 +805,24 @@ Cut CutForCoverage(const Half& a, const Half& b, double low, double high, double
 // formulas can overlap (their mass defects spread over more than 1 Da): a run is then held
 // back until no later nominal mass can hold a lighter isotopologue.
 bool ListPairs(const Half& a, const Half& b, const Cut& cut, FineOrder order, Listing& work,
-               FineStructure* direct, const FineSink& sink, const std::function<bool(std::uint64_t)>& progress) {
-    const std::int64_t firstNominal = std::int64_t{a.groups.front().nominal} + b.groups.front().nominal;
-    const std::int64_t lastNominal = std::int64_t{a.groups.back().nominal} + b.groups.back().nominal;
+               FineStructure* direct, const FineSink& sink,
+               const std::function<bool(std::uint64_t)>& progress) {
+    const std::int64_t firstNominal =
+        std::int64_t{a.groups.front().nominal} + b.groups.front().nominal;
+    const std::int64_t lastNominal =
+        std::int64_t{a.groups.back().nominal} + b.groups.back().nominal;
     const size_t nominals = static_cast<size_t>(lastNominal - firstNominal) + 1;
     // the lightest mass any pair of nominal mass >= k can have
     std::vector<double> lightestFrom(nominals + 1, std::numeric_limits<double>::infinity());
     for (const Half::Group& ga : a.groups) {
         for (const Half::Group& gb : b.groups) {
-            const size_t k = static_cast<size_t>(std::int64_t{ga.nominal} + gb.nominal - firstNominal);
+            const size_t k =
+                static_cast<size_t>(std::int64_t{ga.nominal} + gb.nominal - firstNominal);
             lightestFrom[k] = std::min(lightestFrom[k], ga.minMass + gb.minMass);
         }
     }
-    for (size_t k = nominals; k-- > 0;) lightestFrom[k] = std::min(lightestFrom[k], lightestFrom[k + 1]);
+    for (size_t k = nominals; k-- > 0;)
+        lightestFrom[k] = std::min(lightestFrom[k], lightestFrom[k + 1]);
 
     std::vector<FinePeak>& made = work.made;
     std::vector<FinePeak>& held = work.held;  // the overlap case only
@@ -821,7 +848,8 @@ bool ListPairs(const Half& a, const Half& b, const Cut& cut, FineOrder order, Li
             for (std::uint32_t i = ga.begin; i < ga.end; ++i) {
                 const Joint& x = a.items[i];
                 if (x.lp + ys[0].lp < cut.lp) break;
-                if (made.capacity() < made.size() + ny) made.reserve(std::max(made.size() + ny, 2 * made.capacity()));
+                if (made.capacity() < made.size() + ny)
+                    made.reserve(std::max(made.size() + ny, 2 * made.capacity()));
                 for (size_t j = 0; j < ny; ++j) {
                     const Joint& y = ys[j];
                     const double lp = x.lp + y.lp;
@@ -849,7 +877,8 @@ bool ListPairs(const Half& a, const Half& b, const Cut& cut, FineOrder order, Li
                 held.insert(held.end(), made.begin(), made.end());
                 std::stable_sort(held.begin(), held.end(), LighterPeak);
                 const auto ready = static_cast<size_t>(
-                    std::partition_point(held.begin(), held.end(), [&](const FinePeak& p) { return p.mass < lighterLater; }) -
+                    std::partition_point(held.begin(), held.end(),
+                                         [&](const FinePeak& p) { return p.mass < lighterLater; }) -
                     held.begin());
                 if (ready > 0 && !deliver(held.data(), ready)) return false;
                 held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(ready));
@@ -866,8 +895,9 @@ void SplitHalves(const std::vector<Marginal>& marginals, std::vector<const Margi
                  std::vector<const Marginal*>& second) {
     std::vector<const Marginal*> order;
     for (const Marginal& m : marginals) order.push_back(&m);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Marginal* p, const Marginal* q) { return p->logp.size() > q->logp.size(); });
+    std::stable_sort(order.begin(), order.end(), [](const Marginal* p, const Marginal* q) {
+        return p->logp.size() > q->logp.size();
+    });
     double logFirst = 0;
     double logSecond = 0;
     for (const Marginal* m : order) {
@@ -893,7 +923,8 @@ void FineStructure::AppendComposition(std::size_t index, std::string& out) const
 char* FineStructure::WriteCompositionOf(std::uint64_t code, char* at) const {
     char* const start = at;
     for (const ElementPart& part : m_parts) {
-        if (part.mask == 0 && part.texts[0].empty()) continue;  // one composition, the most abundant
+        if (part.mask == 0 && part.texts[0].empty())
+            continue;  // one composition, the most abundant
         const size_t i = static_cast<size_t>((code >> part.shift) & part.mask);
         const size_t length = part.texts[i].size();
         if (length == 0) continue;
@@ -909,7 +940,8 @@ char* FineStructure::WriteCompositionOf(std::uint64_t code, char* at) const {
 void FineStructure::AppendCompositionOf(std::uint64_t code, std::string& out) const {
     bool first = true;
     for (const ElementPart& part : m_parts) {
-        if (part.mask == 0 && part.texts[0].empty()) continue;  // one composition, the most abundant
+        if (part.mask == 0 && part.texts[0].empty())
+            continue;  // one composition, the most abundant
         const std::string& text = part.texts[static_cast<size_t>((code >> part.shift) & part.mask)];
         if (text.empty()) continue;
         if (!first) out += ' ';
@@ -945,9 +977,10 @@ double EstimateIsotopologues(std::span<const ElementCount> counts, const FineLim
 }
 
 namespace {
-HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, const FineLimit& limit,
-                                          FineStructure& out, std::string& error,
-                                          const WorkProgress& progress, size_t cap);
+HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts,
+                                          const FineLimit& limit, FineStructure& out,
+                                          std::string& error, const WorkProgress& progress,
+                                          size_t cap);
 }
 
 HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const FineLimit& limit,
@@ -993,7 +1026,8 @@ HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& l
     plan.scratch.cancelled = false;
     const bool coverage = limit.kind == FineLimitKind::Coverage;
     if (coverage ? !(limit.value > 0 && limit.value < 1) : !(limit.value > 0 && limit.value <= 1)) {
-        error = coverage ? "The coverage must lie between 0 and 1" : "The threshold must lie above 0 and at most 1";
+        error = coverage ? "The coverage must lie between 0 and 1"
+                         : "The threshold must lie above 0 and at most 1";
         return HighResOutcome::BadInput;
     }
     if (!BuildModels(counts, plan.models, error)) return HighResOutcome::BadInput;
@@ -1043,7 +1077,8 @@ HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& l
 
     if (!coverage) {
         const double threshold = best + std::log(limit.value) - 1e-12;
-        if (!build(threshold)) return plan.scratch.cancelled ? HighResOutcome::Cancelled : HighResOutcome::TooMany;
+        if (!build(threshold))
+            return plan.scratch.cancelled ? HighResOutcome::Cancelled : HighResOutcome::TooMany;
         const Tally all = TallyAbove(plan.first, plan.second, threshold);
         plan.cut = Cut{threshold, ~std::uint64_t{0}, all.count, all.sum};
     } else {
@@ -1054,15 +1089,18 @@ HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& l
         int unchanged = 0;
         for (int pass = 0;; ++pass) {
             const double threshold = best - delta;
-            if (!build(threshold)) return plan.scratch.cancelled ? HighResOutcome::Cancelled : HighResOutcome::TooMany;
+            if (!build(threshold))
+                return plan.scratch.cancelled ? HighResOutcome::Cancelled : HighResOutcome::TooMany;
             const Tally all = TallyAbove(plan.first, plan.second, threshold);
             if (all.sum >= limit.value) {
-                plan.cut = CutForCoverage(plan.first, plan.second, threshold, best + 1, limit.value);
+                plan.cut =
+                    CutForCoverage(plan.first, plan.second, threshold, best + 1, limit.value);
                 break;
             }
             unchanged = all.count == lastCount ? unchanged + 1 : 0;
             lastCount = all.count;
-            if (unchanged >= 3 || pass > 40) {  // everything there is (rounding leaves the sum short)
+            if (unchanged >= 3 ||
+                pass > 40) {  // everything there is (rounding leaves the sum short)
                 plan.cut = Cut{threshold, ~std::uint64_t{0}, all.count, all.sum};
                 break;
             }
@@ -1094,15 +1132,19 @@ void Layout(const FinePlan& plan, FineStructure& out) {
         }
         part.slot = (longest / 16 + 1) * 16;
         part.padded.assign(n * part.slot, '\0');
-        for (size_t i = 0; i < n; ++i) std::copy(part.texts[i].begin(), part.texts[i].end(), part.padded.begin() + static_cast<std::ptrdiff_t>(i * part.slot));
+        for (size_t i = 0; i < n; ++i)
+            std::copy(part.texts[i].begin(), part.texts[i].end(),
+                      part.padded.begin() + static_cast<std::ptrdiff_t>(i * part.slot));
         out.m_nMaxComposition += longest + 1;
     }
 }
 
-std::function<bool(std::uint64_t)> ListingProgress(const WorkProgress& progress, std::uint64_t total) {
+std::function<bool(std::uint64_t)> ListingProgress(const WorkProgress& progress,
+                                                   std::uint64_t total) {
     if (!progress) return {};
     return [&progress, total](std::uint64_t listed) {
-        return progress(0.05 + 0.95 * static_cast<double>(listed) / static_cast<double>(std::max<std::uint64_t>(total, 1)));
+        return progress(0.05 + 0.95 * static_cast<double>(listed) /
+                                   static_cast<double>(std::max<std::uint64_t>(total, 1)));
     };
 }
 
@@ -1117,9 +1159,10 @@ FineStructure::Work& Emptied(FineStructure& fine) {
 }
 
 // At most `cap` isotopologues (TooMany beyond, found out before they are listed).
-HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts, const FineLimit& limit,
-                                          FineStructure& out, std::string& error,
-                                          const WorkProgress& progress, size_t cap) {
+HighResOutcome ComputeFineStructureCapped(std::span<const ElementCount> counts,
+                                          const FineLimit& limit, FineStructure& out,
+                                          std::string& error, const WorkProgress& progress,
+                                          size_t cap) {
     FineStructure::Work& work = Emptied(out);
     FinePlan& plan = work.plan;
     const HighResOutcome planned = PlanFine(counts, limit, cap, progress, plan, error);
@@ -1143,7 +1186,8 @@ HighResOutcome StreamFineStructure(std::span<const ElementCount> counts, const F
                                    const WorkProgress& progress, FineOrder order) {
     FineStructure::Work& work = Emptied(layout);
     FinePlan& plan = work.plan;
-    const HighResOutcome planned = PlanFine(counts, limit, kMaxIsotopologues, progress, plan, error);
+    const HighResOutcome planned =
+        PlanFine(counts, limit, kMaxIsotopologues, progress, plan, error);
     if (planned != HighResOutcome::Done) return planned;
     Layout(plan, layout);
     layout.m_total = plan.cut.sum;
@@ -1171,8 +1215,8 @@ double ResolvingPower::FwhmAt(double mz) const {
     return m / r;
 }
 
-bool ParseResolvingPower(std::string_view text, std::string_view instrument,
-                         ResolvingPower& out, std::string& error) {
+bool ParseResolvingPower(std::string_view text, std::string_view instrument, ResolvingPower& out,
+                         std::string& error) {
     ResolvingPower power;
     if (instrument.empty() || instrument == "tof") {
         power.instrument = Instrument::Tof;
@@ -1183,7 +1227,8 @@ bool ParseResolvingPower(std::string_view text, std::string_view instrument,
         power.instrument = Instrument::FtIcr;
         power.referenceMz = 400;
     } else {
-        error = "unknown instrument model \"" + std::string(instrument) + "\": use tof, orbitrap or fticr";
+        error = "unknown instrument model \"" + std::string(instrument) +
+                "\": use tof, orbitrap or fticr";
         return false;
     }
     const auto readNumber = [](std::string_view s, double& value) {
@@ -1194,8 +1239,11 @@ bool ParseResolvingPower(std::string_view text, std::string_view instrument,
     const size_t at = text.find('@');
     const std::string_view rText = text.substr(0, at);
     if (!readNumber(rText, power.r) || !(power.r > 0) || power.r > kMaxResolvingPower) {
-        error = "the resolving power must be a number above 0 and at most 1e8 (R or R@M0, e.g. 60000 or "
-                "500000@200), not \"" + std::string(text) + "\"";
+        error =
+            "the resolving power must be a number above 0 and at most 1e8 (R or R@M0, e.g. 60000 "
+            "or "
+            "500000@200), not \"" +
+            std::string(text) + "\"";
         return false;
     }
     if (at != std::string_view::npos) {
@@ -1259,8 +1307,10 @@ void Trim(Binned& d, double cut) {
 long long RoundHalfAway(double x) {
     long long r = static_cast<long long>(x);
     const double fraction = x - static_cast<double>(r);
-    if (fraction >= 0.5) ++r;
-    else if (fraction <= -0.5) --r;
+    if (fraction >= 0.5)
+        ++r;
+    else if (fraction <= -0.5)
+        --r;
     return r;
 }
 
@@ -1307,7 +1357,8 @@ bool BinFormula(const std::vector<ElementModel>& models, double w, Binned& total
         origin += light * static_cast<double>(model.atoms);
         Binned atom;
         long long hiIndex = 0;
-        for (size_t i = 0; i < model.mass.size(); ++i) hiIndex = std::max(hiIndex, std::llround((model.mass[i] - light) / w));
+        for (size_t i = 0; i < model.mass.size(); ++i)
+            hiIndex = std::max(hiIndex, std::llround((model.mass[i] - light) / w));
         atom.bins.assign(static_cast<size_t>(hiIndex) + 1, Bin{});
         for (size_t i = 0; i < model.mass.size(); ++i) {
             const double rel = model.mass[i] - light;
@@ -1317,7 +1368,9 @@ bool BinFormula(const std::vector<ElementModel>& models, double w, Binned& total
         for (std::int64_t n = model.atoms; n > 0; n >>= 1) {
             if (n & 1) power = Convolve(power, atom, w, kBinCut);
             if (n > 1) atom = Convolve(atom, atom, w, kBinCut);
-            if (progress && !progress(0.1 + 0.4 * static_cast<double>(e) / static_cast<double>(models.size()))) return false;
+            if (progress &&
+                !progress(0.1 + 0.4 * static_cast<double>(e) / static_cast<double>(models.size())))
+                return false;
         }
         total = Convolve(total, power, w, kBinCut);
     }
@@ -1326,8 +1379,8 @@ bool BinFormula(const std::vector<ElementModel>& models, double w, Binned& total
 
 struct Component {
     double mz = 0;
-    double weight = 0;     // probability
-    double varMz = 0;      // spread of the isotopologues it stands for, (m/z)^2
+    double weight = 0;  // probability
+    double varMz = 0;   // spread of the isotopologues it stands for, (m/z)^2
 };
 
 double ToMz(double mass, int charge) { return charge == 0 ? mass : MassToCharge(mass, charge); }
@@ -1347,10 +1400,11 @@ void BinsToComponents(const Binned& binned, double origin, int charge, std::vect
 constexpr double kSigmaPerFwhm = 0.42466090014400953;  // 1 / (2 sqrt(2 ln 2))
 constexpr double kPointsPerFwhm = 10;
 constexpr double kWindowSigmas = 5;
-constexpr double kFineThreshold = 1e-7;    // isotopologues summed into a profile
-constexpr double kPartsThreshold = 1e-3;   // isotopologues named in the centroids of a binned profile
+constexpr double kFineThreshold = 1e-7;  // isotopologues summed into a profile
+constexpr double kPartsThreshold =
+    1e-3;  // isotopologues named in the centroids of a binned profile
 constexpr double kMaxProfileIsotopologues = 2e6;
-constexpr double kMaxFineBins = 2e5;          // bins of sigma / 2 over the whole pattern
+constexpr double kMaxFineBins = 2e5;            // bins of sigma / 2 over the whole pattern
 constexpr double kMaxPartsIsotopologues = 2e4;  // beyond, no isotopologue makes 1 % of a centroid
 
 // One stretch of the sampled curve: grid points first..first+values.size()-1.
@@ -1361,9 +1415,10 @@ struct Stretch {
 
 // Samples the sum of Gaussians (area = weight) on the grid x = x0 + k step, only within
 // kWindowSigmas of some component.
-void SampleProfile(std::vector<Component>& comps, const ResolvingPower& power, double x0, double step,
-                   std::vector<Stretch>& stretches, std::vector<double>& sigmas) {
-    std::sort(comps.begin(), comps.end(), [](const Component& a, const Component& b) { return a.mz < b.mz; });
+void SampleProfile(std::vector<Component>& comps, const ResolvingPower& power, double x0,
+                   double step, std::vector<Stretch>& stretches, std::vector<double>& sigmas) {
+    std::sort(comps.begin(), comps.end(),
+              [](const Component& a, const Component& b) { return a.mz < b.mz; });
     sigmas.resize(comps.size());
     std::vector<std::pair<long long, long long>> ranges(comps.size());
     for (size_t i = 0; i < comps.size(); ++i) {
@@ -1376,7 +1431,8 @@ void SampleProfile(std::vector<Component>& comps, const ResolvingPower& power, d
     // merge the windows (sorted by centre; a window's start can precede an earlier one's)
     std::vector<size_t> byStart(comps.size());
     for (size_t i = 0; i < comps.size(); ++i) byStart[i] = i;
-    std::sort(byStart.begin(), byStart.end(), [&](size_t a, size_t b) { return ranges[a].first < ranges[b].first; });
+    std::sort(byStart.begin(), byStart.end(),
+              [&](size_t a, size_t b) { return ranges[a].first < ranges[b].first; });
     stretches.clear();
     std::vector<std::pair<long long, long long>> merged;
     for (const size_t i : byStart) {
@@ -1386,11 +1442,13 @@ void SampleProfile(std::vector<Component>& comps, const ResolvingPower& power, d
             merged.push_back(ranges[i]);
         }
     }
-    for (const auto& [a, b] : merged) stretches.push_back(Stretch{a, std::vector<double>(static_cast<size_t>(b - a + 1), 0.0)});
+    for (const auto& [a, b] : merged)
+        stretches.push_back(Stretch{a, std::vector<double>(static_cast<size_t>(b - a + 1), 0.0)});
     for (size_t i = 0; i < comps.size(); ++i) {
         // the stretch holding this window
-        auto it = std::upper_bound(merged.begin(), merged.end(), ranges[i].first,
-                                   [](long long v, const std::pair<long long, long long>& r) { return v < r.first; });
+        auto it = std::upper_bound(
+            merged.begin(), merged.end(), ranges[i].first,
+            [](long long v, const std::pair<long long, long long>& r) { return v < r.first; });
         Stretch& s = stretches[static_cast<size_t>(it - merged.begin()) - 1];
         // exp(-d^2 / 2 sigma^2) on an even grid by its ratios: from one point to the next the
         // value is multiplied by r, and r by q = exp(-step^2 / sigma^2); three exp a peak
@@ -1411,7 +1469,8 @@ void SampleProfile(std::vector<Component>& comps, const ResolvingPower& power, d
 
 // Maps m/z to the centroid whose stretch of curve it falls in (between the valleys).
 size_t RegionOf(const std::vector<double>& valleys, double mz) {
-    return static_cast<size_t>(std::upper_bound(valleys.begin(), valleys.end(), mz) - valleys.begin());
+    return static_cast<size_t>(std::upper_bound(valleys.begin(), valleys.end(), mz) -
+                               valleys.begin());
 }
 
 void NameParts(const FineStructure& fine, int charge, const std::vector<double>& valleys,
@@ -1425,13 +1484,15 @@ void NameParts(const FineStructure& fine, int charge, const std::vector<double>&
     for (size_t c = 0; c < centroids.size(); ++c) {
         auto& list = members[c];
         const size_t keep = std::min<size_t>(list.size(), 5);
-        std::partial_sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(keep), list.end(), std::greater<>());
+        std::partial_sort(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(keep),
+                          list.end(), std::greater<>());
         double covered = 0;
         for (size_t j = 0; j < keep && areas[c] > 0; ++j) {
             const double share = list[j].first / areas[c];
             if (share < 0.01 || covered >= 0.9) break;
             covered += share;
-            centroids[c].parts.push_back(CentroidPart{fine.Composition(list[j].second), std::min(share, 1.0)});
+            centroids[c].parts.push_back(
+                CentroidPart{fine.Composition(list[j].second), std::min(share, 1.0)});
         }
     }
 }
@@ -1468,12 +1529,13 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
     FineStructure fine;
     bool haveFine = false;
     // the isotopologues' share of the work: 0.5 to 0.7
-    const WorkProgress fineProgress = progress ? WorkProgress([&](double f) { return progress(0.5 + 0.2 * f); })
-                                               : WorkProgress();
+    const WorkProgress fineProgress =
+        progress ? WorkProgress([&](double f) { return progress(0.5 + 0.2 * f); }) : WorkProgress();
     const auto fineAt = [&](double threshold, double cap) {
         std::string ignored;
-        const HighResOutcome outcome = ComputeFineStructureCapped(
-            counts, FineLimit{FineLimitKind::Threshold, threshold}, fine, ignored, fineProgress, static_cast<size_t>(cap));
+        const HighResOutcome outcome =
+            ComputeFineStructureCapped(counts, FineLimit{FineLimitKind::Threshold, threshold}, fine,
+                                       ignored, fineProgress, static_cast<size_t>(cap));
         haveFine = outcome == HighResOutcome::Done;
         return outcome;
     };
@@ -1517,7 +1579,8 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
             if (!BinFormula(models, sigmaDa / 4, nominal, origin, progress)) return cancelled();
             BinsToComponents(nominal, origin, charge, comps, 1e-12);
         }
-        if (fineAt(kPartsThreshold, kMaxPartsIsotopologues) == HighResOutcome::Cancelled) return cancelled();
+        if (fineAt(kPartsThreshold, kMaxPartsIsotopologues) == HighResOutcome::Cancelled)
+            return cancelled();
     } else {
         if (fineEstimate <= kMaxProfileIsotopologues &&
             fineAt(kFineThreshold, kMaxProfileIsotopologues) == HighResOutcome::Cancelled) {
@@ -1527,19 +1590,24 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
             out.method = ProfileMethod::Isotopologues;
             comps.clear();
             comps.reserve(fine.Peaks().size());
-            for (const Isotopologue& p : fine.Peaks()) comps.push_back(Component{ToMz(p.mass, charge), p.probability, 0});
+            for (const Isotopologue& p : fine.Peaks())
+                comps.push_back(Component{ToMz(p.mass, charge), p.probability, 0});
         } else {
             // too many isotopologues to sum one by one: bins of half a standard deviation
             out.method = ProfileMethod::Binned;
             const double spanDa = (comps.back().mz - comps.front().mz) * z + 1;
             if (spanDa / (sigmaLow * z / 2) > kMaxFineBins) {
-                error = "The resolving power is too high to model the profile of a molecule this large "
-                        "(more than " + std::to_string(static_cast<long>(kMaxFineBins)) + " bins): lower it";
+                error =
+                    "The resolving power is too high to model the profile of a molecule this large "
+                    "(more than " +
+                    std::to_string(static_cast<long>(kMaxFineBins)) + " bins): lower it";
                 return HighResOutcome::TooMany;
             }
-            if (!BinFormula(models, sigmaLow * z / 2, nominal, origin, progress)) return cancelled();
+            if (!BinFormula(models, sigmaLow * z / 2, nominal, origin, progress))
+                return cancelled();
             BinsToComponents(nominal, origin, charge, comps, 1e-12);
-            if (fineAt(kPartsThreshold, kMaxPartsIsotopologues) == HighResOutcome::Cancelled) return cancelled();
+            if (fineAt(kPartsThreshold, kMaxPartsIsotopologues) == HighResOutcome::Cancelled)
+                return cancelled();
         }
     }
     if (progress && !progress(0.7)) return cancelled();
@@ -1608,8 +1676,10 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
     std::vector<double> valleys;
     for (size_t c = 0; c + 1 < out.centroids.size(); ++c) {
         const auto& mzs = out.profileMz;
-        size_t i = static_cast<size_t>(std::upper_bound(mzs.begin(), mzs.end(), out.centroids[c].mz) - mzs.begin());
-        const size_t end = static_cast<size_t>(std::lower_bound(mzs.begin(), mzs.end(), out.centroids[c + 1].mz) - mzs.begin());
+        size_t i = static_cast<size_t>(
+            std::upper_bound(mzs.begin(), mzs.end(), out.centroids[c].mz) - mzs.begin());
+        const size_t end = static_cast<size_t>(
+            std::lower_bound(mzs.begin(), mzs.end(), out.centroids[c + 1].mz) - mzs.begin());
         double lowest = std::numeric_limits<double>::infinity();
         double valley = 0.5 * (out.centroids[c].mz + out.centroids[c + 1].mz);
         for (; i < end; ++i) {

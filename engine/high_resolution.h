@@ -35,7 +35,8 @@ struct Isotopologue {
 enum class FineLimitKind { Coverage, Threshold };
 struct FineLimit {
     FineLimitKind kind = FineLimitKind::Coverage;
-    double value = 0.9999;   // coverage P in (0,1), or threshold T in (0,1] (relative to the most probable)
+    double value =
+        0.9999;  // coverage P in (0,1), or threshold T in (0,1] (relative to the most probable)
 };
 
 // At most this many isotopologues are listed (24 bytes each, mass, probability and
@@ -44,7 +45,7 @@ struct FineLimit {
 inline constexpr std::size_t kMaxIsotopologues = 25'000'000;
 
 class FineStructure {
-public:
+  public:
     std::span<const Isotopologue> Peaks() const { return m_peaks; }  // ordered by mass
     // The isotopes other than each element's most abundant one: "13C2 15N", "34S",
     // "81Br 37Cl"; "" for the all-most-abundant isotopologue.
@@ -69,7 +70,7 @@ public:
         int shift = 0;                     // bit position of this element's index in a code
         std::uint64_t mask = 0;            // (code >> shift) & mask is the configuration index
         std::vector<std::int32_t> counts;  // isotopes x configurations, atoms per isotope
-        std::vector<std::string> texts;    // per configuration: "13C2", "" for the most abundant only
+        std::vector<std::string> texts;  // per configuration: "13C2", "" for the most abundant only
         // The same texts in slots of `slot` bytes (a multiple of 16, zero-padded), for
         // WriteCompositionOf's fixed-size copies.
         std::size_t slot = 0;
@@ -86,7 +87,7 @@ public:
     // starts without it.
     struct Work;
     class WorkHolder {
-    public:
+      public:
         WorkHolder() = default;
         WorkHolder(const WorkHolder&) {}
         WorkHolder& operator=(const WorkHolder&) { return *this; }
@@ -94,7 +95,7 @@ public:
         WorkHolder& operator=(WorkHolder&&) noexcept = default;
         Work& Get();
 
-    private:
+      private:
         static void Drop(Work* work);
         std::unique_ptr<Work, void (*)(Work*)> m_p{nullptr, &Drop};
     };
@@ -128,44 +129,45 @@ enum class FineOrder { ByMass, AsFound };
 using FineSink = std::function<bool(std::span<const FinePeak> peaks)>;
 HighResOutcome StreamFineStructure(std::span<const ElementCount> counts, const FineLimit& limit,
                                    FineStructure& layout, const FineSink& sink, std::string& error,
-                                   const WorkProgress& progress = {}, FineOrder order = FineOrder::ByMass);
+                                   const WorkProgress& progress = {},
+                                   FineOrder order = FineOrder::ByMass);
 
 // The number of isotopologues a limit would list, estimated from a Gaussian approximation of
 // each element's multinomial (good to a factor of about 2 for large molecules).
 double EstimateIsotopologues(std::span<const ElementCount> counts, const FineLimit& limit);
 
 // ---- Resolving power ------------------------------------------------------------------
-enum class Instrument { Tof, Orbitrap, FtIcr };   // R constant; R0*sqrt(m0/m); R0*m0/m
+enum class Instrument { Tof, Orbitrap, FtIcr };  // R constant; R0*sqrt(m0/m); R0*m0/m
 struct ResolvingPower {
-    double r = 0;             // R at referenceMz; 0 = unit resolution (no profile)
-    double referenceMz = 200; // m0: default 200 for Orbitrap, 400 for FT-ICR, unused for TOF
+    double r = 0;              // R at referenceMz; 0 = unit resolution (no profile)
+    double referenceMz = 200;  // m0: default 200 for Orbitrap, 400 for FT-ICR, unused for TOF
     Instrument instrument = Instrument::Tof;
-    double FwhmAt(double mz) const;   // Da: mz / R(mz)
+    double FwhmAt(double mz) const;  // Da: mz / R(mz)
 };
 inline constexpr double kMaxResolvingPower = 1e8;
 
 // "60000", "500000@200"; the instrument from --instrument ("tof", "orbitrap", "fticr").
 // False with a message for zero, negative, NaN, > 1e8, bad text, unknown instrument.
-bool ParseResolvingPower(std::string_view text, std::string_view instrument,
-                         ResolvingPower& out, std::string& error);
+bool ParseResolvingPower(std::string_view text, std::string_view instrument, ResolvingPower& out,
+                         std::string& error);
 
 // ---- Profile and centroids of one ion -------------------------------------------------
 struct CentroidPart {
-    std::string composition;   // "13C2", "13C 15N"
-    double share = 0;          // fraction of the centroid's area, 0..1
+    std::string composition;  // "13C2", "13C 15N"
+    double share = 0;         // fraction of the centroid's area, 0..1
 };
 struct Centroid {
-    double mz = 0;             // centroid m/z: apex of a parabola through the logarithms of
-                               // the three samples around the local maximum (exact for a
-                               // lone Gaussian)
-    double intensity = 0;      // apex height, % of the tallest centroid (largest = 100)
-    std::vector<CentroidPart> parts;   // the isotopologues making up most of it, largest first
+    double mz = 0;                    // centroid m/z: apex of a parabola through the logarithms of
+                                      // the three samples around the local maximum (exact for a
+                                      // lone Gaussian)
+    double intensity = 0;             // apex height, % of the tallest centroid (largest = 100)
+    std::vector<CentroidPart> parts;  // the isotopologues making up most of it, largest first
 };
 enum class ProfileMethod { Isotopologues, Binned };
 struct HighResPattern {
-    std::vector<double> profileMz;         // sampled curve, m/z ascending
-    std::vector<double> profileIntensity;  // % of the tallest point (max 100)
-    std::vector<Centroid> centroids;       // by m/z
+    std::vector<double> profileMz;                        // sampled curve, m/z ascending
+    std::vector<double> profileIntensity;                 // % of the tallest point (max 100)
+    std::vector<Centroid> centroids;                      // by m/z
     ProfileMethod method = ProfileMethod::Isotopologues;  // how the curve was built
 };
 // Centroids lower than this (% of the tallest) are not reported.

@@ -88,7 +88,8 @@ bool ParseIon(std::string_view input, Ion& ion, std::string& error) {
     ++pos;
     std::int64_t charge = 1;
     if (!ReadCount(shown, pos, kMaxIonCharge, charge, present)) {
-        return Fail(error, "Ion charge is too large (at most " + std::to_string(kMaxIonCharge) + ")");
+        return Fail(error,
+                    "Ion charge is too large (at most " + std::to_string(kMaxIonCharge) + ")");
     }
     if (present && charge == 0) return Fail(error, "Ion charge 0: an ion needs a charge");
     if (pos >= text.size() || (text[pos] != '+' && text[pos] != '-')) {
@@ -127,7 +128,8 @@ bool IonComposition(const Ion& ion, std::string_view molecule, std::string& comp
         std::string working(formula);
         std::string expanded;
         ExpandFormula(working, terms, expanded);
-        if (dropped) dropped->insert(dropped->end(), terms.Dropped().begin(), terms.Dropped().end());
+        if (dropped)
+            dropped->insert(dropped->end(), terms.Dropped().begin(), terms.Dropped().end());
     };
 
     TermList terms;

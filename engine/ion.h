@@ -19,15 +19,15 @@
 namespace quarvex {
 
 struct IonTerm {
-    int sign = 1;              // +1 added, -1 lost
-    std::int32_t count = 1;    // the leading count: "+2H" adds 2 x H
-    std::string formula;       // as written, read like a typed formula
+    int sign = 1;            // +1 added, -1 lost
+    std::int32_t count = 1;  // the leading count: "+2H" adds 2 x H
+    std::string formula;     // as written, read like a typed formula
 };
 
 struct Ion {
     std::int32_t multiplier = 1;  // k in [kM...]
     std::vector<IonTerm> terms;
-    int charge = 0;               // signed z: 2 for "2+", -1 for "-"; never 0
+    int charge = 0;  // signed z: 2 for "2+", -1 for "-"; never 0
 };
 
 inline constexpr int kMaxIonCharge = 10000;
@@ -42,8 +42,8 @@ bool ParseIon(std::string_view text, Ion& ion, std::string& error);
 // The ion's neutral composition for the molecule `molecule` (as typed: brackets, periods and
 // abbreviations are read as in a calculation) as a flat formula text, "C8H11N4O2": the
 // elements in order of first appearance, the molecule's first, each with its count written
-// out unless it is 1, elements whose count comes to 0 left out. False, with a message in `error`, when a
-// loss takes more atoms of an element than the ion has, when nothing is left, when an added
+// out unless it is 1, elements whose count comes to 0 left out. False, with a message in `error`,
+// when a loss takes more atoms of an element than the ion has, when nothing is left, when an added
 // or lost formula has no element, or when a count grows beyond what a formula can hold.
 // `dropped` (may be null) receives the symbols that were neither element nor abbreviation.
 bool IonComposition(const Ion& ion, std::string_view molecule, std::string& composition,

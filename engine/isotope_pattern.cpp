@@ -125,7 +125,7 @@ inline __m128d Select(__m128d mask, __m128d a, __m128d b) {
 // the first exception sets `shuffled`, and from then on the creation indices decide.
 template <bool kCountMerges>
 class SortedTarget {
-public:
+  public:
     explicit SortedTarget(PeakColumns& columns)
         : m_mass(columns.Mass()),
           m_intensity(columns.intensity),
@@ -139,8 +139,8 @@ public:
     bool Shuffled() const { return m_shuffled; }
 
     // One isotope (mass m, abundance a) against the source's kept range.
-    StepEnd AddIsotope(const double* sourceMass, const float* sourceIntensity, int first,
-                       int end, double m, float a) {
+    StepEnd AddIsotope(const double* sourceMass, const float* sourceIntensity, int first, int end,
+                       double m, float a) {
         int b = -1;
         int j = first;
 #if defined(__SSE2__)
@@ -164,8 +164,7 @@ public:
                     b += 2;
                     j += 2;
                 }
-                while (end - j >= 2 && b + 1 == m_count &&
-                       m_count + 2 <= kPeakListCapacity &&
+                while (end - j >= 2 && b + 1 == m_count && m_count + 2 <= kPeakListCapacity &&
                        CreatePair(sourceMass + j, sourceIntensity + j, mPair, aPair)) {
                     b += 2;
                     j += 2;
@@ -180,7 +179,7 @@ public:
         return StepEnd::InOrder;
     }
 
-private:
+  private:
     // The last position x in [-1, count) whose lower window edge lies below k
     // (mass[x] - 0.4 < k, true for a prefix of the positions), found from the cursor b.
     // Usually one step away; after a jump (a shuffled source in creation order is not in
@@ -272,8 +271,8 @@ private:
     // b + 1 and b + 2, and merge there without moving past a neighbour: both merges at once.
     // Everything is checked on the values that the one-by-one path would see; returns false,
     // changing nothing, when the pair does not fit.
-    bool MergePair(const double* sourceMass, const float* sourceIntensity, __m128d m,
-                   __m128 a, int b) {
+    bool MergePair(const double* sourceMass, const float* sourceIntensity, __m128d m, __m128 a,
+                   int b) {
         const __m128d window = _mm_set1_pd(kMergeWindow);
         const __m128d k = _mm_add_pd(_mm_loadu_pd(sourceMass), m);
         const __m128d old = _mm_loadu_pd(m_mass + b + 1);
@@ -318,8 +317,7 @@ private:
 
     // Candidates k0, k1 with no partner, each above the window of the highest peak (the
     // cursor standing on it): two new peaks at the top.
-    bool CreatePair(const double* sourceMass, const float* sourceIntensity, __m128d m,
-                    __m128 a) {
+    bool CreatePair(const double* sourceMass, const float* sourceIntensity, __m128d m, __m128 a) {
         const int c = m_count;
         const __m128d k = _mm_add_pd(_mm_loadu_pd(sourceMass), m);
         const __m128d below = _mm_unpacklo_pd(_mm_load_sd(m_mass + c - 1), k);
@@ -377,8 +375,8 @@ StepEnd SortedStep(const PeakColumns& source, int first, int end, const ElementE
     SortedTarget<kCountMerges> sorted(target);
     for (int i = 0; i < element.isotopeCount; ++i) {
         const StepEnd added =
-            sorted.AddIsotope(source.Mass(), source.intensity, first, end,
-                              element.isotopes[i].mass, element.isotopes[i].abundance);
+            sorted.AddIsotope(source.Mass(), source.intensity, first, end, element.isotopes[i].mass,
+                              element.isotopes[i].abundance);
         if (added != StepEnd::InOrder) return added;
     }
     count = sorted.Count();
@@ -439,12 +437,12 @@ void ToCreationOrder(const PeakColumns& from, int count, bool withMerges, PeakCo
 
 long long EstimatePeakCount(std::span<const ElementCount> counts, float limit) {
     double atoms = 0;
-    double variance = 0;     // Da^2
-    double below = 0;        // Da from the lightest molecule to the mean
-    double above = 0;        // Da from the mean to the heaviest molecule
-    double logTotal = 0;     // ln of the total probability (abundances need not sum to 1)
-    double span = 0;         // whole Da from the lightest to the heaviest molecule
-    long long step = 0;      // greatest common divisor of the whole isotope spacings
+    double variance = 0;  // Da^2
+    double below = 0;     // Da from the lightest molecule to the mean
+    double above = 0;     // Da from the mean to the heaviest molecule
+    double logTotal = 0;  // ln of the total probability (abundances need not sum to 1)
+    double span = 0;      // whole Da from the lightest to the heaviest molecule
+    long long step = 0;   // greatest common divisor of the whole isotope spacings
     for (const ElementCount& ec : counts) {
         if (ec.count <= 0) continue;
         const ElementEntry& element = ElementAt(ec.element);
@@ -460,7 +458,8 @@ long long EstimatePeakCount(std::span<const ElementCount> counts, float limit) {
             moment += isotope.abundance * isotope.mass;
             lightest = std::min(lightest, isotope.mass);
             heaviest = std::max(heaviest, isotope.mass);
-            step = std::gcd(step, std::llabs(std::llround(isotope.mass - element.isotopes[0].mass)));
+            step =
+                std::gcd(step, std::llabs(std::llround(isotope.mass - element.isotopes[0].mass)));
         }
         if (!(sum > 0)) continue;
         const double mean = moment / sum;
@@ -485,7 +484,8 @@ long long EstimatePeakCount(std::span<const ElementCount> counts, float limit) {
 
     const double threshold = limit > 0 ? limit : std::numeric_limits<float>::denorm_min();
     const double sigma = std::sqrt(variance);
-    const double logTallest = std::log(g) + logTotal - std::log(sigma * std::sqrt(2 * std::numbers::pi));
+    const double logTallest =
+        std::log(g) + logTotal - std::log(sigma * std::sqrt(2 * std::numbers::pi));
     if (logTallest > std::log(static_cast<double>(std::numeric_limits<float>::max()))) return 0;
     const double headroom = logTallest - std::log(threshold);  // ln(tallest / limit)
     if (!(headroom > 0)) return 0;

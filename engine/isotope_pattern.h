@@ -18,19 +18,19 @@ struct ElementCount {
 inline constexpr int kMaxElementCounts = 50;
 
 struct IsotopePeak {
-    double mass = 0;        // Da
-    float intensity = 1;    // probability while convolving; % of the tallest peak when finished
-    float mergeCount = 0;   // merges that moved the mass
-    double minMass = 0;     // lowest mass merged in the current step; = mass between steps
-    double maxMass = 0;     // highest mass merged in the current step; = mass between steps
-    float spread = 0;       // maxMass - minMass during a merge step; 0 between steps
+    double mass = 0;       // Da
+    float intensity = 1;   // probability while convolving; % of the tallest peak when finished
+    float mergeCount = 0;  // merges that moved the mass
+    double minMass = 0;    // lowest mass merged in the current step; = mass between steps
+    double maxMass = 0;    // highest mass merged in the current step; = mass between steps
+    float spread = 0;      // maxMass - minMass during a merge step; 0 between steps
 };
 
 inline constexpr int kPeakListCapacity = 5000;
 using PeakList = std::unique_ptr<IsotopePeak[]>;
 
-inline constexpr double kMergeWindow = 0.4;        // Da
-inline constexpr int kPruneAbove = 10;             // peaks in a step before trimming applies
+inline constexpr double kMergeWindow = 0.4;  // Da
+inline constexpr int kPruneAbove = 10;       // peaks in a step before trimming applies
 inline constexpr float kLimitDivisor = 1000.0f;
 inline constexpr float kPercentScale = 100.0f;
 inline constexpr double kElectronMass = 0.000548579909067;  // Da

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/numbers.h"
 
+#include <locale.h>
+
 #include <bit>
 #include <charconv>
 #include <clocale>
@@ -9,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 
 namespace quarvex {
 
@@ -24,13 +25,13 @@ locale_t CLocale() {
 
 // Switches the calling thread to the "C" locale for the life of the object.
 class CLocaleScope {
-public:
+  public:
     CLocaleScope() : m_previous(uselocale(CLocale())) {}
     ~CLocaleScope() { uselocale(m_previous); }
     CLocaleScope(const CLocaleScope&) = delete;
     CLocaleScope& operator=(const CLocaleScope&) = delete;
 
-private:
+  private:
     locale_t m_previous;
 };
 
@@ -53,11 +54,24 @@ __extension__ typedef unsigned __int128 Uint128;
 // (ties to even), then split at the decimal point. Covers P <= 17 and results below 2^64;
 // returns 0 for anything else, else the length written into `out` (at least 40 chars).
 size_t ExactFixedDigits(double value, int precision, char* out) {
-    static constexpr std::uint64_t kPowers[18] = {
-        1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
-        100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
-        10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-        100000000000000000ull};
+    static constexpr std::uint64_t kPowers[18] = {1ull,
+                                                  10ull,
+                                                  100ull,
+                                                  1000ull,
+                                                  10000ull,
+                                                  100000ull,
+                                                  1000000ull,
+                                                  10000000ull,
+                                                  100000000ull,
+                                                  1000000000ull,
+                                                  10000000000ull,
+                                                  100000000000ull,
+                                                  1000000000000ull,
+                                                  10000000000000ull,
+                                                  100000000000000ull,
+                                                  1000000000000000ull,
+                                                  10000000000000000ull,
+                                                  100000000000000000ull};
     if (precision < 0 || precision > 17) return 0;
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
@@ -133,8 +147,8 @@ bool FormatFixed(const char* format, double value, std::string& out) {
     length = ExactFixedDigits(value, precision, digits);
 #endif
     if (length == 0) {
-        const std::to_chars_result written = std::to_chars(
-            digits, digits + sizeof digits, value, std::chars_format::fixed, precision);
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value,
+                                                           std::chars_format::fixed, precision);
         if (written.ec != std::errc()) return false;
         length = static_cast<size_t>(written.ptr - digits);
     }

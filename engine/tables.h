@@ -14,11 +14,11 @@ struct IsotopeEntry {
 };
 
 struct ElementEntry {
-    const char* symbol;               // "H", "He": one uppercase letter, optionally one lowercase
-    std::int32_t isotopeCount;        // 1 to 10
-    const IsotopeEntry* isotopes;     // first row of the element's run; linked at start-up
-    double mostAbundantMass;          // Da, mass of the most abundant isotope (boron: 11.0093055)
-    float averageMass;                // Da, single precision
+    const char* symbol;            // "H", "He": one uppercase letter, optionally one lowercase
+    std::int32_t isotopeCount;     // 1 to 10
+    const IsotopeEntry* isotopes;  // first row of the element's run; linked at start-up
+    double mostAbundantMass;       // Da, mass of the most abundant isotope (boron: 11.0093055)
+    float averageMass;             // Da, single precision
 };
 
 struct AbbreviationEntry {

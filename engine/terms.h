@@ -10,15 +10,15 @@
 namespace quarvex {
 
 struct FormulaTerm {
-    std::string text;       // symbol + countText, as written back into the expanded formula
-    std::string symbol;     // uppercase letter and the lowercase letters after it
-    std::string countText;  // digits as written, or the count written back after a merge
-    std::int32_t count = 0; // atoms; 0 while no uppercase letter has been seen
+    std::string text;        // symbol + countText, as written back into the expanded formula
+    std::string symbol;      // uppercase letter and the lowercase letters after it
+    std::string countText;   // digits as written, or the count written back after a merge
+    std::int32_t count = 0;  // atoms; 0 while no uppercase letter has been seen
 };
 
 // Element terms, each symbol at most once, in order of first appearance.
 class TermList {
-public:
+  public:
     // Working formula: an absent count counts as 1; a written 0 is 0 ("H0" -> count 0).
     void BuildTerms(std::string_view text);
     // Bracket group, period part or abbreviation formula: every count times `multiplier`
@@ -43,7 +43,7 @@ public:
     // Adds what `other` dropped (a nested group built into a list of its own).
     void AddDroppedFrom(const TermList& other);
 
-private:
+  private:
     template <typename Finish>
     void Build(std::string_view text, Finish finish);
     void NoteDropped(const std::string& what);

@@ -13,7 +13,7 @@ using namespace quarvex;
 
 // Checks what a window would show: finite masses, intensities between 0 and 100.
 class CheckingDisplay : public CalculationDisplay {
-public:
+  public:
     std::string formula, limit;
     void GetEditTexts(std::string& f, std::string& l) override {
         f = formula;

@@ -71,18 +71,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     std::vector<std::string> highResArgs;
     if (highRes) {
         const auto pick = [&](const std::vector<std::string>& usual) {
-            return data.ConsumeBool() ? usual[data.ConsumeIntegralInRange<size_t>(0, usual.size() - 1)]
-                                      : data.ConsumeRandomLengthString(16);
+            return data.ConsumeBool()
+                       ? usual[data.ConsumeIntegralInRange<size_t>(0, usual.size() - 1)]
+                       : data.ConsumeRandomLengthString(16);
         };
         switch (data.ConsumeIntegralInRange(0, 3)) {
             case 0:
-                highResArgs = {"--fine", "--coverage", pick({"0.9", "0.99", "0.999", "0", "1", "nan", "-0.5", "1e-300"})};
+                highResArgs = {"--fine", "--coverage",
+                               pick({"0.9", "0.99", "0.999", "0", "1", "nan", "-0.5", "1e-300"})};
                 break;
             case 1:
-                highResArgs = {"--fine", "--threshold", pick({"0.01", "1", "1e-4", "0", "1.5", "inf", "5e-324"})};
+                highResArgs = {"--fine", "--threshold",
+                               pick({"0.01", "1", "1e-4", "0", "1.5", "inf", "5e-324"})};
                 break;
             default:
-                highResArgs = {"--resolution", pick({"60000", "500000@200", "1e8", "1", "0", "-1", "nan", "1e9", "60000@0", "1e4@1e-300"}),
+                highResArgs = {"--resolution",
+                               pick({"60000", "500000@200", "1e8", "1", "0", "-1", "nan", "1e9",
+                                     "60000@0", "1e4@1e-300"}),
                                "--instrument", pick({"tof", "orbitrap", "fticr", "", "quad"})};
                 if (data.ConsumeBool()) highResArgs.push_back("--profile");
                 break;
@@ -121,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     std::istringstream in(asArguments ? std::string() : input.formula);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = quarvex::cli::RunQuarvexCli(static_cast<int>(argv.size()), argv.data(),
-                                                   in, out, err);
+    const int status =
+        quarvex::cli::RunQuarvexCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
     if (status != 0 && status != 1 && status != 2) std::abort();
     if (status != 0) return 0;
     const std::string output = out.str();

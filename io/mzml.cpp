@@ -881,7 +881,8 @@ bool ReadMzml(ByteSource& source, std::string_view name, const SpectrumChoice& c
                           (reader.m_nPolarity > 0   ? " (positive)"
                            : reader.m_nPolarity < 0 ? " (negative)"
                                                     : "") +
-                          " from " + FormatNumber("%.4g", reader.m_firstRt) + " to " + FormatNumber("%.4g", reader.m_lastRt) + " min";
+                          " from " + FormatNumber("%.4g", reader.m_firstRt) + " to " +
+                          FormatNumber("%.4g", reader.m_lastRt) + " min";
         if (reader.m_nOtherPolarity > 0) {
             out.notes.push_back("left out " + std::to_string(reader.m_nOtherPolarity) +
                                 " MS1 spectra of the other polarity");

@@ -14,7 +14,7 @@ struct ClipboardFormat {
 };
 
 class Clipboard {
-public:
+  public:
     virtual ~Clipboard() = default;
 
     // Empties the clipboard and puts `formats` on it as one entry. False when the clipboard

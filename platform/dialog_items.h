@@ -9,7 +9,7 @@
 namespace quarvex::platform {
 
 class DialogItems {
-public:
+  public:
     virtual ~DialogItems() = default;
 
     // The control's text into `text` (the buffer is reused); empty for an unknown control.

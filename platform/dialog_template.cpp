@@ -14,16 +14,11 @@ struct KindName {
 };
 
 constexpr KindName kKindNames[] = {
-    {ControlKind::Edit, "edit"},
-    {ControlKind::Static, "static"},
-    {ControlKind::ListView, "listview"},
-    {ControlKind::ListBox, "listbox"},
-    {ControlKind::PushButton, "button"},
-    {ControlKind::DefPushButton, "defbutton"},
-    {ControlKind::GroupBox, "groupbox"},
-    {ControlKind::RadioButton, "radio"},
-    {ControlKind::CheckBox, "checkbox"},
-    {ControlKind::Icon, "icon"},
+    {ControlKind::Edit, "edit"},         {ControlKind::Static, "static"},
+    {ControlKind::ListView, "listview"}, {ControlKind::ListBox, "listbox"},
+    {ControlKind::PushButton, "button"}, {ControlKind::DefPushButton, "defbutton"},
+    {ControlKind::GroupBox, "groupbox"}, {ControlKind::RadioButton, "radio"},
+    {ControlKind::CheckBox, "checkbox"}, {ControlKind::Icon, "icon"},
 };
 
 // Splits a line into words; a word in double quotes may hold blanks, and "" inside it is one
@@ -120,8 +115,8 @@ bool ParseDialogTemplate(std::string_view text, DialogTemplate& out, std::string
         if (keyword == "dialog") {
             if (haveDialog) return fail("a second 'dialog' line");
             if (words.size() != 4 || !ReadInt(words[1], dialog.id) ||
-                !ReadInt(words[2], dialog.cx) || !ReadInt(words[3], dialog.cy) ||
-                dialog.cx <= 0 || dialog.cy <= 0) {
+                !ReadInt(words[2], dialog.cx) || !ReadInt(words[3], dialog.cy) || dialog.cx <= 0 ||
+                dialog.cy <= 0) {
                 return fail("'dialog' needs an id, a width and a height");
             }
             haveDialog = true;

@@ -62,7 +62,7 @@ struct DialogTemplate {
     std::string caption;
     int pointSize = 8;
     std::string face;
-    std::vector<std::string> styles;  // e.g. "resizable", "minimizebox", "maximizebox"
+    std::vector<std::string> styles;        // e.g. "resizable", "minimizebox", "maximizebox"
     std::vector<ControlTemplate> controls;  // template order = tab order
     bool HasStyle(std::string_view style) const;
     // The control with `id`, or nullptr.

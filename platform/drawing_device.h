@@ -110,7 +110,7 @@ inline constexpr unsigned kDtSingleLine = 0x20;
 inline constexpr unsigned kDtNoClip = 0x100;
 
 class DrawingDevice {
-public:
+  public:
     virtual ~DrawingDevice() = default;
 
     // Attribute side: measures, in the selected font.

@@ -20,7 +20,7 @@ struct SaveDialogRequest {
 };
 
 class FileDialogs {
-public:
+  public:
     virtual ~FileDialogs() = default;
     // Shows the save dialog modally. True with the chosen full path in `path` when the user
     // confirmed; false when cancelled.

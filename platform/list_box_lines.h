@@ -8,7 +8,7 @@
 namespace quarvex::platform {
 
 class ListBoxLines {
-public:
+  public:
     virtual ~ListBoxLines() = default;
 
     virtual void ResetContent() = 0;

@@ -28,7 +28,7 @@ struct RowAttributes {
 };
 
 class ListRows {
-public:
+  public:
     virtual ~ListRows() = default;
 
     virtual int GetColumnCount() const = 0;
@@ -71,7 +71,7 @@ enum class SortArrow {
 };
 
 class ListHeader {
-public:
+  public:
     virtual ~ListHeader() = default;
 
     // Width in pixels of `text` in the list's font.

@@ -15,7 +15,7 @@ enum class MessageIcon {
 };
 
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
 
     // Returns when the user has pressed OK.

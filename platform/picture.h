@@ -13,11 +13,12 @@
 namespace quarvex::platform {
 
 class PictureRecorder {
-public:
+  public:
     virtual ~PictureRecorder() = default;
     // Runs `draw` on a device whose measurements are the screen's and returns the recorded
     // picture in its formats.
-    virtual std::vector<ClipboardFormat> Record(const std::function<void(DrawingDevice&)>& draw) = 0;
+    virtual std::vector<ClipboardFormat> Record(
+        const std::function<void(DrawingDevice&)>& draw) = 0;
 };
 
 }  // namespace quarvex::platform

@@ -25,7 +25,7 @@ struct DevMode {
 // a page (origin at its top-left corner), and the job's steps. A job that was never started
 // prints nothing; destroying the printer ends an open job.
 class PrinterDevice : public DrawingDevice {
-public:
+  public:
     // Each returns false on failure (callers that do not check ignore it).
     virtual bool StartDoc(std::string_view documentName) = 0;
     virtual bool StartPage() = 0;
@@ -61,7 +61,7 @@ enum class PrintDialogResult {
 };
 
 class PrintDialogs {
-public:
+  public:
     virtual ~PrintDialogs() = default;
 
     // Shows the print dialog modally; on Printer, `printer` receives the chosen device.

@@ -7,7 +7,7 @@
 namespace quarvex::platform {
 
 class ProgressMeter {
-public:
+  public:
     virtual ~ProgressMeter() = default;
 
     // An operation starts (its time is counted from here).

@@ -10,7 +10,7 @@
 namespace quarvex::platform {
 
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
 
     // The stored text, or `defaultValue` when the value is missing. A stored empty text is

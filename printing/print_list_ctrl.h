@@ -63,10 +63,10 @@ class CPrintListCtrl {
     // Prints the whole list as one document named `title`. At the first call (and after a
     // dialog that was cancelled or failed) the print dialog chooses the printer, which is
     // then kept for the rest of the run; a file chosen there is not kept: the next print
-    // shows the dialog again, so that the user names the next file. False when nothing could be printed: no printer,
-    // no list, a font that cannot be made, a page too small for a single row (that
-    // document is ended after its first page), or a job that the printer refused or could
-    // not finish.
+    // shows the dialog again, so that the user names the next file. False when nothing could be
+    // printed: no printer, no list, a font that cannot be made, a page too small for a single row
+    // (that document is ended after its first page), or a job that the printer refused or could not
+    // finish.
     bool PrintList(bool ownedByMainWindow, std::string_view title);
 
     // The print dialog: false when it failed; true when a printer was chosen (held in

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string_view>
 
@@ -130,7 +130,8 @@ bool ReportFile::Open(const std::string& path) {
             // The old file's permission bits and group; a group the user cannot give the
             // new file means writing in place instead.
             if (fchmod(m_fd, existing.st_mode & 07777) == 0 &&
-                (existing.st_gid == getegid() || fchown(m_fd, static_cast<uid_t>(-1), existing.st_gid) == 0)) {
+                (existing.st_gid == getegid() ||
+                 fchown(m_fd, static_cast<uid_t>(-1), existing.st_gid) == 0)) {
                 return true;
             }
             Abandon();

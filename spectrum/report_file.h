@@ -15,7 +15,7 @@
 namespace quarvex {
 
 class ReportFile {
-public:
+  public:
     ReportFile() = default;
     ReportFile(const ReportFile&) = delete;
     ReportFile& operator=(const ReportFile&) = delete;
@@ -39,15 +39,15 @@ public:
     // The system's error number of the first failure (EISDIR for a directory), 0 if none.
     int Error() const { return m_nError; }
 
-private:
+  private:
     bool Fail(int error);
     bool OpenInPlace(const std::string& path, bool regularFile);
 
     int m_fd = -1;
     int m_nError = 0;
-    bool m_bDirect = false;          // writing straight into the target: a device, a pipe, a file
-    bool m_bTruncateAtEnd = false;   // a regular file written in place: cut to what was written
-    long long m_nWritten = 0;        // bytes written in place
+    bool m_bDirect = false;         // writing straight into the target: a device, a pipe, a file
+    bool m_bTruncateAtEnd = false;  // a regular file written in place: cut to what was written
+    long long m_nWritten = 0;       // bytes written in place
     bool m_bFailed = false;
     std::string m_strTemporary;
     std::string m_strTarget;

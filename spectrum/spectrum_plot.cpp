@@ -272,8 +272,8 @@ bool DrawScreenPlot(DrawingDevice& dc, const Rect& plotArea, const SpectrumSourc
         for (int j = 0; j < n; ++j) {
             const double mass = CellValue(rows, j, 0, text);
             const double intensity = CellValue(rows, j, 1, text);
-            const float x = static_cast<float>(
-                static_cast<double>(x0) + (mass - static_cast<double>(first)) * xScale);
+            const float x = static_cast<float>(static_cast<double>(x0) +
+                                               (mass - static_cast<double>(first)) * xScale);
             const float yPeak = static_cast<float>(static_cast<double>(yBase) - yScale * intensity);
             dc.Line(Trunc(x), yBase, Trunc(x), Trunc(yPeak));
             if (intensity == 100.0) {
@@ -346,7 +346,8 @@ void DrawSpectrum(DrawingDevice& dc, const SpectrumSource& source) {
 
     const BkMode previousMode = dc.SetBkMode(BkMode::Transparent);
     const unsigned previousAlign = dc.SetTextAlign(platform::kTaCenter | platform::kTaTop);
-    const ObjectHandle axisPen = dc.CreatePen(PenSpec{PenStyle::Solid, nLastHeight / 10, kAxisColor});
+    const ObjectHandle axisPen =
+        dc.CreatePen(PenSpec{PenStyle::Solid, nLastHeight / 10, kAxisColor});
     ObjectHandle previousPen = dc.SelectObject(axisPen);
 
     dc.Line(xAxis, yAxis, xAxis, topAxis);
@@ -359,7 +360,8 @@ void DrawSpectrum(DrawingDevice& dc, const SpectrumSource& source) {
     for (int k = 0; k <= 10; ++k) {
         const float tickY = static_cast<float>(yAxis) - static_cast<float>(k) * step;
         dc.Line(xAxis, Trunc(tickY), w4 + 5, Trunc(tickY));
-        dc.TextOut(w4 - w2, Trunc(static_cast<float>(yAxis - h2 / 2) - static_cast<float>(k) * step),
+        dc.TextOut(w4 - w2,
+                   Trunc(static_cast<float>(yAxis - h2 / 2) - static_cast<float>(k) * step),
                    DecimalText(10 * k));
     }
     for (int j = 1; j <= 20; ++j) {
@@ -381,8 +383,7 @@ void DrawSpectrum(DrawingDevice& dc, const SpectrumSource& source) {
         return;
     }
 
-    const float xScale =
-        static_cast<float>(xRight - 2 * w2 - w4) / static_cast<float>(range.span);
+    const float xScale = static_cast<float>(xRight - 2 * w2 - w4) / static_cast<float>(range.span);
     const float yScale = static_cast<float>(height) / 100.0f;
     const long long origin = range.lo - 2;
 
@@ -406,8 +407,8 @@ void DrawSpectrum(DrawingDevice& dc, const SpectrumSource& source) {
     for (int j = 0; j < nPeaks; ++j) {
         const double mass = CellValue(rows, j, 0, text);
         const double intensity = CellValue(rows, j, 1, text);
-        const float x = static_cast<float>(
-            static_cast<double>(xAxis) + (mass - static_cast<double>(origin)) * xScale);
+        const float x = static_cast<float>(static_cast<double>(xAxis) +
+                                           (mass - static_cast<double>(origin)) * xScale);
         const float yPeak = static_cast<float>(static_cast<double>(yAxis) - yScale * intensity);
         dc.Line(Trunc(x), yAxis, Trunc(x), Trunc(yPeak));
         if (intensity == 100.0) {

@@ -19,12 +19,12 @@ namespace quarvex {
 
 // What a drawing reads from the main dialog.
 struct SpectrumSource {
-    const platform::ListRows& rows;        // the results table, in display order
-    const platform::ListBoxLines& summary; // the five summary lines
-    int nPeakLines = 0;                    // the number of peak lines (one per listed peak)
-    int nCharge = 0;                       // 0 neutral, 1 positive ion, -1 negative ion
-    std::string_view working;              // the expanded formula without blanks (screen label)
-    std::string_view typedFormula;         // the formula as typed (page title)
+    const platform::ListRows& rows;         // the results table, in display order
+    const platform::ListBoxLines& summary;  // the five summary lines
+    int nPeakLines = 0;                     // the number of peak lines (one per listed peak)
+    int nCharge = 0;                        // 0 neutral, 1 positive ion, -1 negative ion
+    std::string_view working;               // the expanded formula without blanks (screen label)
+    std::string_view typedFormula;          // the formula as typed (page title)
 };
 
 // The on-screen plot, drawn into `plotArea` (client pixels). False, drawing nothing, when

@@ -28,7 +28,9 @@ std::string Shortest(double value) {
     return std::string(text, result.ptr);
 }
 
-bool Blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+bool Blank(std::string_view text) {
+    return text.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -49,9 +51,11 @@ std::string RuleListText(unsigned rules) {
 
 void FinderSettings::Load(const platform::SettingsStore& store) {
     std::string error;
-    const bool mda = store.GetProfileString(kSettingsSection, kUnitEntry, bMda ? "mDa" : "ppm") == "mDa";
+    const bool mda =
+        store.GetProfileString(kSettingsSection, kUnitEntry, bMda ? "mDa" : "ppm") == "mDa";
     double value = 0;
-    if (ParseTolerance(store.GetProfileString(kSettingsSection, kToleranceEntry, ""), mda, value, error)) {
+    if (ParseTolerance(store.GetProfileString(kSettingsSection, kToleranceEntry, ""), mda, value,
+                       error)) {
         tolerance = value;
         bMda = mda;
     }
@@ -59,7 +63,8 @@ void FinderSettings::Load(const platform::SettingsStore& store) {
     std::vector<ElementRange> parsed;
     if (ParseElementRanges(text, parsed, error)) ranges = text;
     unsigned bits = 0;
-    if (ParseRuleList(store.GetProfileString(kSettingsSection, kRulesEntry, "all"), bits, error)) rules = bits;
+    if (ParseRuleList(store.GetProfileString(kSettingsSection, kRulesEntry, "all"), bits, error))
+        rules = bits;
     double min = 0;
     double max = 0;
     if (ParseRdbeRange(store.GetProfileString(kSettingsSection, kRdbeEntry, ""), min, max, error)) {
@@ -80,7 +85,8 @@ bool MakeFinderQuery(const FinderTexts& texts, FinderQuery& query, std::string& 
     FinderQuery result;
     std::string why;
     if (!ParseTargetMz(texts.mz, result.target, why)) {
-        error = Blank(texts.mz) ? "m/z: type the measured m/z, or click a measured peak" : "m/z: " + why;
+        error = Blank(texts.mz) ? "m/z: type the measured m/z, or click a measured peak"
+                                : "m/z: " + why;
         return false;
     }
     if (!Blank(texts.ion)) {
@@ -136,8 +142,8 @@ FinderResult RunFinderQuery(const FinderQuery& query, std::span<const MeasuredPe
     if (!measured.empty() && !result.candidates.empty()) {
         if (result.candidates.size() > kMaxScoredFormulas) {
             result.status = FinderStatus::Cut;
-            result.message = std::to_string(result.candidates.size()) + " formulas to score, more than " +
-                             std::to_string(kMaxScoredFormulas) +
+            result.message = std::to_string(result.candidates.size()) +
+                             " formulas to score, more than " + std::to_string(kMaxScoredFormulas) +
                              "; nothing is listed: narrow the ranges or the tolerance";
             result.candidates.clear();
             return result;
@@ -148,8 +154,8 @@ FinderResult RunFinderQuery(const FinderQuery& query, std::span<const MeasuredPe
         // pattern it shows: a formula selected shows the same Pattern score in the plot.
         CompareSettings settings;
         settings.ppm = DefaultPpm(used.instrument);
-        if (!ScoreFinderCandidates(measured, query.ion, used, settings, tolerancePpm, result.candidates,
-                                   message)) {
+        if (!ScoreFinderCandidates(measured, query.ion, used, settings, tolerancePpm,
+                                   result.candidates, message)) {
             result.status = FinderStatus::Failed;
             result.message = measuredName + ": " + message;
             result.candidates.clear();
@@ -162,7 +168,8 @@ FinderResult RunFinderQuery(const FinderQuery& query, std::span<const MeasuredPe
     std::string summary = query.ion.neutral ? "Mass " : "m/z ";
     summary += Shortest(query.target);
     summary += query.ion.neutral ? " Da" : " as " + query.ion.text;
-    summary += ", within " + ToleranceText(options.tolerance) + (options.bToleranceInMda ? " mDa" : " ppm");
+    summary += ", within " + ToleranceText(options.tolerance) +
+               (options.bToleranceInMda ? " mDa" : " ppm");
     const std::size_t count = result.candidates.size();
     summary += ": " + std::to_string(count) + (count == 1 ? " formula" : " formulas");
     result.message = summary + ranking;

@@ -60,9 +60,9 @@ struct FinderTexts {
     std::string ion;        // "[M+H]+"; empty: the m/z is the neutral mass of M in Da
     std::string tolerance;  // "5"
     bool bMda = false;
-    std::string ranges;     // empty: the default ranges
+    std::string ranges;  // empty: the default ranges
     unsigned rules = kAllFormulaRules;
-    std::string rdbe;       // "0-40"; empty: 0-40
+    std::string rdbe;  // "0-40"; empty: 0-40
 };
 
 // A search ready to run.

@@ -33,7 +33,8 @@ int DecimalsForStep(double step) {
 
 std::string TickLabel(double value, int decimals) {
     std::string label = FormatNumber(("%." + std::to_string(decimals) + "f").c_str(), value);
-    if (label.front() == '-' && label.find_first_not_of("-0.") == std::string::npos) label.erase(0, 1);
+    if (label.front() == '-' && label.find_first_not_of("-0.") == std::string::npos)
+        label.erase(0, 1);
     return label;
 }
 

@@ -21,7 +21,7 @@ struct Range {
 };
 
 class PlotView {
-public:
+  public:
     // Narrowest m/z range a zoom may reach (Da): a tenth of a mDa, far below any peak width.
     static constexpr double kMinSpan = 1e-4;
 
@@ -41,7 +41,7 @@ public:
     // Shows `range` as it is (restored from elsewhere), within the limits of ZoomTo.
     void SetX(const Range& range) { ZoomTo(range.lo, range.hi); }
 
-private:
+  private:
     void Limit();
 
     Range m_home{0, 1};

@@ -67,8 +67,9 @@ std::size_t LowerBound(const Values& values, double value, Key key) {
 // list that is not gets scanned whole.
 template <class Visit>
 void ForVisible(const std::vector<StickPeak>& sticks, const Range& x, Visit visit) {
-    const bool sorted = std::is_sorted(sticks.begin(), sticks.end(),
-                                       [](const StickPeak& a, const StickPeak& b) { return a.mz < b.mz; });
+    const bool sorted =
+        std::is_sorted(sticks.begin(), sticks.end(),
+                       [](const StickPeak& a, const StickPeak& b) { return a.mz < b.mz; });
     std::size_t i = sorted ? LowerBound(sticks, x.lo, [](const StickPeak& p) { return p.mz; }) : 0;
     for (; i < sticks.size(); ++i) {
         const StickPeak& peak = sticks[i];
@@ -111,16 +112,21 @@ std::vector<double> JoinedMz(const FigureData& data) {
 
 std::vector<LegendEntry> LegendEntries(const FigureData& data, const FigureLayers& layers) {
     std::vector<LegendEntry> entries;
-    if (layers.bUnit && !data.unitSticks.empty()) entries.push_back({Layer::Unit, "Unit resolution"});
-    if (layers.bFine && !data.fineSticks.empty()) entries.push_back({Layer::Fine, "Fine structure"});
-    if (layers.bProfile && !data.profileMz.empty()) entries.push_back({Layer::Profile, data.profileName});
-    if (layers.bCentroids && !data.centroids.empty()) entries.push_back({Layer::Centroids, data.centroidName});
+    if (layers.bUnit && !data.unitSticks.empty())
+        entries.push_back({Layer::Unit, "Unit resolution"});
+    if (layers.bFine && !data.fineSticks.empty())
+        entries.push_back({Layer::Fine, "Fine structure"});
+    if (layers.bProfile && !data.profileMz.empty())
+        entries.push_back({Layer::Profile, data.profileName});
+    if (layers.bCentroids && !data.centroids.empty())
+        entries.push_back({Layer::Centroids, data.centroidName});
     if (layers.bMeasured && data.Mirror()) {
         entries.push_back({Layer::Measured, data.measuredName});
         const std::vector<double> joined = JoinedMz(data);
-        const bool unmatched = std::any_of(data.measured.begin(), data.measured.end(), [&](const StickPeak& p) {
-            return !std::binary_search(joined.begin(), joined.end(), p.mz);
-        });
+        const bool unmatched =
+            std::any_of(data.measured.begin(), data.measured.end(), [&](const StickPeak& p) {
+                return !std::binary_search(joined.begin(), joined.end(), p.mz);
+            });
         if (unmatched) entries.push_back({Layer::Measured, "Measured, not matched", true});
     }
     return entries;
@@ -160,7 +166,8 @@ void DrawSticks(DrawingDevice& dc, const FigureLayout& layout, const std::vector
     int column = 0;
     int columnTop = 0;
     const auto flush = [&] {
-        if (pending && (down ? columnTop > base : columnTop < base)) dc.Line(column, base, column, columnTop);
+        if (pending && (down ? columnTop > base : columnTop < base))
+            dc.Line(column, base, column, columnTop);
     };
     ForVisible(sticks, x, [&](std::size_t, const StickPeak& peak) {
         const int px = Round(layout.x.ToPixel(peak.mz));
@@ -331,29 +338,35 @@ FigureLayout LayOutFigure(DrawingDevice& dc, const Rect& bounds, const FigureDat
     // A mirror plot: the same scale downwards for the measured peaks, labelled without signs.
     const bool mirror = data.Mirror() && layers.bMeasured;
     const double yBottom = mirror ? -yTop : 0;
-    layout.y = {yBottom, yTop, static_cast<double>(layout.frame.bottom), static_cast<double>(layout.frame.top)};
+    layout.y = {yBottom, yTop, static_cast<double>(layout.frame.bottom),
+                static_cast<double>(layout.frame.top)};
     // Intensity ticks at least three text lines apart: a calm scale.
-    layout.yTicks = ChooseTicks(yBottom, yTop, layout.frame.Height(), [h](std::string_view) { return h; }, 2 * h);
+    layout.yTicks = ChooseTicks(
+        yBottom, yTop, layout.frame.Height(), [h](std::string_view) { return h; }, 2 * h);
     for (std::string& label : layout.yTicks.labels) {
         if (!label.empty() && label.front() == '-') label.erase(0, 1);
     }
     int widest = 0;
-    for (const std::string& label : layout.yTicks.labels) widest = std::max(widest, dc.GetTextExtent(label).cx);
+    for (const std::string& label : layout.yTicks.labels)
+        widest = std::max(widest, dc.GetTextExtent(label).cx);
     widest = std::max(widest, dc.GetTextExtent(kYTitle).cx / 3);
 
     layout.frame.left = bounds.left + pad + widest + tick + 3;
     const int halfLabel = dc.GetTextExtent("0000.0000").cx / 2;
     layout.frame.right = std::max(layout.frame.left + 2, bounds.right - pad - halfLabel);
-    layout.x = {x.lo, x.hi, static_cast<double>(layout.frame.left), static_cast<double>(layout.frame.right - 1)};
-    layout.xTicks = ChooseTicks(x.lo, x.hi, layout.frame.Width(),
-                                [&dc](std::string_view label) { return dc.GetTextExtent(label).cx; }, h);
+    layout.x = {x.lo, x.hi, static_cast<double>(layout.frame.left),
+                static_cast<double>(layout.frame.right - 1)};
+    layout.xTicks = ChooseTicks(
+        x.lo, x.hi, layout.frame.Width(),
+        [&dc](std::string_view label) { return dc.GetTextExtent(label).cx; }, h);
 
     // The legend: top right inside the frame.
-    const std::vector<LegendEntry> entries = layers.bLegend ? LegendEntries(data, layers)
-                                                            : std::vector<LegendEntry>{};
+    const std::vector<LegendEntry> entries =
+        layers.bLegend ? LegendEntries(data, layers) : std::vector<LegendEntry>{};
     if (!entries.empty()) {
         int textWidth = 0;
-        for (const LegendEntry& e : entries) textWidth = std::max(textWidth, dc.GetTextExtent(e.text).cx);
+        for (const LegendEntry& e : entries)
+            textWidth = std::max(textWidth, dc.GetTextExtent(e.text).cx);
         const int width = pad + 2 * h + pad + textWidth + pad;
         const int height = pad + static_cast<int>(entries.size()) * (h + h / 4) + pad / 2;
         const Rect legend{layout.frame.right - pad - width, layout.frame.top + pad,
@@ -454,7 +467,9 @@ FigureLayout DrawFigure(DrawingDevice& dc, const Rect& bounds, const FigureData&
         const double top = frame.top + 1;
         const double bottom = frame.bottom - 1;
         for (const MirrorMatch& m : data.matches) {
-            if (std::max(m.simulatedMz, m.measuredMz) < x.lo || std::min(m.simulatedMz, m.measuredMz) > x.hi) continue;
+            if (std::max(m.simulatedMz, m.measuredMz) < x.lo ||
+                std::min(m.simulatedMz, m.measuredMz) > x.hi)
+                continue;
             dc.Line(Round(layout.x.ToPixel(m.simulatedMz)),
                     Round(std::clamp(layout.y.ToPixel(m.simulatedIntensity), top, bottom)),
                     Round(layout.x.ToPixel(m.measuredMz)),
@@ -484,10 +499,12 @@ FigureLayout DrawFigure(DrawingDevice& dc, const Rect& bounds, const FigureData&
         std::vector<StickPeak> matched;
         std::vector<StickPeak> others;
         for (const StickPeak& peak : data.measured) {
-            (std::binary_search(joined.begin(), joined.end(), peak.mz) ? matched : others).push_back(peak);
+            (std::binary_search(joined.begin(), joined.end(), peak.mz) ? matched : others)
+                .push_back(peak);
         }
         {
-            const Pen pen(dc, {PenStyle::Solid, std::max(1, Round(2 * layout.scale)), kUnmatchedColor});
+            const Pen pen(dc,
+                          {PenStyle::Solid, std::max(1, Round(2 * layout.scale)), kUnmatchedColor});
             DrawSticks(dc, layout, others, x, true);
         }
         {
@@ -500,7 +517,8 @@ FigureLayout DrawFigure(DrawingDevice& dc, const Rect& bounds, const FigureData&
 
     dc.SetTextAlign(platform::kTaLeft | platform::kTaTop);
     dc.SetTextColor(platform::Rgb(0x33, 0x33, 0x33));
-    for (const PlacedLabel& label : layout.labels) dc.TextOut(label.box.left, label.box.top, label.text);
+    for (const PlacedLabel& label : layout.labels)
+        dc.TextOut(label.box.left, label.box.top, label.text);
     dc.SetTextColor(0);
 
     if (layout.legend.Width() > 0) {
@@ -514,7 +532,8 @@ FigureLayout DrawFigure(DrawingDevice& dc, const Rect& bounds, const FigureData&
                 PenSpec spec = LayerPen(entry.layer, layout.scale);
                 if (entry.bUnmatched) spec.color = kUnmatchedColor;
                 const Pen pen(dc, spec);
-                if (entry.layer == Layer::Unit || entry.layer == Layer::Fine || entry.layer == Layer::Measured) {
+                if (entry.layer == Layer::Unit || entry.layer == Layer::Fine ||
+                    entry.layer == Layer::Measured) {
                     dc.Line(x0 + h, y + h - 1, x0 + h, y + 1);
                 } else if (entry.layer == Layer::Profile) {
                     dc.Line(x0, middle, x0 + 2 * h, middle);
@@ -545,7 +564,8 @@ FigureLayout DrawFigure(DrawingDevice& dc, const Rect& bounds, const FigureData&
 }
 
 std::string HoverText(Layer layer, const StickPeak& peak) {
-    std::string out = "m/z " + FormatNumber("%.5f", peak.mz) + "  " + FormatNumber("%.2f", peak.intensity) + "%";
+    std::string out =
+        "m/z " + FormatNumber("%.5f", peak.mz) + "  " + FormatNumber("%.2f", peak.intensity) + "%";
     if (layer == Layer::Fine) {
         out += "  ";
         out += peak.composition.empty() ? "monoisotopic" : peak.composition;
@@ -560,8 +580,8 @@ std::string HoverText(Layer layer, const StickPeak& peak) {
     return out;
 }
 
-bool HitTest(const FigureLayout& layout, const FigureData& data, const FigureLayers& layers,
-             int px, int py, int radiusPx, HoverHit& hit) {
+bool HitTest(const FigureLayout& layout, const FigureData& data, const FigureLayers& layers, int px,
+             int py, int radiusPx, HoverHit& hit) {
     const Rect& frame = layout.frame;
     if (px < frame.left - radiusPx || px >= frame.right + radiusPx || py < frame.top - radiusPx ||
         py >= frame.bottom + radiusPx) {
@@ -583,9 +603,10 @@ bool HitTest(const FigureLayout& layout, const FigureData& data, const FigureLay
             const double sx = layout.x.ToPixel(peak.mz);
             // Centroids are points; sticks are lines from the axis up to their top (measured
             // peaks of a mirror plot: down to their foot).
-            const double tip = layer == Layer::Measured
-                                   ? std::min<double>(layout.y.ToPixel(-peak.intensity), frame.bottom)
-                                   : std::max<double>(layout.y.ToPixel(peak.intensity), frame.top);
+            const double tip =
+                layer == Layer::Measured
+                    ? std::min<double>(layout.y.ToPixel(-peak.intensity), frame.bottom)
+                    : std::max<double>(layout.y.ToPixel(peak.intensity), frame.top);
             const double lo = std::min(tip, base);
             const double hi = std::max(tip, base);
             const double dy = layer == Layer::Centroids ? std::fabs(py - tip)

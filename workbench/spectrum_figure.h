@@ -21,8 +21,8 @@
 namespace quarvex::workbench {
 
 struct StickPeak {
-    double mz = 0;         // m/z (Da for a neutral molecule)
-    double intensity = 0;  // % of the layer's tallest
+    double mz = 0;            // m/z (Da for a neutral molecule)
+    double intensity = 0;     // % of the layer's tallest
     std::string composition;  // "13C2 15N"; for a centroid its parts, "13C (86%), 15N (14%)"
 };
 
@@ -35,21 +35,21 @@ struct MirrorMatch {
 };
 
 struct FigureData {
-    std::vector<StickPeak> unitSticks;        // unit resolution: the main window's peaks
-    std::vector<StickPeak> fineSticks;        // isotopologues, % of the most probable
-    std::vector<double> profileMz;            // ascending
-    std::vector<double> profileIntensity;     // % of the tallest point
-    std::vector<StickPeak> centroids;         // of the profile
-    std::string title;                        // drawn above the plot when not empty
-    std::string profileName = "Profile";      // legend entry of the profile
+    std::vector<StickPeak> unitSticks;     // unit resolution: the main window's peaks
+    std::vector<StickPeak> fineSticks;     // isotopologues, % of the most probable
+    std::vector<double> profileMz;         // ascending
+    std::vector<double> profileIntensity;  // % of the tallest point
+    std::vector<StickPeak> centroids;      // of the profile
+    std::string title;                     // drawn above the plot when not empty
+    std::string profileName = "Profile";   // legend entry of the profile
     // The mirror plot: measured peaks drawn downwards from 0 (intensity in % of their anchor,
     // given positive), the simulated layers upwards; the centroids are drawn as sticks then.
     // Matched measured peaks are drawn in one colour and joined to their simulated centroid,
     // the others (unexplained, or below the noise) in another.
     std::vector<StickPeak> measured;
     std::vector<MirrorMatch> matches;
-    std::string centroidName = "Centroids";   // legend entry of the centroids
-    std::string measuredName = "Measured";    // legend entry of the measured peaks
+    std::string centroidName = "Centroids";  // legend entry of the centroids
+    std::string measuredName = "Measured";   // legend entry of the measured peaks
 
     bool Mirror() const { return !measured.empty(); }
 
@@ -123,8 +123,8 @@ struct HoverHit {
     std::size_t index = 0;
     std::string text;  // "m/z 196.09093  8.66%  13C (86%), 15N (14%)"
 };
-bool HitTest(const FigureLayout& layout, const FigureData& data, const FigureLayers& layers,
-             int px, int py, int radiusPx, HoverHit& hit);
+bool HitTest(const FigureLayout& layout, const FigureData& data, const FigureLayers& layers, int px,
+             int py, int radiusPx, HoverHit& hit);
 
 // "m/z 196.09093  8.66%  13C": m/z to 5 decimals, intensity to 2, then the composition
 // ("monoisotopic" for the all-lightest isotopologue, nothing for a unit peak).

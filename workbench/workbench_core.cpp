@@ -33,7 +33,8 @@ constexpr double kMaxResolution = 1e8;
 bool ReadNumber(std::string_view text, double& value) {
     double parsed = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(parsed)) {
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+        !std::isfinite(parsed)) {
         return false;
     }
     value = parsed;
@@ -53,7 +54,8 @@ std::string Fixed(double value, int decimals) {
 // 500000 -> "500,000".
 std::string Grouped(double value) {
     std::string digits = Fixed(value, 0);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0 && std::isdigit(static_cast<unsigned char>(digits[i - 1])); i -= 3) {
+    for (int i = static_cast<int>(digits.size()) - 3;
+         i > 0 && std::isdigit(static_cast<unsigned char>(digits[i - 1])); i -= 3) {
         digits.insert(static_cast<size_t>(i), ",");
     }
     return digits;
@@ -62,7 +64,7 @@ std::string Grouped(double value) {
 // A calculation's display for the unit sticks: keeps the first message and passes the
 // progress on; everything the main window would show is dropped.
 class SilentDisplay final : public CalculationDisplay {
-public:
+  public:
     SilentDisplay(std::string formula, const WorkProgress& progress)
         : m_strFormula(std::move(formula)), m_progress(progress) {}
 
@@ -91,7 +93,7 @@ public:
     std::string m_strMessage;
     bool m_bCancelled = false;
 
-private:
+  private:
     std::string m_strFormula;
     const WorkProgress& m_progress;
 };
@@ -99,7 +101,8 @@ private:
 // Progress of one step mapped onto [from, to] of the whole.
 WorkProgress Stage(const WorkProgress& progress, double from, double to) {
     if (!progress) return {};
-    return [&progress, from, to](double fraction) { return progress(from + (to - from) * fraction); };
+    return
+        [&progress, from, to](double fraction) { return progress(from + (to - from) * fraction); };
 }
 
 double ToMz(double mass, int charge) { return charge == 0 ? mass : MassToCharge(mass, charge); }
@@ -158,8 +161,10 @@ void WorkbenchSettings::Load(const platform::SettingsStore& store) {
     ion = store.GetProfileString(kSettingsSection, kIonEntry, ion);
     layers.bUnit = store.GetProfileInt(kSettingsSection, kShowUnitEntry, layers.bUnit) != 0;
     layers.bFine = store.GetProfileInt(kSettingsSection, kShowFineEntry, layers.bFine) != 0;
-    layers.bProfile = store.GetProfileInt(kSettingsSection, kShowProfileEntry, layers.bProfile) != 0;
-    layers.bCentroids = store.GetProfileInt(kSettingsSection, kShowCentroidsEntry, layers.bCentroids) != 0;
+    layers.bProfile =
+        store.GetProfileInt(kSettingsSection, kShowProfileEntry, layers.bProfile) != 0;
+    layers.bCentroids =
+        store.GetProfileInt(kSettingsSection, kShowCentroidsEntry, layers.bCentroids) != 0;
     layers.bLegend = store.GetProfileInt(kSettingsSection, kShowLegendEntry, layers.bLegend) != 0;
     geometry = store.GetProfileString(kSettingsSection, kGeometryEntry, "");
     finder.Load(store);
@@ -200,7 +205,8 @@ bool WorkbenchCore::SetIonText(std::string_view text, std::string& error) {
 
 void WorkbenchCore::SetResolution(double r, double referenceMz, Instrument instrument) {
     m_power.r = r > 0 && r <= kMaxResolution ? r : 0;
-    m_power.referenceMz = referenceMz > 0 ? referenceMz : (instrument == Instrument::FtIcr ? 400 : 200);
+    m_power.referenceMz =
+        referenceMz > 0 ? referenceMz : (instrument == Instrument::FtIcr ? 400 : 200);
     m_power.instrument = instrument;
 }
 
@@ -257,7 +263,8 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
     std::sort(m_figure.unitSticks.begin(), m_figure.unitSticks.end(),
               [](const StickPeak& a, const StickPeak& b) { return a.mz < b.mz; });
 
-    const std::span<const ElementCount> counts(calc.m_counts.data(), static_cast<size_t>(calc.m_nCounts));
+    const std::span<const ElementCount> counts(calc.m_counts.data(),
+                                               static_cast<size_t>(calc.m_nCounts));
     std::string error;
 
     // The fine structure, drawn as sticks down to a floor that keeps their number drawable.
@@ -283,7 +290,8 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
         m_figure.fineSticks.reserve(peaks.size());
         for (size_t i = 0; i < peaks.size(); ++i) {
             const double percent = top > 0 ? peaks[i].probability / top * 100 : 0;
-            m_figure.fineSticks.push_back({ToMz(peaks[i].mass, charge), percent, fine.Composition(i)});
+            m_figure.fineSticks.push_back(
+                {ToMz(peaks[i].mass, charge), percent, fine.Composition(i)});
         }
     } else {
         // Too many isotopologues to draw: the rest is still shown.
@@ -298,13 +306,14 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
     } else if (charge == kNegative) {
         title += ", radical anion";
     }
-    m_figure.title = title + ", " + ResolutionText(m_power.r, m_power.referenceMz, m_power.instrument);
+    m_figure.title =
+        title + ", " + ResolutionText(m_power.r, m_power.referenceMz, m_power.instrument);
 
     // The profile and its centroids at the resolving power.
     if (m_power.r > 0) {
         HighResPattern pattern;
-        const HighResOutcome outcome =
-            ComputeHighResPattern(counts, charge, m_power, pattern, error, Stage(progress, 0.6, 1.0));
+        const HighResOutcome outcome = ComputeHighResPattern(counts, charge, m_power, pattern,
+                                                             error, Stage(progress, 0.6, 1.0));
         if (outcome == HighResOutcome::Cancelled) {
             m_figure = FigureData{};
             message = "Cancelled";
@@ -322,12 +331,14 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
             std::string parts;
             for (const CentroidPart& part : c.parts) {
                 if (!parts.empty()) parts += ", ";
-                parts += (part.composition.empty() ? std::string("monoisotopic") : part.composition) + " (" +
-                         Fixed(part.share * 100, 0) + "%)";
+                parts +=
+                    (part.composition.empty() ? std::string("monoisotopic") : part.composition) +
+                    " (" + Fixed(part.share * 100, 0) + "%)";
             }
             m_figure.centroids.push_back({c.mz, c.intensity, parts});
         }
-        m_figure.profileName = "Profile, " + ResolutionText(m_power.r, m_power.referenceMz, m_power.instrument);
+        m_figure.profileName =
+            "Profile, " + ResolutionText(m_power.r, m_power.referenceMz, m_power.instrument);
         ScaleSticksToProfile();
     }
 
@@ -343,8 +354,9 @@ void WorkbenchCore::ScaleSticksToProfile() {
     // R = 60,000, where 13C3 (the most probable isotopologue) shares its peak with a dozen
     // others, S is about 1.8 x its p, so its stick stands at about 55 %.
     if (m_figure.fineSticks.empty() || m_figure.centroids.empty()) return;
-    const auto tallest = std::max_element(m_figure.centroids.begin(), m_figure.centroids.end(),
-                                          [](const StickPeak& a, const StickPeak& b) { return a.intensity < b.intensity; });
+    const auto tallest = std::max_element(
+        m_figure.centroids.begin(), m_figure.centroids.end(),
+        [](const StickPeak& a, const StickPeak& b) { return a.intensity < b.intensity; });
     const double c = tallest->mz;
     const double w = m_power.FwhmAt(c);
     if (!(w > 0) || !std::isfinite(w)) return;
@@ -362,7 +374,8 @@ std::vector<WorkbenchCore::TableRow> WorkbenchCore::TableRows() const {
     std::vector<TableRow> rows;
     const std::vector<StickPeak>& peaks = m_power.r > 0 ? m_figure.centroids : m_figure.unitSticks;
     rows.reserve(peaks.size());
-    for (const StickPeak& p : peaks) rows.push_back({Fixed(p.mz, 5), Fixed(p.intensity, 2), p.composition});
+    for (const StickPeak& p : peaks)
+        rows.push_back({Fixed(p.mz, 5), Fixed(p.intensity, 2), p.composition});
     return rows;
 }
 
@@ -370,22 +383,26 @@ std::string WorkbenchCore::TableText() const {
     std::string text = m_figure.title + "\n";
     text += m_nIonCharge == 0 ? "Mass (Da)" : "m/z";
     text += "\tIntensity (%)\tComposition\n";
-    for (const TableRow& row : TableRows()) text += row.mz + "\t" + row.intensity + "\t" + row.composition + "\n";
+    for (const TableRow& row : TableRows())
+        text += row.mz + "\t" + row.intensity + "\t" + row.composition + "\n";
     return text;
 }
 
-void AddMirror(FigureData& data, const CandidateScore& score, std::span<const MeasuredPeak> measured,
-               const ComparisonWindow& window) {
+void AddMirror(FigureData& data, const CandidateScore& score,
+               std::span<const MeasuredPeak> measured, const ComparisonWindow& window) {
     data.measured.clear();
     data.matches.clear();
     double anchor = 0;
     for (const PeakComparison& p : score.peaks) {
         if (!p.bFound) continue;
-        data.matches.push_back({p.expectedMz, p.expectedIntensity, p.measuredMz, p.measuredIntensity});
+        data.matches.push_back(
+            {p.expectedMz, p.expectedIntensity, p.measuredMz, p.measuredIntensity});
         if (!p.bAnchor || !(p.measuredIntensity > 0)) continue;
-        const auto at = std::lower_bound(measured.begin(), measured.end(), p.measuredMz,
-                                         [](const MeasuredPeak& m, double mz) { return m.mz < mz; });
-        if (at != measured.end() && at->mz == p.measuredMz) anchor = at->intensity * 100 / p.measuredIntensity;
+        const auto at =
+            std::lower_bound(measured.begin(), measured.end(), p.measuredMz,
+                             [](const MeasuredPeak& m, double mz) { return m.mz < mz; });
+        if (at != measured.end() && at->mz == p.measuredMz)
+            anchor = at->intensity * 100 / p.measuredIntensity;
     }
     if (!(anchor > 0)) anchor = window.tallestInside;
     if (!(anchor > 0)) return;
@@ -395,7 +412,8 @@ void AddMirror(FigureData& data, const CandidateScore& score, std::span<const Me
     }
 }
 
-bool WorkbenchCore::TakeMeasured(io::MeasuredSpectrum spectrum, std::string name, std::string& error) {
+bool WorkbenchCore::TakeMeasured(io::MeasuredSpectrum spectrum, std::string name,
+                                 std::string& error) {
     if (spectrum.bProfile) spectrum.peaks = io::CentroidProfile(spectrum.peaks);
     if (spectrum.peaks.empty()) {
         error = name + ": no peaks";
@@ -412,7 +430,8 @@ bool WorkbenchCore::OpenMeasuredFile(const std::string& path, std::string& error
     io::MeasuredFormat format = io::MeasuredFormat::PeakList;
     if (!io::ReadMeasuredFile(path, io::SpectrumChoice{}, spectrum, format, error)) return false;
     const std::size_t slash = path.find_last_of('/');
-    return TakeMeasured(std::move(spectrum), slash == std::string::npos ? path : path.substr(slash + 1), error);
+    return TakeMeasured(std::move(spectrum),
+                        slash == std::string::npos ? path : path.substr(slash + 1), error);
 }
 
 bool WorkbenchCore::PasteMeasured(std::string_view text, std::string& error) {
@@ -438,12 +457,14 @@ void WorkbenchCore::CompareMeasured() {
     if (m_measured.empty()) return;
     // The pattern compared: the profile's centroids, or at unit resolution the unit peaks,
     // in % of the tallest.
-    const std::vector<StickPeak>& sticks = !m_figure.centroids.empty() ? m_figure.centroids : m_figure.unitSticks;
+    const std::vector<StickPeak>& sticks =
+        !m_figure.centroids.empty() ? m_figure.centroids : m_figure.unitSticks;
     double top = 0;
     for (const StickPeak& p : sticks) top = std::max(top, p.intensity);
     CandidatePattern pattern;
     for (const StickPeak& p : sticks) {
-        if (top > 0 && p.intensity * 100 / top >= kCentroidFloor) pattern.peaks.push_back({p.mz, p.intensity * 100 / top});
+        if (top > 0 && p.intensity * 100 / top >= kCentroidFloor)
+            pattern.peaks.push_back({p.mz, p.intensity * 100 / top});
     }
     if (pattern.peaks.empty()) {
         m_strComparison = "No pattern to compare with " + m_strMeasuredName;
@@ -455,8 +476,8 @@ void WorkbenchCore::CompareMeasured() {
     ComparisonWindow window;
     std::vector<CandidateScore> scores;
     std::string error;
-    if (ComparePatterns(m_measured, std::span<const CandidatePattern>(&pattern, 1), settings, window, scores,
-                        error) != CompareOutcome::Done ||
+    if (ComparePatterns(m_measured, std::span<const CandidatePattern>(&pattern, 1), settings,
+                        window, scores, error) != CompareOutcome::Done ||
         scores.empty()) {
         m_strComparison = m_strMeasuredName + ": " + error;
         return;
@@ -466,9 +487,9 @@ void WorkbenchCore::CompareMeasured() {
     AddMirror(m_figure, m_score, m_measured, window);
     m_figure.measuredName = "Measured (" + m_strMeasuredName + ")";
     if (m_figure.centroids.empty()) m_figure.centroidName = "Centroids";
-    m_strComparison = "Score " + Fixed(m_score.score, 3) + ", cosine " + Fixed(m_score.cosine, 4) + " against " +
-                      m_strMeasuredName + ": " + std::to_string(m_score.matched) + " matched, " +
-                      std::to_string(m_score.missing) + " missing, " +
+    m_strComparison = "Score " + Fixed(m_score.score, 3) + ", cosine " + Fixed(m_score.cosine, 4) +
+                      " against " + m_strMeasuredName + ": " + std::to_string(m_score.matched) +
+                      " matched, " + std::to_string(m_score.missing) + " missing, " +
                       std::to_string(m_score.unexplained.size()) + " unexplained";
     m_figure.title += "   score " + Fixed(m_score.score, 3);
 }
@@ -477,9 +498,11 @@ std::vector<std::string> WorkbenchCore::PeakErrorLines() const {
     std::vector<std::string> lines;
     if (!m_bCompared) return lines;
     for (const PeakComparison& p : m_score.peaks) {
-        std::string line = "m/z " + Fixed(p.expectedMz, 5) + "  " + Fixed(p.expectedIntensity, 2) + " %  ";
+        std::string line =
+            "m/z " + Fixed(p.expectedMz, 5) + "  " + Fixed(p.expectedIntensity, 2) + " %  ";
         if (p.bFound) {
-            line += "measured " + Fixed(p.measuredIntensity, 2) + " %  " + FormatNumber("%+.1f ppm", p.ppmError);
+            line += "measured " + Fixed(p.measuredIntensity, 2) + " %  " +
+                    FormatNumber("%+.1f ppm", p.ppmError);
         } else {
             line += "missing";
         }

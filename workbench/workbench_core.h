@@ -48,10 +48,10 @@ struct WorkbenchSettings {
     double resolution = 60000;  // R at referenceMz; 0 = unit resolution
     double referenceMz = 200;   // m/z
     Instrument instrument = Instrument::Orbitrap;
-    std::string ion;            // the ion field, "" = the molecule of the charge radios
+    std::string ion;  // the ion field, "" = the molecule of the charge radios
     FigureLayers layers;
-    std::string geometry;       // the window's geometry as the window writes it (opaque)
-    FinderSettings finder;      // the formula finder panel's tolerance, ranges and rules
+    std::string geometry;   // the window's geometry as the window writes it (opaque)
+    FinderSettings finder;  // the formula finder panel's tolerance, ranges and rules
 
     // Values that cannot be read keep their defaults; a resolution out of (0, 1e8] reads as
     // the default.
@@ -70,11 +70,11 @@ enum class WorkOutcome { Done, Failed, Cancelled };
 // Turns `data` into a mirror plot of one comparison: the measured peaks of the window below
 // the axis, in % of the measured peak the candidate's anchor matched (of the window's tallest
 // when the anchor found nothing), and each matched pair joined. `measured` sorted by m/z.
-void AddMirror(FigureData& data, const CandidateScore& score, std::span<const MeasuredPeak> measured,
-               const ComparisonWindow& window);
+void AddMirror(FigureData& data, const CandidateScore& score,
+               std::span<const MeasuredPeak> measured, const ComparisonWindow& window);
 
 class WorkbenchCore {
-public:
+  public:
     // The main dialog's molecule as typed ("C8H10N4O2", "Ph2CO") and its charge radio.
     void SetMolecule(std::string_view formula, ChargeState charge);
     // The ion field: empty for the molecule of the charge radios, else an ion as --ion
@@ -134,7 +134,7 @@ public:
     // TAB between columns, LF after each line.
     std::string TableText() const;
 
-private:
+  private:
     void ScaleSticksToProfile();
     WorkOutcome CalculateFigure(const WorkProgress& progress, std::string& message);
     bool TakeMeasured(io::MeasuredSpectrum spectrum, std::string name, std::string& error);

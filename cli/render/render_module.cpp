@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // libquarvex_render.so: the pages of quarvex-cli that need Qt, drawn on QtGui alone (no
 // widgets) on the offscreen platform. See cli/render_module.h.
+#include "cli/render_module.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -15,7 +17,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "cli/render_module.h"
 #include "platform/list_box_lines.h"
 #include "platform/list_rows.h"
 #include "platform/qt/qt_drawing_device.h"
@@ -31,7 +32,7 @@ namespace {
 
 // The rows and summary lines of a page, read as the window's controls are read.
 class PageRows final : public platform::ListRows {
-public:
+  public:
     explicit PageRows(const PlotPage& page) : m_page(page) {}
     int GetColumnCount() const override { return 3; }
     int GetItemCount() const override { return static_cast<int>(m_page.rows.size()); }
@@ -48,12 +49,12 @@ public:
     platform::RowAttributes GetItemAttributes(int) const override { return {}; }
     void SetItemAttributes(int, const platform::RowAttributes&) override {}
 
-private:
+  private:
     const PlotPage& m_page;
 };
 
 class PageSummary final : public platform::ListBoxLines {
-public:
+  public:
     explicit PageSummary(const PlotPage& page) : m_page(page) {}
     void ResetContent() override {}
     int AddString(std::string_view) override { return -1; }
@@ -63,7 +64,7 @@ public:
         if (index >= 0 && index < GetCount()) line = m_page.summary[static_cast<size_t>(index)];
     }
 
-private:
+  private:
     const PlotPage& m_page;
 };
 
@@ -94,7 +95,7 @@ std::string ToStd(const QByteArray& bytes) {
 }
 
 class QtPlotRenderer final : public PlotRenderer {
-public:
+  public:
     explicit QtPlotRenderer(const PageSetup& setup)
         : m_setup(setup),
           m_nWidth(ToPixels(setup.widthMm, setup.dpi)),
@@ -133,7 +134,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool Svg(const PlotPage& page, std::string& bytes, std::string& error) {
         QByteArray svg;
         QBuffer buffer(&svg);
@@ -220,7 +221,7 @@ private:
 };
 
 class QtFigureRenderer final : public FigureRenderer {
-public:
+  public:
     explicit QtFigureRenderer(const PageSetup& setup) : m_writer(ExportSetupOf(setup)) {}
 
     bool AddPage(const FigurePage& page, std::string& bytes, std::string& error) override {
@@ -244,7 +245,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static workbench::ExportSetup ExportSetupOf(const PageSetup& setup) {
         workbench::ExportSetup out;
         out.format = setup.format == PlotFormat::Svg   ? workbench::ExportFormat::Svg
@@ -259,7 +260,7 @@ private:
 };
 
 class QtRenderModule final : public RenderModule {
-public:
+  public:
     std::unique_ptr<PlotRenderer> CreatePlotRenderer(const PageSetup& setup) override {
         return std::make_unique<QtPlotRenderer>(setup);
     }
@@ -278,7 +279,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static constexpr int kCliScreenLogPixelsY = 96;
 };
 

@@ -12,17 +12,17 @@ namespace quarvex::platform {
 using CallLog = std::vector<std::string>;
 
 class RecordsCalls {
-public:
+  public:
     // Starts (or, with nullptr, stops) writing the calls into `log`.
     void RecordTo(CallLog* log) { m_pLog = log; }
 
-protected:
+  protected:
     bool Recording() const { return m_pLog != nullptr; }
     void Record(std::string line) const {
         if (m_pLog) m_pLog->push_back(std::move(line));
     }
 
-private:
+  private:
     CallLog* m_pLog = nullptr;
 };
 

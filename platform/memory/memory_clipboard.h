@@ -12,7 +12,7 @@
 namespace quarvex::platform {
 
 class MemoryClipboard final : public Clipboard, public RecordsCalls {
-public:
+  public:
     bool SetData(const std::vector<ClipboardFormat>& formats) override {
         if (Recording()) {
             std::string line = "SetClipboardData";
@@ -37,7 +37,7 @@ public:
     // A clipboard that another program holds open: SetData fails.
     void SetLocked(bool locked) { m_bLocked = locked; }
 
-private:
+  private:
     std::vector<ClipboardFormat> m_formats;
     int m_nSets = 0;
     bool m_bLocked = false;

@@ -12,7 +12,7 @@
 namespace quarvex::platform {
 
 class MemoryDialogItems final : public DialogItems, public RecordsCalls {
-public:
+  public:
     void GetDlgItemText(int controlId, std::string& text) const override {
         const auto found = m_texts.find(controlId);
         if (found != m_texts.end()) {
@@ -28,7 +28,8 @@ public:
     }
     void LimitText(int controlId, int maxChars) override {
         m_limits[controlId] = maxChars;
-        if (Recording()) Record("LimitText " + std::to_string(controlId) + " " + std::to_string(maxChars));
+        if (Recording())
+            Record("LimitText " + std::to_string(controlId) + " " + std::to_string(maxChars));
     }
     void GotoDlgCtrl(int controlId) override {
         m_nFocus = controlId;
@@ -52,7 +53,7 @@ public:
     }
     int Focus() const { return m_nFocus; }
 
-private:
+  private:
     std::map<int, std::string> m_texts;
     std::map<int, int> m_limits;
     int m_nInvalidations = 0;

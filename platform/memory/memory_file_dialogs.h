@@ -13,7 +13,7 @@
 namespace quarvex::platform {
 
 class MemoryFileDialogs final : public FileDialogs {
-public:
+  public:
     // The next save dialog confirms `path`; std::nullopt cancels it.
     void Queue(std::optional<std::string> path) { m_answers.push_back(std::move(path)); }
 
@@ -30,7 +30,7 @@ public:
 
     const std::vector<SaveDialogRequest>& Requests() const { return m_requests; }
 
-private:
+  private:
     std::deque<std::optional<std::string>> m_answers;
     std::vector<SaveDialogRequest> m_requests;
 };

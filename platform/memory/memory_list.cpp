@@ -126,7 +126,8 @@ void MemoryList::AutoSizeColumnUseHeader(int column) {
 }
 
 void MemoryList::SetColumnWidth(int column, int width) {
-    if (column >= 0 && column < GetColumnCount()) m_columns[static_cast<size_t>(column)].width = width;
+    if (column >= 0 && column < GetColumnCount())
+        m_columns[static_cast<size_t>(column)].width = width;
 }
 
 void MemoryList::SetColumnFormat(int column, unsigned format) {

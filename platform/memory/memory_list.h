@@ -12,7 +12,7 @@
 namespace quarvex::platform {
 
 class MemoryList final : public ListRows, public ListHeader, public RecordsCalls {
-public:
+  public:
     struct Column {
         std::string title;
         int width = 0;
@@ -53,7 +53,7 @@ public:
     unsigned FullState(int row) const;
     void SetFullState(int row, unsigned state);
 
-private:
+  private:
     struct Row {
         std::vector<std::string> cells;  // grows on demand up to the column count
         RowAttributes attributes;

@@ -12,7 +12,7 @@
 namespace quarvex::platform {
 
 class MemoryListBox final : public ListBoxLines, public RecordsCalls {
-public:
+  public:
     void ResetContent() override {
         m_lines.clear();
         Record("ResetContent");
@@ -33,7 +33,7 @@ public:
 
     const std::vector<std::string>& Lines() const { return m_lines; }
 
-private:
+  private:
     std::vector<std::string> m_lines;
 };
 

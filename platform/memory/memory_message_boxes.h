@@ -14,7 +14,7 @@ namespace quarvex::platform {
 const char* MessageIconName(MessageIcon icon);
 
 class MemoryMessageBoxes final : public MessageBoxes, public RecordsCalls {
-public:
+  public:
     struct Message {
         std::string text;
         std::string caption;
@@ -33,7 +33,7 @@ public:
     const std::vector<Message>& Messages() const { return m_messages; }
     void Clear() { m_messages.clear(); }
 
-private:
+  private:
     std::vector<Message> m_messages;
 };
 

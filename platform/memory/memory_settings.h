@@ -14,7 +14,7 @@
 namespace quarvex::platform {
 
 class MemorySettings final : public SettingsStore, public RecordsCalls {
-public:
+  public:
     std::string GetProfileString(std::string_view section, std::string_view entry,
                                  std::string_view defaultValue) const override {
         const auto found = m_values.find(Key(section, entry));
@@ -59,7 +59,7 @@ public:
     // A store that refuses every write (the writes still go into the log).
     void SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
 
-private:
+  private:
     using KeyType = std::pair<std::string, std::string>;
     static KeyType Key(std::string_view section, std::string_view entry) {
         return {std::string(section), std::string(entry)};

@@ -20,7 +20,7 @@
 namespace quarvex::platform {
 
 class RecordingDevice : public DrawingDevice, public RecordsCalls {
-public:
+  public:
     static constexpr ObjectHandle kDefaultPen = 1;
     static constexpr ObjectHandle kDefaultFont = 2;
 
@@ -61,7 +61,7 @@ public:
 
     static std::string ColorText(ColorRef color);  // "#rrggbb"
 
-private:
+  private:
     struct Object {
         bool isPen = false;
         PenSpec pen;

@@ -12,7 +12,7 @@
 namespace quarvex::platform {
 
 class RecordingPictureRecorder final : public PictureRecorder {
-public:
+  public:
     explicit RecordingPictureRecorder(int screenWidth = 1920, int screenHeight = 1080)
         : m_nWidth(screenWidth), m_nHeight(screenHeight) {}
 
@@ -31,7 +31,7 @@ public:
     int Recorded() const { return m_nRecorded; }
     bool LastClean() const { return m_bLastClean; }
 
-private:
+  private:
     int m_nWidth;
     int m_nHeight;
     int m_nRecorded = 0;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/dialog_builder.h"
 
-#include <algorithm>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/qt/qt_static_text.h"
@@ -126,9 +126,9 @@ QRect FreeRoomOf(const DialogTemplate& dialog, const ControlTemplate& control,
     DialogUnitRect room{r.x, r.y, around->x + around->cx - r.x, around->y + around->cy - r.y};
     if (IsOneLineStatic(control)) room.cy = r.cy;
     for (const ControlTemplate& other : dialog.controls) {
-        if (&other == &control || other.kind == ControlKind::GroupBox ||
-            other.HasStyle("hidden") || !Inside(other.rect, *around) ||
-            !Intersect(other.rect, room) || Intersect(other.rect, r)) {
+        if (&other == &control || other.kind == ControlKind::GroupBox || other.HasStyle("hidden") ||
+            !Inside(other.rect, *around) || !Intersect(other.rect, room) ||
+            Intersect(other.rect, r)) {
             continue;
         }
         if (other.rect.x >= r.x + r.cx) {
@@ -157,8 +157,8 @@ QRect DialogBaseUnits::Map(const DialogUnitRect& rect) const {
 
 DialogBaseUnits MeasureDialogBaseUnits(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int width =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int width = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     DialogBaseUnits units;
     units.cx = (width / 26 + 1) / 2;
     units.cy = metrics.height();

@@ -50,7 +50,7 @@ QIcon LoadIconResource(int id);
 
 // The widgets of a built template.
 class DialogControls {
-public:
+  public:
     // The control with `id` (nullptr when the template has none), as a widget class or any
     // base of it: Item<QLineEdit>(1000).
     QWidget* Item(int id) const;
@@ -62,7 +62,7 @@ public:
     const DialogTemplate& Template() const { return m_template; }
     const DialogBaseUnits& Units() const { return m_units; }
 
-private:
+  private:
     friend bool BuildDialog(const DialogTemplate&, QWidget*, DialogControls&);
     DialogTemplate m_template;
     DialogBaseUnits m_units;

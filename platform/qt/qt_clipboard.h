@@ -7,7 +7,7 @@
 namespace quarvex::platform {
 
 class QtClipboard final : public Clipboard {
-public:
+  public:
     bool SetData(const std::vector<ClipboardFormat>& formats) override;
 };
 

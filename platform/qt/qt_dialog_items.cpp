@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qt_dialog_items.h"
 
-#include <algorithm>
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "platform/qt/qt_static_text.h"
 
@@ -45,8 +45,8 @@ void QtDialogItems::SetDlgItemText(int controlId, std::string_view text) {
     const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (auto* edit = qobject_cast<QLineEdit*>(item)) {
         if (edit->property(kLimitProperty).isValid()) {
-            edit->setMaxLength(std::max(edit->property(kLimitProperty).toInt(),
-                                        static_cast<int>(value.size())));
+            edit->setMaxLength(
+                std::max(edit->property(kLimitProperty).toInt(), static_cast<int>(value.size())));
         }
         edit->setText(value);
     } else if (auto* oneLine = qobject_cast<QtStaticText*>(item)) {

@@ -13,7 +13,7 @@
 namespace quarvex::platform {
 
 class QtDialogItems final : public DialogItems {
-public:
+  public:
     QtDialogItems(QWidget* dialog, const DialogControls& controls)
         : m_pDialog(dialog), m_controls(controls) {}
 
@@ -23,7 +23,7 @@ public:
     void GotoDlgCtrl(int controlId) override;
     void Invalidate() override;
 
-private:
+  private:
     QPointer<QWidget> m_pDialog;
     const DialogControls& m_controls;
 };

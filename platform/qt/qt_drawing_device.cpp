@@ -36,7 +36,8 @@ Qt::PenStyle ToQtStyle(PenStyle style) {
 QColor ToQColor(ColorRef color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
 
 DeviceMetrics DeviceMetrics::Of(const QPaintDevice& device) {
-    return DeviceMetrics{device.width(), device.height(), device.logicalDpiX(), device.logicalDpiY()};
+    return DeviceMetrics{device.width(), device.height(), device.logicalDpiX(),
+                         device.logicalDpiY()};
 }
 
 QFont QtDrawingDevice::DefaultFontFor(const QPaintDevice& device) {
@@ -224,7 +225,9 @@ void QtDrawingDevice::LineTo(int x, int y) {
     m_nY = y;
 }
 
-void QtDrawingDevice::TextOut(int x, int y, std::string_view text) { DrawTextAt(x, y, text, false); }
+void QtDrawingDevice::TextOut(int x, int y, std::string_view text) {
+    DrawTextAt(x, y, text, false);
+}
 
 void QtDrawingDevice::TextOutRightAligned(int x, int y, std::string_view text) {
     DrawTextAt(x, y, text, true);
@@ -294,10 +297,12 @@ void QtDrawingDevice::FrameRect(const Rect& rect, ColorRef color) {
 
 int QtDrawingDevice::DrawText(std::string_view text, const Rect& rect, unsigned format) {
     const QString string = ToQString(text);
-    int flags = (format & kDtCenter) ? Qt::AlignHCenter : (format & kDtRight) ? Qt::AlignRight
-                                                                               : Qt::AlignLeft;
-    flags |= (format & kDtVCenter) ? Qt::AlignVCenter : (format & kDtBottom) ? Qt::AlignBottom
-                                                                              : Qt::AlignTop;
+    int flags = (format & kDtCenter)  ? Qt::AlignHCenter
+                : (format & kDtRight) ? Qt::AlignRight
+                                      : Qt::AlignLeft;
+    flags |= (format & kDtVCenter)  ? Qt::AlignVCenter
+             : (format & kDtBottom) ? Qt::AlignBottom
+                                    : Qt::AlignTop;
     if (format & kDtSingleLine) flags |= Qt::TextSingleLine;
     const QRect box(rect.left, rect.top, rect.Width(), rect.Height());
     const QRect bounds = m_fontMetrics.boundingRect(box, flags, string);

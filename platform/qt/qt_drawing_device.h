@@ -35,7 +35,7 @@ struct DeviceMetrics {
 };
 
 class QtDrawingDevice final : public DrawingDevice {
-public:
+  public:
     static constexpr ObjectHandle kDefaultPen = 1;
     static constexpr ObjectHandle kDefaultFont = 2;
 
@@ -50,7 +50,8 @@ public:
     // A QFont for `spec` on `device` (fontconfig picks the nearest installed face): a
     // negative height is the em (character) height, a positive one the cell height
     // (ascent + descent), 0 the size of `fallback`.
-    static QFont ResolveFont(const FontSpec& spec, const QPaintDevice& device, const QFont& fallback);
+    static QFont ResolveFont(const FontSpec& spec, const QPaintDevice& device,
+                             const QFont& fallback);
 
     Size GetTextExtent(std::string_view text) const override;
     int GetDeviceCaps(DeviceCap cap) const override;
@@ -85,7 +86,7 @@ public:
     // From now on each text drawn is noted in `notes` (nullptr: none), for FinishSvgText.
     void NoteTexts(SvgTextNotes* notes) { m_pNotes = notes; }
 
-private:
+  private:
     struct Object {
         bool isPen = false;
         PenSpec pen;

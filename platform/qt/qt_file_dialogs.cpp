@@ -21,7 +21,8 @@ QStringList QtNameFilters(const std::string& filter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString description = parts[i].trimmed();
         const qsizetype bracket = description.lastIndexOf(u'(');
-        if (bracket > 0 && description.endsWith(u')')) description = description.left(bracket).trimmed();
+        if (bracket > 0 && description.endsWith(u')'))
+            description = description.left(bracket).trimmed();
         QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
         for (QString& pattern : patterns) {
             pattern = pattern.trimmed();

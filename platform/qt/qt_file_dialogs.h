@@ -21,14 +21,14 @@ QStringList QtNameFilters(const std::string& filter);
 QString DefaultSaveFolder();
 
 class QtFileDialogs final : public FileDialogs {
-public:
+  public:
     // Runs the dialog and returns its result code; the tests answer it without showing it.
     using ExecFunction = std::function<int(QFileDialog&)>;
     explicit QtFileDialogs(ExecFunction exec = nullptr);
 
     bool GetSaveFileName(const SaveDialogRequest& request, std::string& path) override;
 
-private:
+  private:
     ExecFunction m_exec;
 };
 

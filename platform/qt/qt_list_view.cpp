@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qt_list_view.h"
 
-#include <algorithm>
 #include <QFontMetrics>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 
 #include "resources/resources.h"
 
@@ -75,7 +75,8 @@ bool ListViewModel::Overflows(const QTableView& view, int column, const QString&
     // As the item delegate lays a cell out: a margin of the focus frame plus one pixel on
     // each side of the text.
     const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
-    return QFontMetrics(view.font()).horizontalAdvance(text) + 2 * margin > view.columnWidth(column);
+    return QFontMetrics(view.font()).horizontalAdvance(text) + 2 * margin >
+           view.columnWidth(column);
 }
 
 QVariant ListViewModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -169,8 +170,8 @@ void ArrowHeaderView::paintSection(QPainter* painter, const QRect& rect, int log
     if (bitmap.isNull()) return;
     // Just right of the title, kept inside the section.
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
-    const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString()
-                                  : QString();
+    const QString title =
+        model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
     int x = rect.left() + margin + fontMetrics().horizontalAdvance(title) + margin;
     x = std::min(x, rect.right() - margin - bitmap.width());
     x = std::max(x, rect.left());
@@ -254,13 +255,13 @@ void QtListView::SetItemAttributes(int row, const RowAttributes& attributes) {
     const QModelIndex at = m_pModel->index(row, 0);
     const bool selected = (attributes.state & kRowSelected) != 0;
     if (selected != selection->isRowSelected(row, QModelIndex())) {
-        selection->select(at, (selected ? QItemSelectionModel::Select
-                                        : QItemSelectionModel::Deselect) |
-                                  QItemSelectionModel::Rows);
+        selection->select(at,
+                          (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                              QItemSelectionModel::Rows);
     }
     const bool focused = (attributes.state & kRowFocused) != 0;
-    const bool isCurrent = selection->currentIndex().isValid() &&
-                           selection->currentIndex().row() == row;
+    const bool isCurrent =
+        selection->currentIndex().isValid() && selection->currentIndex().row() == row;
     if (focused && !isCurrent) {
         selection->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
     } else if (!focused && isCurrent) {

@@ -31,7 +31,7 @@ QPixmap LoadArrowBitmap(int id, const QPalette& palette);
 
 class ListViewModel final : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     struct Row {
         std::vector<std::string> cells;  // one per column
         unsigned state = 0;              // bits other than selected and focused
@@ -59,7 +59,7 @@ public:
     // Whether `text` is wider than `column` of `view` with the cell's margins.
     static bool Overflows(const QTableView& view, int column, const QString& text);
 
-private:
+  private:
     QPointer<QTableView> m_pView;
     std::vector<std::string> m_titles;
     std::vector<Row> m_rows;
@@ -69,22 +69,22 @@ private:
 // of its title.
 class ArrowHeaderView final : public QHeaderView {
     Q_OBJECT
-public:
+  public:
     explicit ArrowHeaderView(QWidget* parent);
     void SetArrow(int section, SortArrow arrow);
     SortArrow Arrow(int section) const;
 
-protected:
+  protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
-private:
+  private:
     std::vector<SortArrow> m_arrows;  // by logical section
     QPixmap m_ascending;
     QPixmap m_descending;
 };
 
 class QtListView final : public ListRows, public ListHeader {
-public:
+  public:
     // Takes over `view` (made by the dialog builder): model, header, report look.
     explicit QtListView(QTableView* view);
 
@@ -109,7 +109,7 @@ public:
     ArrowHeaderView* Header() const { return m_pHeader; }
     ListViewModel* Model() const { return m_pModel; }
 
-private:
+  private:
     QPointer<QTableView> m_pView;
     ListViewModel* m_pModel;     // owned by the view
     ArrowHeaderView* m_pHeader;  // owned by the view
@@ -117,7 +117,7 @@ private:
 
 // The hidden summary list box over a QListWidget; the lines are kept as written.
 class QtListBox final : public ListBoxLines {
-public:
+  public:
     explicit QtListBox(QListWidget* list) : m_pList(list) {}
 
     void ResetContent() override;
@@ -125,7 +125,7 @@ public:
     int GetCount() const override { return static_cast<int>(m_lines.size()); }
     void GetText(int index, std::string& line) const override;
 
-private:
+  private:
     QListWidget* m_pList;
     std::vector<std::string> m_lines;
 };

@@ -15,13 +15,13 @@ namespace quarvex::platform {
 int TitleBarWidthFor(const QString& caption);
 
 class QtMessageBoxes final : public MessageBoxes {
-public:
+  public:
     explicit QtMessageBoxes(QWidget* owner = nullptr) : m_pOwner(owner) {}
     void SetOwner(QWidget* owner) { m_pOwner = owner; }
 
     void Show(std::string_view text, std::string_view caption, MessageIcon icon) override;
 
-private:
+  private:
     QPointer<QWidget> m_pOwner;
 };
 

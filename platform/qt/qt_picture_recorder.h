@@ -15,7 +15,7 @@ class QPaintDevice;
 namespace quarvex::platform {
 
 class QtPictureRecorder final : public PictureRecorder {
-public:
+  public:
     // `reference` measures the text and gives the resolution; `screenSize` is the page.
     QtPictureRecorder(const QPaintDevice& reference, QSize screenSize);
 
@@ -24,7 +24,7 @@ public:
     // White pixels around what was drawn.
     static constexpr int kPictureMargin = 2;
 
-private:
+  private:
     const QPaintDevice& m_reference;
     QSize m_screenSize;
 };

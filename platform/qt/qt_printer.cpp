@@ -58,8 +58,8 @@ PrintDialogResult QtPrintDialogs::ShowPrintDialog(PrintDialogRequest& request,
         request.toPage = qprinter->toPage();
     }
     // "Print to File": each document would replace the file named here.
-    const bool toFile = qprinter->outputFormat() == QPrinter::PdfFormat ||
-                        !qprinter->outputFileName().isEmpty();
+    const bool toFile =
+        qprinter->outputFormat() == QPrinter::PdfFormat || !qprinter->outputFileName().isEmpty();
     std::unique_ptr<QtPrinterDevice> device = MakeQtPrinterDevice(std::move(qprinter));
     device->SetPrintsToFile(toFile);
     printer = std::move(device);

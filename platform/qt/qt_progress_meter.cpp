@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qt_progress_meter.h"
 
-#include <algorithm>
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace quarvex::platform {
 
@@ -22,9 +22,9 @@ bool QtProgressMeter::Report(long long done, long long total) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             return true;
         }
-        m_pDialog = std::make_unique<QProgressDialog>(
-            QStringLiteral("Calculating the isotope pattern..."), QStringLiteral("Cancel"), 0,
-            kSteps, m_pOwner.data());
+        m_pDialog =
+            std::make_unique<QProgressDialog>(QStringLiteral("Calculating the isotope pattern..."),
+                                              QStringLiteral("Cancel"), 0, kSteps, m_pOwner.data());
         m_pDialog->setWindowTitle(QStringLiteral("Quarvex"));
         m_pDialog->setWindowModality(Qt::WindowModal);
         m_pDialog->setAutoClose(false);

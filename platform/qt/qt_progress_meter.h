@@ -16,7 +16,7 @@
 namespace quarvex::platform {
 
 class QtProgressMeter final : public ProgressMeter {
-public:
+  public:
     static constexpr int kDelayMs = 333;  // before the dialog is shown
     static constexpr int kSteps = 1000;   // resolution of the bar
 
@@ -31,7 +31,7 @@ public:
     // The dialog while it is shown, else null.
     QProgressDialog* Dialog() const { return m_pDialog.get(); }
 
-private:
+  private:
     QPointer<QWidget> m_pOwner;
     QElapsedTimer m_timer;
     std::unique_ptr<QProgressDialog> m_pDialog;

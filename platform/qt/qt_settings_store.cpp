@@ -23,7 +23,8 @@ QString ValueText(const QVariant& value) {
 }  // namespace
 
 QtSettingsStore::QtSettingsStore()
-    : m_settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kSettingsOrganization),
+    : m_settings(QSettings::IniFormat, QSettings::UserScope,
+                 QString::fromLatin1(kSettingsOrganization),
                  QString::fromLatin1(kSettingsApplication)) {}
 
 QtSettingsStore::QtSettingsStore(const QString& filePath)
@@ -51,8 +52,7 @@ bool QtSettingsStore::WriteProfileString(std::string_view section, std::string_v
                  QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
 }
 
-bool QtSettingsStore::WriteProfileInt(std::string_view section, std::string_view entry,
-                                      int value) {
+bool QtSettingsStore::WriteProfileInt(std::string_view section, std::string_view entry, int value) {
     return Write(section, entry, QString::number(value));
 }
 

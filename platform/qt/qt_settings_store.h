@@ -20,7 +20,7 @@ inline constexpr const char* kSettingsOrganization = "Tarnveld Software quarvex"
 inline constexpr const char* kSettingsApplication = "quarvex";
 
 class QtSettingsStore final : public SettingsStore {
-public:
+  public:
     // The user's file of the organisation and application above.
     QtSettingsStore();
     // A file of its own (the tests).
@@ -36,7 +36,7 @@ public:
 
     QString FileName() const { return m_settings.fileName(); }
 
-private:
+  private:
     bool Write(std::string_view section, std::string_view entry, const QVariant& value);
 
     mutable QSettings m_settings;

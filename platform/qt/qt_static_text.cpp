@@ -9,8 +9,8 @@
 
 namespace quarvex::platform {
 
-QtStaticText::QtStaticText(const QString& text, const QRect& rect, const QRect& room,
-                           bool oneLine, QWidget* parent)
+QtStaticText::QtStaticText(const QString& text, const QRect& rect, const QRect& room, bool oneLine,
+                           QWidget* parent)
     : QLabel(text, parent), m_rcTemplate(rect), m_rcRoom(room.united(rect)), m_bOneLine(oneLine) {
     m_baseFont = font();
     setTextFormat(Qt::PlainText);
@@ -72,12 +72,12 @@ void QtStaticText::Fit() {
         elided = !Fits(font, rect);
         if (m_bOneLine) {
             // Only as wide as the text needs, never narrower than the template.
-            rect.setWidth(std::clamp(TextSize(font, 0).width(), m_rcTemplate.width(),
-                                     m_rcRoom.width()));
+            rect.setWidth(
+                std::clamp(TextSize(font, 0).width(), m_rcTemplate.width(), m_rcRoom.width()));
             rect.setHeight(m_rcTemplate.height());
         } else {
-            rect.setHeight(std::clamp(TextSize(font, rect.width()).height(),
-                                      m_rcTemplate.height(), m_rcRoom.height()));
+            rect.setHeight(std::clamp(TextSize(font, rect.width()).height(), m_rcTemplate.height(),
+                                      m_rcRoom.height()));
         }
     }
     setFont(font);
@@ -112,8 +112,8 @@ void QtStaticText::paintEvent(QPaintEvent* event) {
     // text stays on the line of its neighbours.
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   foregroundRole()));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const int step = QFontMetrics(font()).lineSpacing();
     int y = QFontMetrics(m_baseFont).ascent();
     for (const QString& line : ShownLines()) {

@@ -20,7 +20,7 @@ namespace quarvex::platform {
 
 class QtStaticText final : public QLabel {
     Q_OBJECT
-public:
+  public:
     // Smallest size a text is drawn in before it is cut (points).
     static constexpr double kMinPoints = 6.0;
 
@@ -44,10 +44,10 @@ public:
     const QRect& Room() const { return m_rcRoom; }
     int MaxRight() const { return m_rcRoom.right() + 1; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     // The size the text takes in `font` within `width` (one line: its advance).
     QSize TextSize(const QFont& font, int width) const;
     QStringList Lines(const QFont& font, int width) const;

@@ -16,21 +16,22 @@ namespace {
 QString FamilyList(const QString& family) {
     const QFontInfo info{QFont(family)};
     const QString actual = info.family().isEmpty() ? family : info.family();
-    const QString generic = info.fixedPitch() ? QStringLiteral("monospace")
-                            : actual.contains(QStringLiteral("Serif")) &&
-                                      !actual.contains(QStringLiteral("Sans"))
-                                ? QStringLiteral("serif")
-                                : QStringLiteral("sans-serif");
+    const QString generic =
+        info.fixedPitch() ? QStringLiteral("monospace")
+        : actual.contains(QStringLiteral("Serif")) && !actual.contains(QStringLiteral("Sans"))
+            ? QStringLiteral("serif")
+            : QStringLiteral("sans-serif");
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z][A-Za-z0-9 -]*$"));
-    const QString name = plainName.match(actual).hasMatch()
-                             ? actual
-                             : QLatin1Char('\'') + QString(actual).remove(QLatin1Char('\'')) +
-                                   QLatin1Char('\'');
+    const QString name =
+        plainName.match(actual).hasMatch()
+            ? actual
+            : QLatin1Char('\'') + QString(actual).remove(QLatin1Char('\'')) + QLatin1Char('\'');
     return (name + QStringLiteral(", ") + generic).toHtmlEscaped();
 }
 
 QString Attribute(const QString& attributes, const QString& name) {
-    const QRegularExpression pattern(QStringLiteral("\\s") + name + QStringLiteral("=\"([^\"]*)\""));
+    const QRegularExpression pattern(QStringLiteral("\\s") + name +
+                                     QStringLiteral("=\"([^\"]*)\""));
     return pattern.match(attributes).captured(1);
 }
 
@@ -93,8 +94,8 @@ QByteArray FinishSvgText(const QByteArray& svg, const SvgTextNotes& notes) {
             }
         }
         if (note == nullptr) continue;
-        attributes.replace(xPattern, QStringLiteral(" x=\"") + QString::number(note->anchorX) +
-                                         QLatin1Char('"'));
+        attributes.replace(
+            xPattern, QStringLiteral(" x=\"") + QString::number(note->anchorX) + QLatin1Char('"'));
         const QString anchor = note->anchor == SvgTextAnchor::Middle ? QStringLiteral("middle")
                                                                      : QStringLiteral("end");
         result += QStringView(text).mid(done, match.capturedStart() - done);

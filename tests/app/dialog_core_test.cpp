@@ -31,24 +31,25 @@ const std::string kFullBar(60, '*');
 
 TEST(DialogCore, ReportAndTableOfBenzene) {
     Window window;  // the start-up calculation is C6H6
-    EXPECT_EQ(window.dlg.ReportText(),
-              kC6H6Summary + "\n" + "Isotope Pattern Report for   : C6H6     -> C6H6\n" + kHeader +
-                  "78.046950    100.000000   " + kFullBar + "\n"
-                  "79.050336    6.558444     ****\n"
-                  "80.053733    0.179968     \n"
-                  "81.057151    0.002653     \n"
-                  "82.060607    0.000022     \n"
-                  "83.066826    0.000000     \n"
-                  "84.073084    0.000000     \n");
-    EXPECT_EQ(window.dlg.CopyTableText(),
-              kC6H6Summary + "\n" +
-                  "78.046950\t100.000000\t" + kFullBar + "\n"
-                  "79.050336\t6.558444\t****\n"
-                  "80.053733\t0.179968\t\n"
-                  "81.057151\t0.002653\t\n"
-                  "82.060607\t0.000022\t\n"
-                  "83.066826\t0.000000\t\n"
-                  "84.073084\t0.000000\t\n");
+    EXPECT_EQ(window.dlg.ReportText(), kC6H6Summary + "\n" +
+                                           "Isotope Pattern Report for   : C6H6     -> C6H6\n" +
+                                           kHeader + "78.046950    100.000000   " + kFullBar +
+                                           "\n"
+                                           "79.050336    6.558444     ****\n"
+                                           "80.053733    0.179968     \n"
+                                           "81.057151    0.002653     \n"
+                                           "82.060607    0.000022     \n"
+                                           "83.066826    0.000000     \n"
+                                           "84.073084    0.000000     \n");
+    EXPECT_EQ(window.dlg.CopyTableText(), kC6H6Summary + "\n" + "78.046950\t100.000000\t" +
+                                              kFullBar +
+                                              "\n"
+                                              "79.050336\t6.558444\t****\n"
+                                              "80.053733\t0.179968\t\n"
+                                              "81.057151\t0.002653\t\n"
+                                              "82.060607\t0.000022\t\n"
+                                              "83.066826\t0.000000\t\n"
+                                              "84.073084\t0.000000\t\n");
     EXPECT_TRUE(window.messages.Messages().empty());
 }
 
@@ -65,10 +66,10 @@ TEST(DialogCore, TheEntryReadsTextPastedFromDocuments) {
         const char* typed;
         const char* expanded;
     } cases[] = {
-        {"C\u2086H\u2081\u2082O\u2086", "C6H12O6"},           // subscript digits
-        {"CuSO\u2084\u00b75H\u2082O", "H10O9CuS"},             // middle dot
-        {"CuSO4\u20225H2O", "H10O9CuS"},                        // bullet
-        {"CuSO4\u22195H2O", "H10O9CuS"},                        // bullet operator
+        {"C\u2086H\u2081\u2082O\u2086", "C6H12O6"},  // subscript digits
+        {"CuSO\u2084\u00b75H\u2082O", "H10O9CuS"},   // middle dot
+        {"CuSO4\u20225H2O", "H10O9CuS"},             // bullet
+        {"CuSO4\u22195H2O", "H10O9CuS"},             // bullet operator
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expanded);
@@ -82,8 +83,9 @@ TEST(DialogCore, TheEntryReadsTextPastedFromDocuments) {
 TEST(DialogCore, InvalidFormulaLeavesOneRowAndTheOldSummary) {
     Window window;
     window.Calculate("Xx");
-    EXPECT_EQ(window.messages.Messages(),
-              (std::vector<Message>{{"Bad Formula", "Formula Error", platform::MessageIcon::None}}));
+    EXPECT_EQ(
+        window.messages.Messages(),
+        (std::vector<Message>{{"Bad Formula", "Formula Error", platform::MessageIcon::None}}));
     EXPECT_EQ(window.dlg.ReportText(),
               kC6H6Summary + "\n" + "Isotope Pattern Report for   : Xx     -> \n" + kHeader +
                   "Invalid Formula" + std::string(4, ' ') + std::string(13, ' ') + "\n");
@@ -98,8 +100,8 @@ TEST(DialogCore, AUserSortCarriesOverIntoReportAndTable) {
     // The two rows of intensity 0.000000 are never exchanged with each other; the swaps with
     // larger keys leave them in reverse mass order.
     const std::vector<std::pair<std::string, std::string>> rows = {
-        {"84.073084", "0.000000"}, {"83.066826", "0.000000"}, {"82.060607", "0.000022"},
-        {"81.057151", "0.002653"}, {"80.053733", "0.179968"}, {"79.050336", "6.558444"},
+        {"84.073084", "0.000000"},   {"83.066826", "0.000000"}, {"82.060607", "0.000022"},
+        {"81.057151", "0.002653"},   {"80.053733", "0.179968"}, {"79.050336", "6.558444"},
         {"78.046950", "100.000000"},
     };
     const std::vector<std::string> bars = {"", "", "", "", "", "****", kFullBar};
@@ -107,13 +109,13 @@ TEST(DialogCore, AUserSortCarriesOverIntoReportAndTable) {
     std::string tableRows;
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& [mass, intensity] = rows[i];
-        reportRows += mass + "    " + intensity + std::string(13 - intensity.size(), ' ') +
-                      bars[i] + "\n";
+        reportRows +=
+            mass + "    " + intensity + std::string(13 - intensity.size(), ' ') + bars[i] + "\n";
         tableRows += mass + "\t" + intensity + "\t" + bars[i] + "\n";
     }
-    EXPECT_EQ(window.dlg.ReportText(),
-              kC6H6Summary + "\n" + "Isotope Pattern Report for   : C6H6     -> C6H6\n" + kHeader +
-                  reportRows);
+    EXPECT_EQ(window.dlg.ReportText(), kC6H6Summary + "\n" +
+                                           "Isotope Pattern Report for   : C6H6     -> C6H6\n" +
+                                           kHeader + reportRows);
     EXPECT_EQ(window.dlg.CopyTableText(), kC6H6Summary + "\n" + tableRows);
 
     // The next calculation sorts by mass again; the arrow stays on "Intensity".

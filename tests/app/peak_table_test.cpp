@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The results table rows, the bars and the peak lines.
+#include "app/peak_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "app/my_list_ctrl.h"
-#include "app/peak_table.h"
 #include "app/results_columns.h"
 #include "platform/memory/memory_list.h"
 
@@ -103,7 +104,7 @@ TEST(PeakTable, FillAppendsRowsInListOrderAndReplacesThePeakLines) {
 
 // A header that measures "12345678" as 57 and "133333" as 41 pixels.
 class OddWidthHeader final : public platform::ListHeader {
-public:
+  public:
     int GetStringWidth(std::string_view text) const override {
         return text == "12345678" ? 57 : text == "133333" ? 41 : 0;
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Print, Copy Spec, SaveAs and Copy table over the memory and recording platform: what the
 // dialogs are asked, what reaches the printer, the clipboard and the file.
+#include "app/spectrum_commands.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/spectrum_commands.h"
 #include "platform/memory/memory_clipboard.h"
 #include "platform/memory/memory_file_dialogs.h"
 #include "platform/memory/recording_picture.h"
@@ -48,9 +49,11 @@ TEST(SpectrumCommands, PrintAsksForPage1To1AndPrintsOnePageNamedTest) {
         Answer answer;
         std::vector<std::string> steps;
     } cases[] = {
-        {"a printer", {platform::PrintDialogResult::Printer},
+        {"a printer",
+         {platform::PrintDialogResult::Printer},
          {"PrintDialog printer", "StartDoc \"test\"", "StartPage", "EndPage", "EndDoc"}},
-        {"a range that came back wider", {platform::PrintDialogResult::Printer, 4800, 6000, 600, 0, 3},
+        {"a range that came back wider",
+         {platform::PrintDialogResult::Printer, 4800, 6000, 600, 0, 3},
          {"PrintDialog printer", "StartDoc \"test\"", "StartPage", "EndPage", "EndDoc"}},
         {"cancelled", {platform::PrintDialogResult::Cancelled}, {"PrintDialog cancelled"}},
         {"failed", {platform::PrintDialogResult::Failed}, {"PrintDialog failed"}},
@@ -90,7 +93,8 @@ TEST(SpectrumCommands, CopySpecPutsThePictureAtScreenSizeInOneEntry) {
     CopySpectrumPicture(window.dlg, recorder, clipboard);
     EXPECT_EQ(clipboardLog, std::vector<std::string>{"SetClipboardData image/svg+xml image/png"});
     const std::string picture = clipboard.Data("image/svg+xml");
-    EXPECT_NE(picture.find("TextOut 64,1 \"Isotope Model for : ProGlyGlu +\"\n"), std::string::npos);
+    EXPECT_NE(picture.find("TextOut 64,1 \"Isotope Model for : ProGlyGlu +\"\n"),
+              std::string::npos);
     EXPECT_NE(picture.find("TextOut 1248,1008 \"m/z\"\n"), std::string::npos);  // 1280 - 32
     EXPECT_TRUE(recorder.LastClean());
 

@@ -21,7 +21,6 @@ namespace {
 using testing::CliRun;
 using testing::RunCli;
 
-
 std::string Golden(const std::string& file) {
     return testing::ReadWholeFile(std::string(QUARVEX_GOLDEN_DIR) + "/" + file);
 }
@@ -51,60 +50,140 @@ TEST(Cli, OutputsErrorsAndExitCodes) {
         int status;
     } cases[] = {
         {"report is the default", {"C6H6"}, "", Golden("case00.report.txt"), "", 0},
-        {"several formulas follow one another", {"--format", "table", "C6H6", "C6H6"}, "",
-         Golden("case00.table.txt") + Golden("case00.table.txt"), "", 0},
+        {"several formulas follow one another",
+         {"--format", "table", "C6H6", "C6H6"},
+         "",
+         Golden("case00.table.txt") + Golden("case00.table.txt"),
+         "",
+         0},
         {"csv", {"--format", "csv", "H2"}, "", kCsvHeader + kH2Csv, "", 0},
-        {"standard input, blank lines and CR LF ends", {"--format", "csv", "-"},
-         "H2\n\n   \n\t\r\nH2\r\n", kCsvHeader + kH2Csv + kH2Csv, "", 0},
-        {"arguments and standard input in order", {"--format", "csv", "H2", "-", "Xx"}, "H2\n",
-         kCsvHeader + kH2Csv + kH2Csv, "Xx: Bad Formula\n", 1},
-        {"a second - finds the input used up", {"--format", "csv", "-", "-"}, "H2\n",
-         kCsvHeader + kH2Csv, "", 0},
-        {"csv quotes a formula with a comma", {"--format", "csv", "H,H"}, "",
+        {"standard input, blank lines and CR LF ends",
+         {"--format", "csv", "-"},
+         "H2\n\n   \n\t\r\nH2\r\n",
+         kCsvHeader + kH2Csv + kH2Csv,
+         "",
+         0},
+        {"arguments and standard input in order",
+         {"--format", "csv", "H2", "-", "Xx"},
+         "H2\n",
+         kCsvHeader + kH2Csv + kH2Csv,
+         "Xx: Bad Formula\n",
+         1},
+        {"a second - finds the input used up",
+         {"--format", "csv", "-", "-"},
+         "H2\n",
+         kCsvHeader + kH2Csv,
+         "",
+         0},
+        {"csv quotes a formula with a comma",
+         {"--format", "csv", "H,H"},
+         "",
          kCsvHeader + "\"H,H\",2.015650064,100\n\"H,H\",3.02192681,0.023002647\n"
                       "\"H,H\",4.028203556,1.3228042e-06\n",
-         "", 0},
-        {"a bad formula fails alone", {"--format", "table", "C6H6", "Xx", "C6H6"}, "",
-         Golden("case00.table.txt") + Golden("case00.table.txt"), "Xx: Bad Formula\n", 1},
-        {"a bad formula in the report", {"Xx"}, "", "", "Xx: Bad Formula\n", 1},
-        {"json: an error object", {"--format", "json", "Xx"}, "",
-         "{\"formula\":\"Xx\",\"error\":\"Bad Formula\"}\n", "Xx: Bad Formula\n", 1},
-        {"json: the formula escaped", {"--format", "json", "X\"\x01"}, "",
-         "{\"formula\":\"X\\\"\\u0001\",\"error\":\"Bad Formula\"}\n", "X\"\x01: Bad Formula\n", 1},
-        {"an empty formula", {"--format", "csv", ""}, "", kCsvHeader, ": Bad Formula\n", 1},
-        {"too many atoms", {"--format", "csv", "C1000001"}, "", kCsvHeader,
-         "C1000001: Formula too large\n", 1},
-        {"too many peaks", {"--format", "json", "--limit", "-1", "C6000"}, "",
-         "{\"formula\":\"C6000\",\"error\":\"Too many peaks for this intensity limit\"}\n",
-         "C6000: Too many peaks for this intensity limit\n", 1},
-        {"longer than the formula entry takes", {"--format", "csv", longFormula}, "", kCsvHeader,
-         longFormula + ": Enter no more than 1024 characters.\n", 1},
-        {"unknown option", {"--bogus", "C6H6"}, "", "",
-         "quarvex-cli: The following argument was not expected: --bogus\n" + kUsage, 2},
-        {"missing option value", {"C6H6", "--limit"}, "", "",
-         "quarvex-cli: --limit: 1 required TEXT missing\n" + kUsage, 2},
-        {"bad format", {"--format", "xml", "C6H6"}, "", "",
-         "quarvex-cli: --format: xml not in {report,table,csv,json}\n" + kUsage, 2},
-        {"bad charge", {"--charge", "+", "C6H6"}, "", "",
-         "quarvex-cli: --charge: + not in {neutral,positive,negative}\n" + kUsage, 2},
-        {"no formula", {"--format", "csv"}, "", "", "quarvex-cli: FORMULA is required\n" + kUsage,
-         2},
-        {"a limit longer than its entry takes", {"--limit", std::string(29, '1'), "C6H6"}, "", "",
-         "quarvex-cli: --limit: Enter no more than 28 characters.\n" + kUsage, 2},
-        {"an unwritable output file", {"-o", "/nonexistent-quarvex-dir/out.txt", "C6H6"}, "", "",
-         "/nonexistent-quarvex-dir/out.txt: Invalid drive or directory (No such file or directory)\n",
+         "",
+         0},
+        {"a bad formula fails alone",
+         {"--format", "table", "C6H6", "Xx", "C6H6"},
+         "",
+         Golden("case00.table.txt") + Golden("case00.table.txt"),
+         "Xx: Bad Formula\n",
          1},
-        {"a full disk", {"-o", "/dev/full", "C6H6"}, "", "",
-         "/dev/full: Invalid drive or directory (No space left on device)\n", 1},
+        {"a bad formula in the report", {"Xx"}, "", "", "Xx: Bad Formula\n", 1},
+        {"json: an error object",
+         {"--format", "json", "Xx"},
+         "",
+         "{\"formula\":\"Xx\",\"error\":\"Bad Formula\"}\n",
+         "Xx: Bad Formula\n",
+         1},
+        {"json: the formula escaped",
+         {"--format", "json", "X\"\x01"},
+         "",
+         "{\"formula\":\"X\\\"\\u0001\",\"error\":\"Bad Formula\"}\n",
+         "X\"\x01: Bad Formula\n",
+         1},
+        {"an empty formula", {"--format", "csv", ""}, "", kCsvHeader, ": Bad Formula\n", 1},
+        {"too many atoms",
+         {"--format", "csv", "C1000001"},
+         "",
+         kCsvHeader,
+         "C1000001: Formula too large\n",
+         1},
+        {"too many peaks",
+         {"--format", "json", "--limit", "-1", "C6000"},
+         "",
+         "{\"formula\":\"C6000\",\"error\":\"Too many peaks for this intensity limit\"}\n",
+         "C6000: Too many peaks for this intensity limit\n",
+         1},
+        {"longer than the formula entry takes",
+         {"--format", "csv", longFormula},
+         "",
+         kCsvHeader,
+         longFormula + ": Enter no more than 1024 characters.\n",
+         1},
+        {"unknown option",
+         {"--bogus", "C6H6"},
+         "",
+         "",
+         "quarvex-cli: The following argument was not expected: --bogus\n" + kUsage,
+         2},
+        {"missing option value",
+         {"C6H6", "--limit"},
+         "",
+         "",
+         "quarvex-cli: --limit: 1 required TEXT missing\n" + kUsage,
+         2},
+        {"bad format",
+         {"--format", "xml", "C6H6"},
+         "",
+         "",
+         "quarvex-cli: --format: xml not in {report,table,csv,json}\n" + kUsage,
+         2},
+        {"bad charge",
+         {"--charge", "+", "C6H6"},
+         "",
+         "",
+         "quarvex-cli: --charge: + not in {neutral,positive,negative}\n" + kUsage,
+         2},
+        {"no formula",
+         {"--format", "csv"},
+         "",
+         "",
+         "quarvex-cli: FORMULA is required\n" + kUsage,
+         2},
+        {"a limit longer than its entry takes",
+         {"--limit", std::string(29, '1'), "C6H6"},
+         "",
+         "",
+         "quarvex-cli: --limit: Enter no more than 28 characters.\n" + kUsage,
+         2},
+        {"an unwritable output file",
+         {"-o", "/nonexistent-quarvex-dir/out.txt", "C6H6"},
+         "",
+         "",
+         "/nonexistent-quarvex-dir/out.txt: Invalid drive or directory (No such file or "
+         "directory)\n",
+         1},
+        {"a full disk",
+         {"-o", "/dev/full", "C6H6"},
+         "",
+         "",
+         "/dev/full: Invalid drive or directory (No space left on device)\n",
+         1},
         {"version", {"--version"}, "", "quarvex-cli " QUARVEX_VERSION "\n", "", 0},
         {"a repeated option takes its last value",
-         {"--format", "json", "--limit", "1e9", "--format", "csv", "--limit", "0.000001", "H2"}, "",
-         kCsvHeader + kH2Csv, "", 0},
+         {"--format", "json", "--limit", "1e9", "--format", "csv", "--limit", "0.000001", "H2"},
+         "",
+         kCsvHeader + kH2Csv,
+         "",
+         0},
         // Formula text as typed: brackets and commas are no option syntax.
-        {"brackets around a whole argument", {"--format", "csv", "[H2]"}, "",
+        {"brackets around a whole argument",
+         {"--format", "csv", "[H2]"},
+         "",
          kCsvHeader + "[H2],2.015650064,100\n[H2],3.02192681,0.023002647\n"
                       "[H2],4.028203556,1.3228042e-06\n",
-         "", 0},
+         "",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +215,8 @@ TEST(Cli, ArgumentsAreFormulaTextAsTyped) {
         const std::string title = std::string("Isotope Pattern Report for   : ") + c.title + "\n";
         EXPECT_NE(run.out.find(title), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("Isotope Pattern Report", run.out.find(title) + 1),
-                  std::string::npos) << "one formula, one report";
+                  std::string::npos)
+            << "one formula, one report";
     }
 }
 
@@ -149,16 +229,30 @@ TEST(Cli, NotesNameDroppedSymbols) {
         const char* same;  // a formula with the same result
         std::string err;
     } cases[] = {
-        {"a letter", {"DMSO"}, "DSO", "DMSO: note: dropped \"M\" (not an element or abbreviation)\n"},
-        {"a ligand in a group", {"Ru(bpy)3Cl2"}, "RuCl2",
+        {"a letter",
+         {"DMSO"},
+         "DSO",
+         "DMSO: note: dropped \"M\" (not an element or abbreviation)\n"},
+        {"a ligand in a group",
+         {"Ru(bpy)3Cl2"},
+         "RuCl2",
          "Ru(bpy)3Cl2: note: dropped \"bpy\" (not an element or abbreviation)\n"},
-        {"a word after the formula", {"C6H6 benzene"}, "C6",
+        {"a word after the formula",
+         {"C6H6 benzene"},
+         "C6",
          "C6H6 benzene: note: dropped \"Hbenzene\" (not an element or abbreviation)\n"},
-        {"several, each once", {"MQCMQ"}, "C",
+        {"several, each once",
+         {"MQCMQ"},
+         "C",
          "MQCMQ: note: dropped \"M\", \"Q\" (not elements or abbreviations)\n"},
-        {"a nested group", {"((Xy)2C)2"}, "C2",
+        {"a nested group",
+         {"((Xy)2C)2"},
+         "C2",
          "((Xy)2C)2: note: dropped \"Xy\" (not an element or abbreviation)\n"},
-        {"digits without a symbol", {"C(2)3"}, "C", "C(2)3: note: dropped \"2\" (not an element or abbreviation)\n"},
+        {"digits without a symbol",
+         {"C(2)3"},
+         "C",
+         "C(2)3: note: dropped \"2\" (not an element or abbreviation)\n"},
         {"--quiet", {"--quiet", "DMSO"}, "DSO", ""},
         {"-q", {"-q", "DMSO"}, "DSO", ""},
         {"no note when the formula fails", {"Mx"}, nullptr, "Mx: Bad Formula\n"},
@@ -242,7 +336,8 @@ TEST(Cli, ListsOfAbbreviationsAndElements) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.find("Abbreviation"), 0u);
     EXPECT_NE(run.out.find("\nNo  Symbol"), std::string::npos);
-    EXPECT_EQ(run.out.substr(run.out.size() - kH2Csv.size() - kCsvHeader.size()), kCsvHeader + kH2Csv);
+    EXPECT_EQ(run.out.substr(run.out.size() - kH2Csv.size() - kCsvHeader.size()),
+              kCsvHeader + kH2Csv);
 }
 
 TEST(Cli, ExitCodesComeFromOnePlace) {
@@ -256,13 +351,13 @@ TEST(Cli, HelpDocumentsFormatsAndExitCodes) {
     const CliRun run = RunCli({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    for (const char* text : {"--limit TEXT", "--charge neutral|positive|negative",
-                             "--format report|table|csv|json", "-o,--output FILE", "FORMULA",
-                             "standard input", "Exit status", "2  usage error", "--version",
-                             "-q,--quiet", "--abbreviations", "--elements",
-                             "one molecule in 10^9", "after each atom", "lowers the intensities",
-                             "radical ion", "H(GlyGlyGly)OH or HGlyGlyGlyOH",
-                             "[13C] means 13 carbon atoms", "repeated option takes its"}) {
+    for (const char* text :
+         {"--limit TEXT", "--charge neutral|positive|negative", "--format report|table|csv|json",
+          "-o,--output FILE", "FORMULA", "standard input", "Exit status", "2  usage error",
+          "--version", "-q,--quiet", "--abbreviations", "--elements", "one molecule in 10^9",
+          "after each atom", "lowers the intensities", "radical ion",
+          "H(GlyGlyGly)OH or HGlyGlyGlyOH", "[13C] means 13 carbon atoms",
+          "repeated option takes its"}) {
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
     }
 }
@@ -337,8 +432,8 @@ TEST(Cli, CsvAndJsonNumbersRoundToTheReferenceTexts) {
         const double monoisotopic = numberAfter(json.out, "monoisotopic", at);
         const double average = numberAfter(json.out, "average", at);
         const std::string summary = "Monoisotopic Mwt \t " + FormatNumber(" %9.8f", monoisotopic) +
-                                    "\nAverage Mwt        \t " +
-                                    FormatNumber(" %5.4f", average) + "\n";
+                                    "\nAverage Mwt        \t " + FormatNumber(" %5.4f", average) +
+                                    "\n";
         EXPECT_NE(table.find(summary), std::string::npos) << summary;
         std::string percents;
         for (size_t p = 0;;) {
@@ -366,7 +461,8 @@ TEST(Cli, OutputFile) {
     CliRun run = RunCli({"-o", path, "--format", "table", "C6H6", "-"}, "C6H6\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(testing::ReadWholeFile(path), Golden("case00.table.txt") + Golden("case00.table.txt"));
+    EXPECT_EQ(testing::ReadWholeFile(path),
+              Golden("case00.table.txt") + Golden("case00.table.txt"));
 
     // A failed formula: the others are still written, the status says it.
     run = RunCli({"-o", path, "--format", "csv", "Xx", "H2"});

@@ -72,10 +72,9 @@ TEST_F(FindCompareCli, PatternPutsTheRightFormulaFirstWhereMassAloneDoesNot) {
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "m/z " + m_mono + " as [M+H]+, within 5 ppm: 5 formulas");
-    EXPECT_EQ(lines[1],
-              "Compared with " + m_path +
-                  ", R = 60,000, constant; matching within 5 ppm; Score = Pattern x "
-                  "exp(-1/2 (error / 10 ppm)^2)");
+    EXPECT_EQ(lines[1], "Compared with " + m_path +
+                            ", R = 60,000, constant; matching within 5 ppm; Score = Pattern x "
+                            "exp(-1/2 (error / 10 ppm)^2)");
     EXPECT_EQ(lines[2],
               "Formula        Ion                m/z  Error (ppm)   RDBE  Pattern   Score");
     EXPECT_EQ(lines[3].substr(0, 15), "C12H17Cl2N3O2  ");
@@ -95,9 +94,9 @@ TEST_F(FindCompareCli, PatternPutsTheRightFormulaFirstWhereMassAloneDoesNot) {
 }
 
 TEST_F(FindCompareCli, CsvAndJsonCarryBothScores) {
-    const CliRun csv = RunCli({"--find", m_mono, "--ion", "[M+H]+", "--ranges", kRanges,
-                               "--compare", m_path, "--resolution", "60000", "--format", "csv",
-                               "--top", "2"});
+    const CliRun csv =
+        RunCli({"--find", m_mono, "--ion", "[M+H]+", "--ranges", kRanges, "--compare", m_path,
+                "--resolution", "60000", "--format", "csv", "--top", "2"});
     EXPECT_EQ(csv.status, 0) << csv.err;
     const std::vector<std::string> lines = Lines(csv.out);
     ASSERT_EQ(lines.size(), 3u);
@@ -105,9 +104,9 @@ TEST_F(FindCompareCli, CsvAndJsonCarryBothScores) {
     EXPECT_EQ(lines[1].rfind(m_mono + ",[M+H]+,C12H17Cl2N3O2,306.07705", 0), 0u) << lines[1];
     EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 7);
 
-    const CliRun json = RunCli({"--find", m_mono, "--ion", "[M+H]+", "--ranges", kRanges,
-                                "--compare", m_path, "--resolution", "60000", "--format", "json",
-                                "--top", "1"});
+    const CliRun json =
+        RunCli({"--find", m_mono, "--ion", "[M+H]+", "--ranges", kRanges, "--compare", m_path,
+                "--resolution", "60000", "--format", "json", "--top", "1"});
     EXPECT_EQ(json.status, 0) << json.err;
     ASSERT_EQ(Lines(json.out).size(), 1u);
     EXPECT_NE(json.out.find("\"formula\":\"C12H17Cl2N3O2\""), std::string::npos);
@@ -117,8 +116,8 @@ TEST_F(FindCompareCli, CsvAndJsonCarryBothScores) {
 
 // More formulas than the scoring bound (20,000): the block is cut, said, and status 1.
 TEST_F(FindCompareCli, TooManyFormulasToScoreCutTheBlock) {
-    const CliRun run = RunCli({"--find", "823.4124", "--ion", "[M+H]+", "--ppm", "40",
-                               "--compare", m_path, "--format", "json"});
+    const CliRun run = RunCli({"--find", "823.4124", "--ion", "[M+H]+", "--ppm", "40", "--compare",
+                               m_path, "--format", "json"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("quarvex-cli: m/z 823.412 [M+H]+: 25794 formulas to score, more "
                             "than 20000; nothing is listed: narrow --ranges or the tolerance\n"),
@@ -144,14 +143,18 @@ TEST(FindCompareCliErrors, BadOptionsAndFiles) {
     } cases[] = {
         {{"--find", "195", "--spectrum", "index=1"}, 2, "quarvex-cli: --spectrum needs --compare"},
         {{"--find", "195", "--noise", "1"}, 2, "quarvex-cli: --noise needs --compare"},
-        {{"--find", "195", "--instrument", "tof"}, 2,
+        {{"--find", "195", "--instrument", "tof"},
+         2,
          "quarvex-cli: --find cannot be combined with --instrument"},
-        {{"--find", "195", "--compare", missing, "--noise", "100"}, 2,
+        {{"--find", "195", "--compare", missing, "--noise", "100"},
+         2,
          "quarvex-cli: --noise: \"100\" is not a level in % of the tallest peak, from 0 to "
          "below 100"},
-        {{"--find", "195", "--compare", missing, "--resolution", "fast"}, 2,
+        {{"--find", "195", "--compare", missing, "--resolution", "fast"},
+         2,
          "quarvex-cli: --resolution: "},
-        {{"--find", "195", "--compare", missing, "--ppm", "-1"}, 2,
+        {{"--find", "195", "--compare", missing, "--ppm", "-1"},
+         2,
          "quarvex-cli: --ppm: '-1' is negative"},
         {{"--find", "195", "--compare", missing, "--ion", "[M+H]+"}, 1, "quarvex-cli: " + missing},
     };

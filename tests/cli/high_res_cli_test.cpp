@@ -48,7 +48,8 @@ TEST(CliHighRes, FineCsvListsTheIsotopologuesByMass) {
 
 TEST(CliHighRes, IonsAndChargesMoveToMz) {
     // [M+2H]2+ of caffeine: (M + 2 x 1.007825032 - 2 x 0.000548579909067) / 2
-    const CliRun ion = RunCli({"--fine", "--threshold", "0.5", "--format", "csv", "--ion", "[M+2H]2+", "C8H10N4O2"});
+    const CliRun ion = RunCli(
+        {"--fine", "--threshold", "0.5", "--format", "csv", "--ion", "[M+2H]2+", "C8H10N4O2"});
     ASSERT_EQ(ion.status, 0) << ion.err;
     const std::vector<std::string> lines = Lines(ion.out);
     ASSERT_EQ(lines.size(), 2u);
@@ -56,7 +57,8 @@ TEST(CliHighRes, IonsAndChargesMoveToMz) {
     const double mz = std::stod(lines[1].substr(lines[1].find("2+,") + 3));
     EXPECT_NEAR(mz, (194.0803756 + 2 * 1.007825032 - 2 * 0.000548579909067) / 2, 1e-9);
     // --charge positive: the radical cation, one electron mass below
-    const CliRun radical = RunCli({"--resolution", "1e7", "--format", "json", "--charge", "positive", "C8H10N4O2"});
+    const CliRun radical =
+        RunCli({"--resolution", "1e7", "--format", "json", "--charge", "positive", "C8H10N4O2"});
     ASSERT_EQ(radical.status, 0) << radical.err;
     EXPECT_NE(radical.out.find("\"charge\":\"positive\""), std::string::npos);
     EXPECT_NE(radical.out.find("\"centroids\":[{\"mz\":194.0798"), std::string::npos);
@@ -68,24 +70,38 @@ TEST(CliHighRes, EveryFormatAndBatchesFromStandardInput) {
         std::vector<std::string> expect;  // substrings of the output
     };
     const Case cases[] = {
-        {{"--resolution", "60000", "-"}, {"Centroids of C8H10N4O2", "Resolving power: 60000 (tof)", "13C (", "Centroids of CH4"}},
-        {{"--resolution", "60000", "--format", "table", "-"}, {"Mass\tIntensity\tComposition\n194.080376\t100.0000\tmonoisotopic (100%)\n"}},
-        {{"--resolution", "60000", "--format", "csv", "-"}, {"formula,mass,intensity,composition\nC8H10N4O2,", "\nCH4,16.0313"}},
+        {{"--resolution", "60000", "-"},
+         {"Centroids of C8H10N4O2", "Resolving power: 60000 (tof)", "13C (", "Centroids of CH4"}},
+        {{"--resolution", "60000", "--format", "table", "-"},
+         {"Mass\tIntensity\tComposition\n194.080376\t100.0000\tmonoisotopic (100%)\n"}},
+        {{"--resolution", "60000", "--format", "csv", "-"},
+         {"formula,mass,intensity,composition\nC8H10N4O2,", "\nCH4,16.0313"}},
         {{"--resolution", "500000@200", "--instrument", "orbitrap", "--format", "json", "-"},
-         {"{\"formula\":\"C8H10N4O2\",\"charge\":\"neutral\",\"expanded\":\"C8H10N4O2\",\"resolution\":{\"r\":5e+05,\"reference_mz\":200,\"instrument\":\"orbitrap\"},\"method\":\"isotopologues\",\"centroids\":[",
+         {"{\"formula\":\"C8H10N4O2\",\"charge\":\"neutral\",\"expanded\":\"C8H10N4O2\","
+          "\"resolution\":{\"r\":5e+05,\"reference_mz\":200,\"instrument\":\"orbitrap\"},"
+          "\"method\":\"isotopologues\",\"centroids\":[",
           "{\"composition\":\"13C\",\"share\":", "\n{\"formula\":\"CH4\""}},
-        {{"--resolution", "30000", "--profile", "--format", "csv", "-"}, {"formula,mass,intensity\nC8H10N4O2,", ",100\n"}},
-        {{"--resolution", "30000", "--profile", "--format", "json", "-"}, {"\"profile\":[[", "\"centroids\":["}},
-        {{"--fine", "-"}, {"Fine structure of C8H10N4O2", "Isotopologues: 15, total probability 0.99992", "Fine structure of CH4"}},
-        {{"--fine", "--format", "table", "-"}, {"Mass\tProbability\tComposition\n194.080376\t0.898683\t\n"}},
-        {{"--fine", "--format", "json", "-"}, {"\"limit\":{\"coverage\":0.9999},\"total_probability\":0.99992", "{\"mass\":194.0803756"}},
+        {{"--resolution", "30000", "--profile", "--format", "csv", "-"},
+         {"formula,mass,intensity\nC8H10N4O2,", ",100\n"}},
+        {{"--resolution", "30000", "--profile", "--format", "json", "-"},
+         {"\"profile\":[[", "\"centroids\":["}},
+        {{"--fine", "-"},
+         {"Fine structure of C8H10N4O2", "Isotopologues: 15, total probability 0.99992",
+          "Fine structure of CH4"}},
+        {{"--fine", "--format", "table", "-"},
+         {"Mass\tProbability\tComposition\n194.080376\t0.898683\t\n"}},
+        {{"--fine", "--format", "json", "-"},
+         {"\"limit\":{\"coverage\":0.9999},\"total_probability\":0.99992",
+          "{\"mass\":194.0803756"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[c.args.size() - 2]);
         const CliRun run = RunCli(c.args, "C8H10N4O2\n\nCH4\n");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        for (const std::string& text : c.expect) EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out.substr(0, 600);
+        for (const std::string& text : c.expect)
+            EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n"
+                                                             << run.out.substr(0, 600);
     }
 }
 
@@ -129,7 +145,8 @@ TEST(CliHighRes, BadOptionsAreUsageErrorsNamingTheOption) {
 
 TEST(CliHighRes, FailuresAndTheMemoryBoundAreReportedPerFormula) {
     // a bad formula and an impossible coverage fail with status 1; the good one is written
-    const CliRun run = RunCli({"--fine", "--coverage", "0.999", "--format", "json", "Xx", "C50000H80000N14000O15000S400", "CH4"});
+    const CliRun run = RunCli({"--fine", "--coverage", "0.999", "--format", "json", "Xx",
+                               "C50000H80000N14000O15000S400", "CH4"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Xx: Bad Formula"), std::string::npos);
     EXPECT_NE(run.err.find("C50000H80000N14000O15000S400: About "), std::string::npos);
@@ -137,7 +154,8 @@ TEST(CliHighRes, FailuresAndTheMemoryBoundAreReportedPerFormula) {
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "{\"formula\":\"Xx\",\"error\":\"Bad Formula\"}");
-    EXPECT_EQ(lines[1].rfind("{\"formula\":\"C50000H80000N14000O15000S400\",\"error\":\"About ", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("{\"formula\":\"C50000H80000N14000O15000S400\",\"error\":\"About ", 0),
+              0u);
     EXPECT_EQ(lines[2].rfind("{\"formula\":\"CH4\",\"charge\":\"neutral\"", 0), 0u);
 }
 

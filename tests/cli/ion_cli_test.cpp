@@ -15,7 +15,6 @@ namespace {
 using testing::CliRun;
 using testing::RunCli;
 
-
 // The lines of `text` that start with `prefix`.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
     std::vector<std::string> lines;
@@ -73,8 +72,8 @@ TEST(CliIon, EveryFormulaAsEveryIonInTheOrderGiven) {
         const std::string key = line.substr(0, line.find(',', line.find(',') + 1));
         if (keys.empty() || keys.back() != key) keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"H2O,[M+H]+", "H2O,[M+Na]+", "CH4,[M+H]+",
-                                              "CH4,[M+Na]+"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"H2O,[M+H]+", "H2O,[M+Na]+", "CH4,[M+H]+", "CH4,[M+Na]+"}));
 }
 
 TEST(CliIon, JsonCarriesIonChargeAndMz) {
@@ -89,8 +88,9 @@ TEST(CliIon, JsonCarriesIonChargeAndMz) {
               0u)
         << objects[0];
     EXPECT_NE(objects[0].find("\"peaks\":[{\"mz\":40.0307515"), std::string::npos);
-    EXPECT_EQ(objects[1], "{\"formula\":\"C6H6\",\"ion\":\"[M-H2O]+\",\"error\":\"The ion loses "
-                          "more O than it has (-1 O left)\"}");
+    EXPECT_EQ(objects[1],
+              "{\"formula\":\"C6H6\",\"ion\":\"[M-H2O]+\",\"error\":\"The ion loses "
+              "more O than it has (-1 O left)\"}");
     EXPECT_EQ(run.err, "C6H6 [M-H2O]+: The ion loses more O than it has (-1 O left)\n");
 }
 
@@ -100,14 +100,20 @@ TEST(CliIon, BadIonsAreUsageErrors) {
         std::vector<std::string> args;
         const char* firstErrorLine;
     } cases[] = {
-        {"no charge", {"--ion", "[M+H]", "C6H6"},
+        {"no charge",
+         {"--ion", "[M+H]", "C6H6"},
          "quarvex-cli: --ion: Ion needs a charge sign after ']', as in [M+H]+ or [M+2H]2+"},
-        {"charge 0", {"--ion", "[M+H]0+", "C6H6"},
+        {"charge 0",
+         {"--ion", "[M+H]0+", "C6H6"},
          "quarvex-cli: --ion: Ion charge 0: an ion needs a charge"},
-        {"second of two", {"--ion", "[M+H]+,M+Na", "C6H6"},
+        {"second of two",
+         {"--ion", "[M+H]+,M+Na", "C6H6"},
          "quarvex-cli: --ion: Ion must start with '[', as in [M+H]+"},
-        {"empty", {"--ion", "", "C6H6"}, "quarvex-cli: --ion: Ion must start with '[', as in [M+H]+"},
-        {"with a charge state", {"--charge", "negative", "--ion", "[M-H]-", "C6H6"},
+        {"empty",
+         {"--ion", "", "C6H6"},
+         "quarvex-cli: --ion: Ion must start with '[', as in [M+H]+"},
+        {"with a charge state",
+         {"--charge", "negative", "--ion", "[M-H]-", "C6H6"},
          "quarvex-cli: --ion and --charge cannot be combined: the ion sets the charge"},
     };
     for (const auto& c : cases) {

@@ -26,7 +26,6 @@ using testing::Shell;
 
 namespace fs = std::filesystem;
 
-
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -39,7 +38,8 @@ std::pair<int, int> PngSize(const std::string& bytes) {
     if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
     const auto word = [&](size_t at) {
         int value = 0;
-        for (size_t i = 0; i < 4; ++i) value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
+        for (size_t i = 0; i < 4; ++i)
+            value = value * 256 + static_cast<unsigned char>(bytes[at + i]);
         return value;
     };
     return {word(16), word(20)};
@@ -53,7 +53,7 @@ std::vector<std::string> Listing(const fs::path& dir) {
 }
 
 class Plot : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char name[] = "/tmp/quarvex-plot-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
@@ -65,7 +65,8 @@ protected:
 };
 
 TEST_F(Plot, PdfHasOnePagePerFormulaWithTitleSummaryAndLabels) {
-    const CliRun run = RunCli({"--plot", At("spectra.pdf"), "--charge", "positive", "C6H6", "ProGlyGlu"});
+    const CliRun run =
+        RunCli({"--plot", At("spectra.pdf"), "--charge", "positive", "C6H6", "ProGlyGlu"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
@@ -74,8 +75,8 @@ TEST_F(Plot, PdfHasOnePagePerFormulaWithTitleSummaryAndLabels) {
     EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
     const std::string page1 = Shell("pdftotext -f 1 -l 1 -raw '" + At("spectra.pdf") + "' -");
     const std::string page2 = Shell("pdftotext -f 2 -l 2 -raw '" + At("spectra.pdf") + "' -");
-    for (const char* text : {"Isotope Model for : C6H6 +", "78.0464 +", "Isotope Pattern for : C6H6",
-                             "Average Mwt", "m/z", "100"}) {
+    for (const char* text : {"Isotope Model for : C6H6 +", "78.0464 +",
+                             "Isotope Pattern for : C6H6", "Average Mwt", "m/z", "100"}) {
         EXPECT_NE(page1.find(text), std::string::npos) << text << "\n" << page1;
     }
     for (const char* text : {"Isotope Model for : ProGlyGlu +", "283.1163 +", "C12H17N3O5"}) {
@@ -84,16 +85,16 @@ TEST_F(Plot, PdfHasOnePagePerFormulaWithTitleSummaryAndLabels) {
 }
 
 TEST_F(Plot, IonsArePagesOfTheirOwnOnTheMzAxis) {
-    const CliRun run = RunCli(
-        {"--plot", At("ions.pdf"), "--ion", "[M+H]+,[M+2H]2+", "HProGlyGluLysOH"});
+    const CliRun run =
+        RunCli({"--plot", At("ions.pdf"), "--ion", "[M+H]+,[M+2H]2+", "HProGlyGluLysOH"});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string info = Shell("pdfinfo '" + At("ions.pdf") + "'");
     EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
     const std::string page1 = Shell("pdftotext -f 1 -l 1 -raw '" + At("ions.pdf") + "' -");
     const std::string page2 = Shell("pdftotext -f 2 -l 2 -raw '" + At("ions.pdf") + "' -");
     // [M+H]+ at m/z 430.229625; [M+2H]2+ at (430.229625 + 1.007276) / 2 = 215.618451.
-    for (const char* text : {"Isotope Model for : HProGlyGluLysOH [M+H]+", "430.2296",
-                             "Monoisotopic m/z"}) {
+    for (const char* text :
+         {"Isotope Model for : HProGlyGluLysOH [M+H]+", "430.2296", "Monoisotopic m/z"}) {
         EXPECT_NE(page1.find(text), std::string::npos) << text << "\n" << page1;
     }
     for (const char* text : {"Isotope Model for : HProGlyGluLysOH [M+2H]2+", "215.6185"}) {
@@ -148,10 +149,12 @@ std::vector<PdfWord> PdfWords(const std::string& pdf, double& width, double& hei
     std::sscanf(html.c_str() + html.find("<page "), "<page width=\"%lf\" height=\"%lf\"", &width,
                 &height);
     std::vector<PdfWord> words;
-    for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    for (size_t at = html.find("<word "); at != std::string::npos;
+         at = html.find("<word ", at + 1)) {
         PdfWord word{};
-        if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
-                        &word.xMin, &word.yMin, &word.xMax, &word.yMax) != 4) {
+        if (std::sscanf(html.c_str() + at,
+                        "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &word.xMin,
+                        &word.yMin, &word.xMax, &word.yMax) != 4) {
             continue;
         }
         const size_t from = html.find('>', at) + 1;
@@ -208,10 +211,18 @@ TEST_F(Plot, SeveralFormulasGetNumberedFiles) {
         {"one formula: the name as given", {"one.svg", "C6H6"}, "", 0, {"one.svg"}, ""},
         {"two formulas", {"two.svg", "C6H6", "H2O"}, "", 0, {"two-1.svg", "two-2.svg"}, ""},
         {"a failure keeps the others' numbers",
-         {"three.png", "C6H6", "Xx", "H2O"}, "", 1, {"three-1.png", "three-3.png"}, "Xx: Bad Formula\n"},
+         {"three.png", "C6H6", "Xx", "H2O"},
+         "",
+         1,
+         {"three-1.png", "three-3.png"},
+         "Xx: Bad Formula\n"},
         {"standard input is numbered", {"in.svg", "-"}, "\nC6H6\r\n", 0, {"in-1.svg"}, ""},
-        {"no extension other than the format's", {"a.b.c.svg", "C6H6", "H2"}, "", 0,
-         {"a.b.c-1.svg", "a.b.c-2.svg"}, ""},
+        {"no extension other than the format's",
+         {"a.b.c.svg", "C6H6", "H2"},
+         "",
+         0,
+         {"a.b.c-1.svg", "a.b.c-2.svg"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,36 +245,64 @@ TEST_F(Plot, BadInputGetsAMessageAndWritesNothing) {
         int status;
         std::string firstErrLine;
     } cases[] = {
-        {"unknown extension", {"--plot", At("plot.txt"), "C6H6"}, 2,
+        {"unknown extension",
+         {"--plot", At("plot.txt"), "C6H6"},
+         2,
          "quarvex-cli: --plot: FILE must end in .svg, .png or .pdf"},
-        {"no extension", {"--plot", At("plot"), "C6H6"}, 2,
+        {"no extension",
+         {"--plot", At("plot"), "C6H6"},
+         2,
          "quarvex-cli: --plot: FILE must end in .svg, .png or .pdf"},
-        {"only an extension", {"--plot", At(".svg"), "C6H6"}, 2,
+        {"only an extension",
+         {"--plot", At(".svg"), "C6H6"},
+         2,
          "quarvex-cli: --plot: FILE must end in .svg, .png or .pdf"},
-        {"unknown page size", {"--plot", At("p.pdf"), "--page-size", "A5", "C6H6"}, 2,
+        {"unknown page size",
+         {"--plot", At("p.pdf"), "--page-size", "A5", "C6H6"},
+         2,
          "quarvex-cli: --page-size: A4, Letter or WIDTHxHEIGHT in millimetres, each side from 20 "
          "to 1000"},
-        {"page too small", {"--plot", At("p.pdf"), "--page-size", "10x100", "C6H6"}, 2,
+        {"page too small",
+         {"--plot", At("p.pdf"), "--page-size", "10x100", "C6H6"},
+         2,
          "quarvex-cli: --page-size: A4, Letter or WIDTHxHEIGHT in millimetres, each side from 20 "
          "to 1000"},
-        {"page size not a number", {"--plot", At("p.pdf"), "--page-size", "1e3x100", "C6H6"}, 2,
+        {"page size not a number",
+         {"--plot", At("p.pdf"), "--page-size", "1e3x100", "C6H6"},
+         2,
          "quarvex-cli: --page-size: A4, Letter or WIDTHxHEIGHT in millimetres, each side from 20 "
          "to 1000"},
-        {"resolution too low", {"--plot", At("p.pdf"), "--dpi", "49", "C6H6"}, 2,
+        {"resolution too low",
+         {"--plot", At("p.pdf"), "--dpi", "49", "C6H6"},
+         2,
          "quarvex-cli: --dpi: from 50 to 1200"},
-        {"resolution too high", {"--plot", At("p.pdf"), "--dpi", "1201", "C6H6"}, 2,
+        {"resolution too high",
+         {"--plot", At("p.pdf"), "--dpi", "1201", "C6H6"},
+         2,
          "quarvex-cli: --dpi: from 50 to 1200"},
-        {"PNG over 100 megapixels", {"--plot", At("p.png"), "--dpi", "1200", "C6H6"}, 2,
+        {"PNG over 100 megapixels",
+         {"--plot", At("p.png"), "--dpi", "1200", "C6H6"},
+         2,
          "quarvex-cli: --dpi: a PNG page may have at most 100 megapixels; lower the resolution"},
-        {"with --format", {"--plot", At("p.pdf"), "--format", "csv", "C6H6"}, 2,
+        {"with --format",
+         {"--plot", At("p.pdf"), "--format", "csv", "C6H6"},
+         2,
          "quarvex-cli: --plot cannot be combined with --format, -o, --abbreviations or --elements"},
-        {"--dpi without --plot", {"--dpi", "100", "C6H6"}, 2,
+        {"--dpi without --plot",
+         {"--dpi", "100", "C6H6"},
+         2,
          "quarvex-cli: --page-size and --dpi need --plot"},
-        {"unwritable directory", {"--plot", At("missing/p.pdf"), "C6H6"}, 1,
+        {"unwritable directory",
+         {"--plot", At("missing/p.pdf"), "C6H6"},
+         1,
          At("missing/p.pdf") + ": Invalid drive or directory"},
-        {"unwritable directory, SVG", {"--plot", At("missing/p.svg"), "C6H6", "H2"}, 1,
+        {"unwritable directory, SVG",
+         {"--plot", At("missing/p.svg"), "C6H6", "H2"},
+         1,
          At("missing/p.svg") + ": Invalid drive or directory"},
-        {"every formula fails: the old PDF stays", {"--plot", At("kept.pdf"), "Xx", "c6h6"}, 1,
+        {"every formula fails: the old PDF stays",
+         {"--plot", At("kept.pdf"), "Xx", "c6h6"},
+         1,
          "Xx: Bad Formula"},
     };
     for (const Case& c : cases) {
@@ -279,16 +318,18 @@ TEST_F(Plot, BadInputGetsAMessageAndWritesNothing) {
 
 // --plot --resolution: the workbench's figure of the profile and its centroids.
 TEST_F(Plot, ResolutionDrawsTheProfileWithLabelledCentroids) {
-    const CliRun pdf = RunCli({"--plot", At("caffeine.pdf"), "--resolution", "500000@200", "--instrument",
-                               "orbitrap", "--ion", "[M+H]+", "C8H10N4O2"});
+    const CliRun pdf = RunCli({"--plot", At("caffeine.pdf"), "--resolution", "500000@200",
+                               "--instrument", "orbitrap", "--ion", "[M+H]+", "C8H10N4O2"});
     ASSERT_EQ(pdf.status, 0) << pdf.err;
     EXPECT_EQ(pdf.out + pdf.err, "");
     const std::string info = Shell("pdfinfo '" + At("caffeine.pdf") + "'");
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("Page size:       842 x 595 pts (A4)"), std::string::npos) << info;  // landscape
+    EXPECT_NE(info.find("Page size:       842 x 595 pts (A4)"), std::string::npos)
+        << info;  // landscape
     const std::string text = Shell("pdftotext -raw '" + At("caffeine.pdf") + "' -");
-    for (const char* expected : {"C8H10N4O2 [M+H]+, R = 500,000 @ m/z 200 (Orbitrap)", "Relative intensity (%)",
-                                 "m/z", "le, R = 500,000 @ m/z 200 (Orbitrap)", "Centroids", "195.087"}) {
+    for (const char* expected :
+         {"C8H10N4O2 [M+H]+, R = 500,000 @ m/z 200 (Orbitrap)", "Relative intensity (%)", "m/z",
+          "le, R = 500,000 @ m/z 200 (Orbitrap)", "Centroids", "195.087"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }
     // ("le, R": pdftotext may give the "fi" of "Profile" as its ligature.)
@@ -298,16 +339,18 @@ TEST_F(Plot, ResolutionDrawsTheProfileWithLabelledCentroids) {
 
     // SVG with vector text and a generic family; PNG at the size asked; several formulas
     // numbered as the stick plots are.
-    const CliRun svg = RunCli({"--plot", At("peaks.svg"), "--resolution", "60000", "--page-size", "100x60",
-                               "--dpi", "100", "--ion", "[M+5H]5+", "C257H383N65O77S6", "C8H10N4O2"});
+    const CliRun svg =
+        RunCli({"--plot", At("peaks.svg"), "--resolution", "60000", "--page-size", "100x60",
+                "--dpi", "100", "--ion", "[M+5H]5+", "C257H383N65O77S6", "C8H10N4O2"});
     ASSERT_EQ(svg.status, 0) << svg.err;
-    EXPECT_EQ(Listing(m_dir), (std::vector<std::string>{"caffeine.pdf", "peaks-1.svg", "peaks-2.svg"}));
+    EXPECT_EQ(Listing(m_dir),
+              (std::vector<std::string>{"caffeine.pdf", "peaks-1.svg", "peaks-2.svg"}));
     const std::string insulin = ReadFile(At("peaks-1.svg"));
     EXPECT_NE(insulin.find("<text"), std::string::npos);
     EXPECT_NE(insulin.find(", sans-serif\""), std::string::npos);
     EXPECT_NE(insulin.find("C257H383N65O77S6 [M+5H]5+, R = 60,000 (TOF)"), std::string::npos);
-    const CliRun png = RunCli({"--plot", At("c.png"), "--resolution", "30000", "--page-size", "100x60",
-                               "--dpi", "100", "C8H10N4O2"});
+    const CliRun png = RunCli({"--plot", At("c.png"), "--resolution", "30000", "--page-size",
+                               "100x60", "--dpi", "100", "C8H10N4O2"});
     ASSERT_EQ(png.status, 0) << png.err;
     EXPECT_EQ(PngSize(ReadFile(At("c.png"))), (std::pair<int, int>{394, 236}));
 }
@@ -322,7 +365,9 @@ TEST_F(Plot, BadResolutionIsAUsageErrorNamingTheOption) {
         {"negative", {"--resolution", "-60000"}, "--resolution"},
         {"not a number", {"--resolution", "high"}, "--resolution"},
         {"absurd", {"--resolution", "1e9"}, "--resolution"},
-        {"unknown instrument", {"--resolution", "60000", "--instrument", "sextant"}, "--instrument"},
+        {"unknown instrument",
+         {"--resolution", "60000", "--instrument", "sextant"},
+         "--instrument"},
         {"instrument alone", {"--instrument", "orbitrap"}, "--instrument needs --resolution"},
     };
     for (const auto& c : cases) {
@@ -366,8 +411,8 @@ TEST_F(Plot, CompareDrawsAMirrorPlotOfTheBestOrOfEveryCandidate) {
             file << line;
         }
     }
-    const std::vector<std::string> compare{"--compare", At("cluster.csv"), "--ion", "[M+H]+",
-                                           "--resolution", "60000"};
+    const std::vector<std::string> compare{"--compare", At("cluster.csv"), "--ion",
+                                           "[M+H]+",    "--resolution",    "60000"};
     const auto run = [&](std::vector<std::string> more) {
         std::vector<std::string> args = compare;
         args.insert(args.end(), more.begin(), more.end());
@@ -390,7 +435,8 @@ TEST_F(Plot, CompareDrawsAMirrorPlotOfTheBestOrOfEveryCandidate) {
     // Every candidate by rank: PDF pages, numbered SVG files.
     const CliRun all = run({"--plot", At("all.pdf"), "--plot-all"});
     EXPECT_EQ(all.status, 0) << all.err;
-    EXPECT_NE(Shell("pdfinfo '" + At("all.pdf") + "'").find("Pages:           2\n"), std::string::npos);
+    EXPECT_NE(Shell("pdfinfo '" + At("all.pdf") + "'").find("Pages:           2\n"),
+              std::string::npos);
     const std::string second = Shell("pdftotext -f 2 -l 2 -raw '" + At("all.pdf") + "' -");
     EXPECT_NE(second.find("C11H17N3O3ClP [M+H]+"), std::string::npos) << second;
     EXPECT_NE(second.find("(rank 2 of 2)"), std::string::npos) << second;

@@ -25,7 +25,6 @@ using testing::Shell;
 
 namespace fs = std::filesystem;
 
-
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -34,7 +33,7 @@ bool Contains(const std::string& text, const std::string& part) {
 // settings library fixes its paths at first use); each test writes the settings file it
 // needs.
 class PrintTable : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         char name[] = "/tmp/quarvex-print-table-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
@@ -73,9 +72,8 @@ TEST_F(PrintTable, EachFormulasListingInOnePdf) {
     EXPECT_TRUE(Contains(info, "Pages:           3\n")) << info;
     EXPECT_TRUE(Contains(info, "Page size:       595 x 842 pts (A4)")) << info;
     const std::string page1 = PageText("tables.pdf", 1);
-    for (const char* text : {"Molecular Weight Listing", "Isotope Pattern for : C6H6",
-                             "Mass:", "Intensity", "Isotope Pattern", "78.046950 100.000000",
-                             "Page : 1"}) {
+    for (const char* text : {"Molecular Weight Listing", "Isotope Pattern for : C6H6", "Mass:",
+                             "Intensity", "Isotope Pattern", "78.046950 100.000000", "Page : 1"}) {
         EXPECT_TRUE(Contains(page1, text)) << text << "\n" << page1;
     }
     // The footer's time stamp: day first, UTC (pdftotext joins the two blanks).
@@ -95,12 +93,13 @@ TEST_F(PrintTable, EveryFormulaAsEveryIonOnTheMzAxis) {
     EXPECT_TRUE(Contains(Info("ions.pdf"), "Pages:           2\n"));
     // Caffeine: [M+H]+ at m/z 195.087652, [M+Na]+ at 217.069596.
     const std::string protonated = PageText("ions.pdf", 1);
-    for (const char* text : {"Isotope Pattern for : C8H11N4O2 [M+H]+", "Monoisotopic m/z :",
-                             "195.087652 100.000000"}) {
+    for (const char* text : {"Isotope Pattern for : C8H11N4O2 [M+H]+",
+                             "Monoisotopic m/z :", "195.087652 100.000000"}) {
         EXPECT_TRUE(Contains(protonated, text)) << text << "\n" << protonated;
     }
     const std::string sodiated = PageText("ions.pdf", 2);
-    for (const char* text : {"Isotope Pattern for : C8H10N4O2Na [M+Na]+", "217.069596 100.000000"}) {
+    for (const char* text :
+         {"Isotope Pattern for : C8H10N4O2Na [M+Na]+", "217.069596 100.000000"}) {
         EXPECT_TRUE(Contains(sodiated, text)) << text << "\n" << sodiated;
     }
 }
@@ -117,13 +116,21 @@ TEST_F(PrintTable, StoredPrintOptions) {
     const Case cases[] = {
         {"first run", "", "595 x 842", {"Molecular Weight Listing", "Page : 1", "Mass:"}, {}},
         {"landscape", "CheckPL=1\n", "842 x 595", {"Page : 1"}, {}},
-        {"header and footer off", "CheckPH=0\nCheckPF=0\n", "595 x 842", {"Mass:"},
+        {"header and footer off",
+         "CheckPH=0\nCheckPF=0\n",
+         "595 x 842",
+         {"Mass:"},
          {"Page :", "Molecular Weight Listing", "Isotope Pattern for"}},
-        {"footer off: the page number in the header", "CheckPF=0\n", "595 x 842",
-         {"Page : 1", "Molecular Weight Listing"}, {}},
+        {"footer off: the page number in the header",
+         "CheckPF=0\n",
+         "595 x 842",
+         {"Page : 1", "Molecular Weight Listing"},
+         {}},
         {"a damaged section: the defaults",
          "CheckPL=sideways\nMIList%20Font%20pointsize=-3\nMIHeader%20Font%20pointsize=9000\n",
-         "595 x 842", {"Page : 1", "Molecular Weight Listing"}, {}},
+         "595 x 842",
+         {"Page : 1", "Molecular Weight Listing"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,23 +169,47 @@ TEST_F(PrintTable, BadInput) {
     };
     const std::string target = At("t.pdf");
     const Case cases[] = {
-        {"not a .pdf", {"--print-table", At("t.txt"), "C6H6"}, 2,
-         "--print-table: FILE must end in .pdf", false},
-        {"only an extension", {"--print-table", At(".pdf"), "C6H6"}, 2,
-         "--print-table: FILE must end in .pdf", false},
-        {"with --plot", {"--print-table", target, "--plot", At("p.pdf"), "C6H6"}, 2,
-         "--print-table cannot be combined", false},
-        {"with --format", {"--print-table", target, "--format", "csv", "C6H6"}, 2,
-         "--print-table cannot be combined", false},
-        {"an ion that cannot be made", {"--print-table", target, "--ion", "[M-H2O]+", "C6H6"}, 1,
-         "C6H6 [M-H2O]+: The ion loses more O than it has (-1 O left)", false},
-        {"no formula", {"--print-table", target}, 2, "FORMULA is required", false},
-        {"a missing directory", {"--print-table", At("missing/t.pdf"), "C6H6"}, 1,
-         "missing/t.pdf: Invalid drive or directory", false},
-        {"every formula fails", {"--print-table", target, "Xx", "c6h6"}, 1, "Xx: Bad Formula",
+        {"not a .pdf",
+         {"--print-table", At("t.txt"), "C6H6"},
+         2,
+         "--print-table: FILE must end in .pdf",
          false},
-        {"one formula of two fails", {"--print-table", target, "Xx", "C6H6"}, 1,
-         "Xx: Bad Formula", true},
+        {"only an extension",
+         {"--print-table", At(".pdf"), "C6H6"},
+         2,
+         "--print-table: FILE must end in .pdf",
+         false},
+        {"with --plot",
+         {"--print-table", target, "--plot", At("p.pdf"), "C6H6"},
+         2,
+         "--print-table cannot be combined",
+         false},
+        {"with --format",
+         {"--print-table", target, "--format", "csv", "C6H6"},
+         2,
+         "--print-table cannot be combined",
+         false},
+        {"an ion that cannot be made",
+         {"--print-table", target, "--ion", "[M-H2O]+", "C6H6"},
+         1,
+         "C6H6 [M-H2O]+: The ion loses more O than it has (-1 O left)",
+         false},
+        {"no formula", {"--print-table", target}, 2, "FORMULA is required", false},
+        {"a missing directory",
+         {"--print-table", At("missing/t.pdf"), "C6H6"},
+         1,
+         "missing/t.pdf: Invalid drive or directory",
+         false},
+        {"every formula fails",
+         {"--print-table", target, "Xx", "c6h6"},
+         1,
+         "Xx: Bad Formula",
+         false},
+        {"one formula of two fails",
+         {"--print-table", target, "Xx", "C6H6"},
+         1,
+         "Xx: Bad Formula",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

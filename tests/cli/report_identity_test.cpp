@@ -32,7 +32,7 @@ struct CliRun {
 };
 
 class ReportIdentity : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_bRoot = geteuid() == 0;
         if (m_bRoot) {
@@ -69,7 +69,8 @@ protected:
     void LockDirectory() { ASSERT_EQ(chmod(m_lockedDir.c_str(), 0555), 0); }
 
     // A file with `text`, owned by the user (or by root when `foreign`), with `mode`.
-    void MakeFile(const fs::path& path, const std::string& text, mode_t mode, bool foreign = false) {
+    void MakeFile(const fs::path& path, const std::string& text, mode_t mode,
+                  bool foreign = false) {
         std::ofstream(path, std::ios::binary) << text;
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
         if (!foreign) {
@@ -91,7 +92,8 @@ protected:
         const pid_t pid = fork();
         if (pid == 0) {
             close(errPipe[0]);
-            if (m_bRoot && (setgroups(0, nullptr) != 0 || setgid(m_gid) != 0 || setuid(m_uid) != 0)) {
+            if (m_bRoot &&
+                (setgroups(0, nullptr) != 0 || setgid(m_gid) != 0 || setuid(m_uid) != 0)) {
                 _exit(kCannotExecute);
             }
             if (access(QUARVEX_CLI, X_OK) != 0) _exit(kCannotExecute);
@@ -108,7 +110,8 @@ protected:
         close(errPipe[1]);
         CliRun run;
         char buffer[512];
-        for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;) run.err.append(buffer, static_cast<size_t>(n));
+        for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;)
+            run.err.append(buffer, static_cast<size_t>(n));
         close(errPipe[0]);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -122,12 +125,15 @@ protected:
         return st;
     }
 
-    static std::string Read(const fs::path& path) { return quarvex::testing::ReadWholeFile(path.string()); }
+    static std::string Read(const fs::path& path) {
+        return quarvex::testing::ReadWholeFile(path.string());
+    }
 
     // Only the named entries are in `dir`: no temporary file is left.
     static std::vector<std::string> Entries(const fs::path& dir) {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }

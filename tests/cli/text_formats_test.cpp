@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Numbers and escapes of the csv and json outputs.
+#include "cli/text_formats.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
-
-#include "cli/text_formats.h"
 
 namespace quarvex::cli {
 namespace {
@@ -52,7 +52,8 @@ TEST(TextFormats, JsonStrings) {
         {"short escapes", "\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
         {"other control characters", std::string("\x01\x1f\0", 3), "\"\\u0001\\u001f\\u0000\""},
         {"DEL is allowed as it is", "\x7f", "\"\x7f\""},
-        {"valid UTF-8 is kept", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
+        {"valid UTF-8 is kept", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+         "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
         {"a Latin-1 byte", "Caf\xe9", "\"Caf\\u00e9\""},
         {"a cut sequence", "\xe2\x82", "\"\\u00e2\\u0082\""},
         {"an overlong form", "\xc0\xaf", "\"\\u00c0\\u00af\""},

@@ -24,8 +24,8 @@ struct BadInputCase {
     const char* name;
     std::string formula;
     std::string limit;
-    const char* message;  // nullptr: calculated
-    const char* expanded; // m_strFormula afterwards; nullptr: not checked
+    const char* message;   // nullptr: calculated
+    const char* expanded;  // m_strFormula afterwards; nullptr: not checked
 };
 
 TEST(BadInput, EveryTextIsAnsweredWithAResultOrAMessage) {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include "engine/calculation.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/calculation.h"
 #include "tests/support/recording_display.h"
 
 namespace quarvex {
@@ -18,9 +19,9 @@ TEST(Calculation, RunsItsStepsInOrder) {
     CalculationState state;
     state.OnCalculate(display);
     const std::vector<std::string> head(display.calls.begin(), display.calls.begin() + 6);
-    EXPECT_EQ(head, (std::vector<std::string>{"GetEditTexts", "ClearPeakLines",
-                                              "SetLabelText 1004 C2H6O", "DeleteAllRows",
-                                              "FillPeakTable 5 100.000000", "Repaint"}));
+    EXPECT_EQ(head,
+              (std::vector<std::string>{"GetEditTexts", "ClearPeakLines", "SetLabelText 1004 C2H6O",
+                                        "DeleteAllRows", "FillPeakTable 5 100.000000", "Repaint"}));
     EXPECT_EQ(display.calls[6], "ClearSummary");
     EXPECT_EQ(display.calls.back(), "SortByNumber 0 up");
     EXPECT_EQ(state.m_strFormula, "C2H6O");
@@ -89,11 +90,14 @@ TEST(Calculation, StrictParserCases) {
         state.m_nCounts = 0;
         EXPECT_EQ(state.ParseElementCounts(display), c.ok) << c.buffer;
         std::vector<std::pair<int, int>> counts;
-        for (int i = 0; i < state.m_nCounts; ++i) counts.emplace_back(state.m_counts[i].element, state.m_counts[i].count);
+        for (int i = 0; i < state.m_nCounts; ++i)
+            counts.emplace_back(state.m_counts[i].element, state.m_counts[i].count);
         EXPECT_EQ(counts, c.counts) << c.buffer;
         EXPECT_EQ(state.m_bInvalidFormula, !c.ok) << c.buffer;
         if (c.message) {
-            EXPECT_EQ(display.messages, std::vector<std::string>{std::string("Formula Error: ") + c.message}) << c.buffer;
+            EXPECT_EQ(display.messages,
+                      std::vector<std::string>{std::string("Formula Error: ") + c.message})
+                << c.buffer;
         } else {
             EXPECT_TRUE(display.messages.empty()) << c.buffer;
         }
@@ -134,9 +138,15 @@ TEST(Calculation, TheWholeExpandedFormulaIsParsed) {
     } cases[] = {
         {"every element of a long formula", fortyOne, 41, "53 1", {}},
         {"a symbol across the 80th character", fortyOne.substr(0, 78) + "OCs2", 41, "56 2", {}},
-        {"a count beyond 32 bits after the 80th character", fortyOne + "Pb99999999999", 41, "",
+        {"a count beyond 32 bits after the 80th character",
+         fortyOne + "Pb99999999999",
+         41,
+         "",
          {"Formula Error: Formula too large"}},
-        {"more than 50 entries: the first 50", fortyOne + "IXeCsBaLaCePrNdPmSmEuGdTb", 50, "62 1",
+        {"more than 50 entries: the first 50",
+         fortyOne + "IXeCsBaLaCePrNdPmSmEuGdTb",
+         50,
+         "62 1",
          {"Formula Error: Formula too long"}},
     };
     for (const auto& c : cases) {
@@ -174,16 +184,16 @@ TEST(Calculation, AWrittenZeroIsZeroAtoms) {
         int peaks;
     } cases[] = {
         {"C0H4",
-         {"Isotope Pattern for : C0H4", "Monoisotopic Mwt :  4.03130013", "Average Mwt        :  4.0318",
-          "Mass Percent      : ", "C  0.00%,  H 100.00%"},
+         {"Isotope Pattern for : C0H4", "Monoisotopic Mwt :  4.03130013",
+          "Average Mwt        :  4.0318", "Mass Percent      : ", "C  0.00%,  H 100.00%"},
          5},
         {"CH4C0",
-         {"Isotope Pattern for : C1H4", "Monoisotopic Mwt :  16.03130013", "Average Mwt        :  16.0425",
-          "Mass Percent      : ", "C 74.87%,  H 25.13%"},
+         {"Isotope Pattern for : C1H4", "Monoisotopic Mwt :  16.03130013",
+          "Average Mwt        :  16.0425", "Mass Percent      : ", "C 74.87%,  H 25.13%"},
          6},
         {"C0",
-         {"Isotope Pattern for : C0", "Monoisotopic Mwt :  0.00000000", "Average Mwt        :  0.0000",
-          "Mass Percent      : ", "C  0.00%"},
+         {"Isotope Pattern for : C0", "Monoisotopic Mwt :  0.00000000",
+          "Average Mwt        :  0.0000", "Mass Percent      : ", "C  0.00%"},
          0},
     };
     for (const auto& c : cases) {
@@ -215,7 +225,8 @@ TEST(Calculation, ChargeButtonsMoveThePatternWithoutRecalculating) {
     }
     ASSERT_EQ(display.peaks.size(), neutral.size());
     for (size_t i = 0; i < neutral.size(); ++i) {
-        EXPECT_EQ(display.peaks[i].mass, neutral[i].mass - kElectronMass + kElectronMass + kElectronMass);
+        EXPECT_EQ(display.peaks[i].mass,
+                  neutral[i].mass - kElectronMass + kElectronMass + kElectronMass);
     }
     EXPECT_EQ(display.summary[0], "Isotope Pattern for : C6H6 -");
     EXPECT_EQ(display.summary[1], "Monoisotopic Mwt :  78.04749877");

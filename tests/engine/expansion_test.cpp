@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "engine/expansion.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "engine/expansion.h"
 
 namespace quarvex {
 namespace {

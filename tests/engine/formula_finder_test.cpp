@@ -235,9 +235,10 @@ TEST(FormulaFinder, MeasuredPatternRanksCaffeineFirstAsEveryIon) {
     power.r = 60000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ion);
-        std::vector<ElementCount> counts = {
-            {FindElement("C"), 8}, {FindElement("H"), c.h}, {FindElement("N"), 4},
-            {FindElement("O"), 2}};
+        std::vector<ElementCount> counts = {{FindElement("C"), 8},
+                                            {FindElement("H"), c.h},
+                                            {FindElement("N"), 4},
+                                            {FindElement("O"), 2}};
         if (c.na > 0) counts.push_back({FindElement("Na"), c.na});
         HighResPattern pattern;
         std::string error;
@@ -257,8 +258,8 @@ TEST(FormulaFinder, MeasuredPatternRanksCaffeineFirstAsEveryIon) {
             EXPECT_NE(found[0].formula, "C8H10N4O2");  // by mass alone
         }
         CompareSettings settings;
-        ASSERT_TRUE(ScoreFinderCandidates(measured, IonNamed(c.ion), power, settings, 5, found,
-                                          error))
+        ASSERT_TRUE(
+            ScoreFinderCandidates(measured, IonNamed(c.ion), power, settings, 5, found, error))
             << error;
         EXPECT_EQ(found[0].formula, "C8H10N4O2");
         EXPECT_GT(found[0].patternScore, 0.95);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "engine/formula_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "engine/formula_text.h"
 
 namespace quarvex {
 namespace {

@@ -40,19 +40,25 @@ TEST(Golden, PeakListsAndWeightsMatchTheReferenceCases) {
         display.formulaEdit = c.formula;
         display.limitEdit = c.limit;
         CalculationState state;
-        state.m_nCharge = c.charge == "positive" ? kPositive : c.charge == "negative" ? kNegative : kNeutral;
+        state.m_nCharge = c.charge == "positive"   ? kPositive
+                          : c.charge == "negative" ? kNegative
+                                                   : kNeutral;
         state.OnCalculate(display);
-        EXPECT_EQ(PeakLines(display.peaks), ReadWholeFile(QUARVEX_GOLDEN_DIR "/" + c.name + ".peaklines.txt"))
+        EXPECT_EQ(PeakLines(display.peaks),
+                  ReadWholeFile(QUARVEX_GOLDEN_DIR "/" + c.name + ".peaklines.txt"))
             << c.name << " " << c.formula;
         // The report starts with the summary lines, ':' turned into TAB.
         std::string summary;
         for (const std::string& line : display.summary) {
             std::string t = line;
-            for (char& ch : t) if (ch == ':') ch = '\t';
+            for (char& ch : t)
+                if (ch == ':') ch = '\t';
             summary += t;
             if (t.rfind("Mass Percent", 0) != 0) summary += '\n';
         }
-        EXPECT_EQ(ReadWholeFile(QUARVEX_GOLDEN_DIR "/" + c.name + ".report.txt").substr(0, summary.size()), summary)
+        EXPECT_EQ(ReadWholeFile(QUARVEX_GOLDEN_DIR "/" + c.name + ".report.txt")
+                      .substr(0, summary.size()),
+                  summary)
             << c.name;
     }
 }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fine structure and profiles: consistency with the unit-resolution pattern, charges, limits.
+#include "engine/high_resolution.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/high_resolution.h"
 #include "engine/ion.h"
 #include "engine/tables.h"
 
@@ -24,7 +25,8 @@ std::vector<ElementCount> Counts(std::initializer_list<std::pair<const char*, in
 }
 
 const std::vector<ElementCount> kCaffeine = Counts({{"C", 8}, {"H", 10}, {"N", 4}, {"O", 2}});
-const std::vector<ElementCount> kInsulin = Counts({{"C", 257}, {"H", 383}, {"N", 65}, {"O", 77}, {"S", 6}});
+const std::vector<ElementCount> kInsulin =
+    Counts({{"C", 257}, {"H", 383}, {"N", 65}, {"O", 77}, {"S", 6}});
 
 struct UnitPeak {
     double mass;
@@ -36,13 +38,15 @@ std::vector<UnitPeak> UnitPattern(std::span<const ElementCount> counts) {
     PeakList a{new IsotopePeak[kPeakListCapacity]};
     PeakList b{new IsotopePeak[kPeakListCapacity]};
     IsotopePeak* lists[2] = {a.get(), b.get()};
-    const ConvolutionResult r = ConvolveIsotopes(counts, ReadIntensityLimit("0.000001"), lists, nullptr);
+    const ConvolutionResult r =
+        ConvolveIsotopes(counts, ReadIntensityLimit("0.000001"), lists, nullptr);
     EXPECT_EQ(r.outcome, ConvolutionOutcome::Done);
     IsotopePeak* peaks = lists[r.list];
     ScalePeaks(peaks, r.nPeaks);
     std::vector<UnitPeak> out;
     for (int i = 0; i < r.nPeaks; ++i) out.push_back(UnitPeak{peaks[i].mass, peaks[i].intensity});
-    std::sort(out.begin(), out.end(), [](const UnitPeak& x, const UnitPeak& y) { return x.mass < y.mass; });
+    std::sort(out.begin(), out.end(),
+              [](const UnitPeak& x, const UnitPeak& y) { return x.mass < y.mass; });
     return out;
 }
 
@@ -59,7 +63,8 @@ std::vector<UnitPeak> SummedFine(const FineStructure& fine) {
     double top = 0;
     for (const auto& [k, c] : clusters) top = std::max(top, c.first);
     std::vector<UnitPeak> out;
-    for (const auto& [k, c] : clusters) out.push_back(UnitPeak{c.second / c.first, c.first / top * 100});
+    for (const auto& [k, c] : clusters)
+        out.push_back(UnitPeak{c.second / c.first, c.first / top * 100});
     return out;
 }
 
@@ -79,8 +84,9 @@ TEST(FineStructureOrder, LongListOrderedByMassWithItsCompositions) {
     std::vector<std::string> firstCompositions;
     for (int use = 0; use < 2; ++use) {
         SCOPED_TRACE(use == 0 ? "first use" : "used again");
-        ASSERT_EQ(ComputeFineStructure(albumin, FineLimit{FineLimitKind::Coverage, 0.99}, fine, error),
-                  HighResOutcome::Done)
+        ASSERT_EQ(
+            ComputeFineStructure(albumin, FineLimit{FineLimitKind::Coverage, 0.99}, fine, error),
+            HighResOutcome::Done)
             << error;
         const auto peaks = fine.Peaks();
         ASSERT_EQ(peaks.size(), 320161u);
@@ -94,19 +100,22 @@ TEST(FineStructureOrder, LongListOrderedByMassWithItsCompositions) {
             size_t at = 0;
             for (const ElementCount& c : albumin) {
                 const ElementEntry& entry = ElementAt(c.element);
-                for (int k = 0; k < entry.isotopeCount; ++k) mass += counts[at++] * entry.isotopes[k].mass;
+                for (int k = 0; k < entry.isotopeCount; ++k)
+                    mass += counts[at++] * entry.isotopes[k].mass;
             }
             ASSERT_NEAR(mass, peaks[i].mass, 1e-7) << fine.Composition(i);
         }
         if (use == 0) {
             first.assign(peaks.begin(), peaks.end());
-            for (size_t i = 0; i < peaks.size(); i += 997) firstCompositions.push_back(fine.Composition(i));
+            for (size_t i = 0; i < peaks.size(); i += 997)
+                firstCompositions.push_back(fine.Composition(i));
         } else {
             for (size_t i = 0; i < peaks.size(); ++i) {
                 ASSERT_EQ(peaks[i].mass, first[i].mass) << i;
                 ASSERT_EQ(peaks[i].probability, first[i].probability) << i;
             }
-            for (size_t i = 0, j = 0; i < peaks.size(); i += 997, ++j) EXPECT_EQ(fine.Composition(i), firstCompositions[j]);
+            for (size_t i = 0, j = 0; i < peaks.size(); i += 997, ++j)
+                EXPECT_EQ(fine.Composition(i), firstCompositions[j]);
         }
     }
 }
@@ -121,13 +130,15 @@ TEST(FineStructureConsistency, SummedWithin04DaIsTheUnitPattern) {
         {"caffeine", kCaffeine, 0.002},
         {"dibromodichloro", Counts({{"C", 6}, {"H", 4}, {"Br", 2}, {"Cl", 2}}), 0.002},
         {"insulin", kInsulin, 0.002},
-        {"3190 atoms", Counts({{"C", 1000}, {"H", 1600}, {"N", 280}, {"O", 300}, {"S", 10}}), 0.002},
+        {"3190 atoms", Counts({{"C", 1000}, {"H", 1600}, {"N", 280}, {"O", 300}, {"S", 10}}),
+         0.002},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FineStructure fine;
         std::string error;
-        ASSERT_EQ(ComputeFineStructure(c.counts, FineLimit{FineLimitKind::Coverage, 0.99999}, fine, error),
+        ASSERT_EQ(ComputeFineStructure(c.counts, FineLimit{FineLimitKind::Coverage, 0.99999}, fine,
+                                       error),
                   HighResOutcome::Done)
             << error;
         const std::vector<UnitPeak> summed = SummedFine(fine);
@@ -137,9 +148,10 @@ TEST(FineStructureConsistency, SummedWithin04DaIsTheUnitPattern) {
         size_t compared = 0;
         for (const UnitPeak& u : unit) {
             if (u.intensity < 1) continue;
-            const auto match = std::min_element(summed.begin(), summed.end(), [&](const UnitPeak& x, const UnitPeak& y) {
-                return std::fabs(x.mass - u.mass) < std::fabs(y.mass - u.mass);
-            });
+            const auto match = std::min_element(
+                summed.begin(), summed.end(), [&](const UnitPeak& x, const UnitPeak& y) {
+                    return std::fabs(x.mass - u.mass) < std::fabs(y.mass - u.mass);
+                });
             ASSERT_NE(match, summed.end());
             EXPECT_NEAR(match->mass, u.mass, 2e-5);
             worst = std::max(worst, std::fabs(match->intensity - u.intensity));
@@ -159,7 +171,8 @@ TEST(FineStructure, CoverageIsTheSmallestSetAndThresholdIsRelative) {
     for (const double coverage : {0.9, 0.99, 0.999, 0.9999}) {
         FineStructure fine;
         std::string error;
-        ASSERT_EQ(ComputeFineStructure(kInsulin, FineLimit{FineLimitKind::Coverage, coverage}, fine, error),
+        ASSERT_EQ(ComputeFineStructure(kInsulin, FineLimit{FineLimitKind::Coverage, coverage}, fine,
+                                       error),
                   HighResOutcome::Done);
         double least = 1;
         for (const Isotopologue& p : fine.Peaks()) least = std::min(least, p.probability);
@@ -168,7 +181,9 @@ TEST(FineStructure, CoverageIsTheSmallestSetAndThresholdIsRelative) {
     }
     FineStructure fine;
     std::string error;
-    ASSERT_EQ(ComputeFineStructure(kCaffeine, FineLimit{FineLimitKind::Threshold, 0.01}, fine, error), HighResOutcome::Done);
+    ASSERT_EQ(
+        ComputeFineStructure(kCaffeine, FineLimit{FineLimitKind::Threshold, 0.01}, fine, error),
+        HighResOutcome::Done);
     double best = 0;
     for (const Isotopologue& p : fine.Peaks()) best = std::max(best, p.probability);
     for (const Isotopologue& p : fine.Peaks()) EXPECT_GE(p.probability, 0.01 * best * (1 - 1e-12));
@@ -177,7 +192,8 @@ TEST(FineStructure, CoverageIsTheSmallestSetAndThresholdIsRelative) {
     EXPECT_EQ(fine.Composition(0), "");
     EXPECT_EQ(fine.Composition(1), "15N");
     EXPECT_EQ(fine.Composition(2), "13C");
-    EXPECT_DOUBLE_EQ(fine.Peaks()[0].mass, 8 * 12.0 + 10 * 1.007825032 + 4 * 14.00307401 + 2 * 15.99491462);
+    EXPECT_DOUBLE_EQ(fine.Peaks()[0].mass,
+                     8 * 12.0 + 10 * 1.007825032 + 4 * 14.00307401 + 2 * 15.99491462);
 }
 
 // The streamed listing is the stored one, run for run: the same isotopologues, masses,
@@ -191,16 +207,19 @@ TEST(FineStructure, StreamedListingIsTheStoredList) {
     const Case cases[] = {
         {"insulin at 0.999", kInsulin, FineLimit{FineLimitKind::Coverage, 0.999}},
         {"caffeine at 1 - 1e-12", kCaffeine, FineLimit{FineLimitKind::Coverage, 1 - 1e-12}},
-        {"halogens and sulfur at 1e-6", Counts({{"C", 20}, {"H", 30}, {"Cl", 4}, {"Br", 2}, {"S", 3}}),
+        {"halogens and sulfur at 1e-6",
+         Counts({{"C", 20}, {"H", 30}, {"Cl", 4}, {"Br", 2}, {"S", 3}}),
          FineLimit{FineLimitKind::Threshold, 1e-6}},
         {"tin at 1e-3", Counts({{"Sn", 6}, {"Cl", 12}}), FineLimit{FineLimitKind::Threshold, 1e-3}},
-        {"one isotope only", Counts({{"F", 10}, {"Na", 2}}), FineLimit{FineLimitKind::Coverage, 0.5}},
+        {"one isotope only", Counts({{"F", 10}, {"Na", 2}}),
+         FineLimit{FineLimitKind::Coverage, 0.5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FineStructure stored;
         std::string error;
-        ASSERT_EQ(ComputeFineStructure(c.counts, c.limit, stored, error), HighResOutcome::Done) << error;
+        ASSERT_EQ(ComputeFineStructure(c.counts, c.limit, stored, error), HighResOutcome::Done)
+            << error;
         std::vector<FinePeak> byMass;
         std::vector<FinePeak> found;
         FineStructure layout;
@@ -234,8 +253,9 @@ TEST(FineStructure, StreamedListingIsTheStoredList) {
     FineStructure layout;
     std::string error;
     size_t runs = 0;
-    EXPECT_EQ(StreamFineStructure(kInsulin, FineLimit{FineLimitKind::Coverage, 0.999}, layout,
-                                  [&](std::span<const FinePeak>) { return ++runs < 2; }, error),
+    EXPECT_EQ(StreamFineStructure(
+                  kInsulin, FineLimit{FineLimitKind::Coverage, 0.999}, layout,
+                  [&](std::span<const FinePeak>) { return ++runs < 2; }, error),
               HighResOutcome::Cancelled);
     EXPECT_EQ(runs, 2u);
 }
@@ -243,11 +263,13 @@ TEST(FineStructure, StreamedListingIsTheStoredList) {
 TEST(FineStructure, CompositionsNameTheMinorIsotopesInFormulaOrder) {
     FineStructure fine;
     std::string error;
-    ASSERT_EQ(ComputeFineStructure(Counts({{"Br", 1}, {"Cl", 2}}), FineLimit{FineLimitKind::Threshold, 1e-3}, fine, error),
+    ASSERT_EQ(ComputeFineStructure(Counts({{"Br", 1}, {"Cl", 2}}),
+                                   FineLimit{FineLimitKind::Threshold, 1e-3}, fine, error),
               HighResOutcome::Done);
     std::vector<std::string> texts;
     for (size_t i = 0; i < fine.Peaks().size(); ++i) texts.push_back(fine.Composition(i));
-    const std::vector<std::string> expected = {"", "37Cl", "81Br", "37Cl2", "81Br 37Cl", "81Br 37Cl2"};  // by mass
+    const std::vector<std::string> expected = {"",      "37Cl",      "81Br",
+                                               "37Cl2", "81Br 37Cl", "81Br 37Cl2"};  // by mass
     EXPECT_EQ(texts, expected);
     EXPECT_NEAR(fine.TotalProbability(), 1.0, 1e-12);
 }
@@ -269,11 +291,21 @@ TEST(ResolvingPower, ParsesAndRejects) {
     ASSERT_TRUE(ParseResolvingPower("1e6", "fticr", power, error));
     EXPECT_DOUBLE_EQ(power.referenceMz, 400);
     EXPECT_DOUBLE_EQ(power.FwhmAt(800), 800 / 500000.0);  // R falls as 1/m
-    const BadInput bad[] = {{"0", ""},       {"-5", ""},     {"nan", ""},       {"inf", ""},
-                            {"1.5e8", ""},   {"", ""},       {"60k", ""},       {"60000@", "orbitrap"},
-                            {"6e4@0", "orbitrap"}, {"6e4@-1", "fticr"}, {"60000", "quadrupole"}, {"+5", ""}};
+    const BadInput bad[] = {{"0", ""},
+                            {"-5", ""},
+                            {"nan", ""},
+                            {"inf", ""},
+                            {"1.5e8", ""},
+                            {"", ""},
+                            {"60k", ""},
+                            {"60000@", "orbitrap"},
+                            {"6e4@0", "orbitrap"},
+                            {"6e4@-1", "fticr"},
+                            {"60000", "quadrupole"},
+                            {"+5", ""}};
     for (const BadInput& b : bad) {
-        EXPECT_FALSE(ParseResolvingPower(b.text, b.instrument, power, error)) << b.text << " " << b.instrument;
+        EXPECT_FALSE(ParseResolvingPower(b.text, b.instrument, power, error))
+            << b.text << " " << b.instrument;
         EXPECT_FALSE(error.empty());
     }
 }
@@ -281,17 +313,21 @@ TEST(ResolvingPower, ParsesAndRejects) {
 TEST(FineStructure, BadLimitsAndTheMemoryBound) {
     FineStructure fine;
     std::string error;
-    for (const FineLimit limit : {FineLimit{FineLimitKind::Coverage, 0}, FineLimit{FineLimitKind::Coverage, 1},
-                                  FineLimit{FineLimitKind::Coverage, std::nan("")}, FineLimit{FineLimitKind::Threshold, 0},
-                                  FineLimit{FineLimitKind::Threshold, 1.5}}) {
+    for (const FineLimit limit :
+         {FineLimit{FineLimitKind::Coverage, 0}, FineLimit{FineLimitKind::Coverage, 1},
+          FineLimit{FineLimitKind::Coverage, std::nan("")}, FineLimit{FineLimitKind::Threshold, 0},
+          FineLimit{FineLimitKind::Threshold, 1.5}}) {
         EXPECT_EQ(ComputeFineStructure(kCaffeine, limit, fine, error), HighResOutcome::BadInput);
     }
     // far beyond memory: refused at once from the estimate, nothing allocated
-    const auto assembly = Counts({{"C", 50000}, {"H", 80000}, {"N", 14000}, {"O", 15000}, {"S", 400}});
-    EXPECT_EQ(ComputeFineStructure(assembly, FineLimit{FineLimitKind::Coverage, 0.99}, fine, error), HighResOutcome::TooMany);
+    const auto assembly =
+        Counts({{"C", 50000}, {"H", 80000}, {"N", 14000}, {"O", 15000}, {"S", 400}});
+    EXPECT_EQ(ComputeFineStructure(assembly, FineLimit{FineLimitKind::Coverage, 0.99}, fine, error),
+              HighResOutcome::TooMany);
     EXPECT_NE(error.find("lower the coverage"), std::string::npos);
     EXPECT_TRUE(fine.Peaks().empty());
-    EXPECT_EQ(ComputeFineStructure(Counts({{"C", 0}}), FineLimit{}, fine, error), HighResOutcome::BadInput);
+    EXPECT_EQ(ComputeFineStructure(Counts({{"C", 0}}), FineLimit{}, fine, error),
+              HighResOutcome::BadInput);
 }
 
 // Wide peaks (FWHM far above the fine structure, far below 1/z): the centroids are the
@@ -300,22 +336,28 @@ TEST(FineStructure, BadLimitsAndTheMemoryBound) {
 TEST(HighResPattern, CentroidsFromWidePeaksToResolvedIsotopologues) {
     FineStructure fine;
     std::string error;
-    ASSERT_EQ(ComputeFineStructure(kInsulin, FineLimit{FineLimitKind::Coverage, 0.999999}, fine, error), HighResOutcome::Done);
+    ASSERT_EQ(
+        ComputeFineStructure(kInsulin, FineLimit{FineLimitKind::Coverage, 0.999999}, fine, error),
+        HighResOutcome::Done);
     const std::vector<UnitPeak> clusters = SummedFine(fine);
     HighResPattern pattern;
     ResolvingPower power;
     power.r = 30000;
-    ASSERT_EQ(ComputeHighResPattern(kInsulin, 0, power, pattern, error), HighResOutcome::Done) << error;
+    ASSERT_EQ(ComputeHighResPattern(kInsulin, 0, power, pattern, error), HighResOutcome::Done)
+        << error;
     // heights are areas over widths, and a TOF's FWHM grows with m/z
     double tallest = 0;
-    for (const UnitPeak& c : clusters) tallest = std::max(tallest, c.intensity / power.FwhmAt(c.mass));
+    for (const UnitPeak& c : clusters)
+        tallest = std::max(tallest, c.intensity / power.FwhmAt(c.mass));
     size_t compared = 0;
     for (const UnitPeak& c : clusters) {
         if (c.intensity < 1) continue;
         const double height = c.intensity / power.FwhmAt(c.mass) / tallest * 100;
-        const auto it = std::min_element(pattern.centroids.begin(), pattern.centroids.end(), [&](const Centroid& x, const Centroid& y) {
-            return std::fabs(x.mz - c.mass) < std::fabs(y.mz - c.mass);
-        });
+        const auto it =
+            std::min_element(pattern.centroids.begin(), pattern.centroids.end(),
+                             [&](const Centroid& x, const Centroid& y) {
+                                 return std::fabs(x.mz - c.mass) < std::fabs(y.mz - c.mass);
+                             });
         EXPECT_NEAR(it->mz, c.mass, 2e-5);
         // the apex falls by the cluster's own spread, sqrt(1 + s^2 / sigma^2): up to 0.5 % here
         EXPECT_NEAR(it->intensity / height, 1.0, 0.006);
@@ -325,16 +367,18 @@ TEST(HighResPattern, CentroidsFromWidePeaksToResolvedIsotopologues) {
 
     // caffeine [M+H]+ at R = 1e8: every isotopologue above 0.01 % is a centroid
     const auto ion = Counts({{"C", 8}, {"H", 11}, {"N", 4}, {"O", 2}});
-    ASSERT_EQ(ComputeFineStructure(ion, FineLimit{FineLimitKind::Threshold, 1e-4}, fine, error), HighResOutcome::Done);
+    ASSERT_EQ(ComputeFineStructure(ion, FineLimit{FineLimitKind::Threshold, 1e-4}, fine, error),
+              HighResOutcome::Done);
     power.r = 1e8;
     ASSERT_EQ(ComputeHighResPattern(ion, 1, power, pattern, error), HighResOutcome::Done) << error;
     double best = 0;
     for (const Isotopologue& p : fine.Peaks()) best = std::max(best, p.probability);
     for (size_t i = 0; i < fine.Peaks().size(); ++i) {
         const double mz = MassToCharge(fine.Peaks()[i].mass, 1);
-        const auto it = std::min_element(pattern.centroids.begin(), pattern.centroids.end(), [&](const Centroid& x, const Centroid& y) {
-            return std::fabs(x.mz - mz) < std::fabs(y.mz - mz);
-        });
+        const auto it = std::min_element(pattern.centroids.begin(), pattern.centroids.end(),
+                                         [&](const Centroid& x, const Centroid& y) {
+                                             return std::fabs(x.mz - mz) < std::fabs(y.mz - mz);
+                                         });
         SCOPED_TRACE(fine.Composition(i));
         EXPECT_NEAR(it->mz, mz, 1e-8);
         // heights: area / sigma, and sigma grows with m/z (TOF): 1 % over these 5 Da
@@ -358,8 +402,8 @@ TEST(HighResPattern, DoublyChargedIonsHalveTheSpacings) {
         if (pattern.centroids[i].intensity < 1 || pattern.centroids[i - 1].intensity < 1) continue;
         EXPECT_NEAR(pattern.centroids[i].mz - pattern.centroids[i - 1].mz, 0.5, 0.003);
     }
-    // caffeine [M+2H]2+ at 2,000,000: the M+1's 15N and 13C lie (13.00335484 - 12) - (15.0001089 - 14.00307401) = 6.32 mDa
-    // apart in mass, 3.16 mDa in m/z
+    // caffeine [M+2H]2+ at 2,000,000: the M+1's 15N and 13C lie (13.00335484 - 12) - (15.0001089
+    // - 14.00307401) = 6.32 mDa apart in mass, 3.16 mDa in m/z
     const auto caffeine2 = Counts({{"C", 8}, {"H", 12}, {"N", 4}, {"O", 2}});
     power.r = 2e6;
     ASSERT_EQ(ComputeHighResPattern(caffeine2, 2, power, pattern, error), HighResOutcome::Done);
@@ -373,7 +417,9 @@ TEST(HighResPattern, DoublyChargedIonsHalveTheSpacings) {
     const double split = ((13.00335484 - 12) - (15.0001089 - 14.00307401)) / 2;
     EXPECT_NEAR(find("13C") - find("15N"), split, 1e-7);
     EXPECT_NEAR(find("13C") - find(""), 1.00335484 / 2, 1e-7);
-    EXPECT_NEAR(find(""), MassToCharge(8 * 12.0 + 12 * 1.007825032 + 4 * 14.00307401 + 2 * 15.99491462, 2), 1e-7);
+    EXPECT_NEAR(find(""),
+                MassToCharge(8 * 12.0 + 12 * 1.007825032 + 4 * 14.00307401 + 2 * 15.99491462, 2),
+                1e-7);
 }
 
 // The profile: m/z ascending, tallest point 100, several points per FWHM, and the large
@@ -388,7 +434,9 @@ TEST(HighResPattern, ProfileSamplingAndMethods) {
     const Case cases[] = {
         {"caffeine 60k", kCaffeine, 60000, ProfileMethod::Isotopologues},
         {"insulin 100k", kInsulin, 100000, ProfileMethod::Binned},
-        {"assembly 10k", Counts({{"C", 50000}, {"H", 80000}, {"N", 14000}, {"O", 15000}, {"S", 400}}), 10000, ProfileMethod::Binned},
+        {"assembly 10k",
+         Counts({{"C", 50000}, {"H", 80000}, {"N", 14000}, {"O", 15000}, {"S", 400}}), 10000,
+         ProfileMethod::Binned},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,13 +444,17 @@ TEST(HighResPattern, ProfileSamplingAndMethods) {
         ResolvingPower power;
         power.r = c.r;
         std::string error;
-        ASSERT_EQ(ComputeHighResPattern(c.counts, 0, power, pattern, error), HighResOutcome::Done) << error;
+        ASSERT_EQ(ComputeHighResPattern(c.counts, 0, power, pattern, error), HighResOutcome::Done)
+            << error;
         EXPECT_EQ(pattern.method, c.method);
         ASSERT_GT(pattern.profileMz.size(), 20u);
         ASSERT_EQ(pattern.profileMz.size(), pattern.profileIntensity.size());
         EXPECT_TRUE(std::is_sorted(pattern.profileMz.begin(), pattern.profileMz.end()));
-        EXPECT_DOUBLE_EQ(*std::max_element(pattern.profileIntensity.begin(), pattern.profileIntensity.end()), 100);
-        // ten points per FWHM (at the lightest peak), or a jump over a stretch where the curve is nil
+        EXPECT_DOUBLE_EQ(
+            *std::max_element(pattern.profileIntensity.begin(), pattern.profileIntensity.end()),
+            100);
+        // ten points per FWHM (at the lightest peak), or a jump over a stretch where the curve is
+        // nil
         const double step = pattern.profileMz[1] - pattern.profileMz[0];
         const double fwhm = power.FwhmAt(pattern.centroids.front().mz);
         EXPECT_GT(step, 0.9 * fwhm / 10);
@@ -412,7 +464,8 @@ TEST(HighResPattern, ProfileSamplingAndMethods) {
             EXPECT_TRUE(std::fabs(gap - step) < 1e-6 * step || gap > 5 * step) << i;
         }
         double tallest = 0;
-        for (const Centroid& centroid : pattern.centroids) tallest = std::max(tallest, centroid.intensity);
+        for (const Centroid& centroid : pattern.centroids)
+            tallest = std::max(tallest, centroid.intensity);
         EXPECT_DOUBLE_EQ(tallest, 100);
     }
 }
@@ -438,24 +491,26 @@ TEST(HighResPattern, ProgressCanCancel) {
     std::vector<double> fractions;
     FineStructure fine;
     std::string fineError;
-    ASSERT_EQ(ComputeFineStructure(albumin, FineLimit{FineLimitKind::Coverage, 0.99}, fine, fineError,
-                                   [&](double f) {
-                                       fractions.push_back(f);
-                                       return true;
-                                   }),
-              HighResOutcome::Done);
+    ASSERT_EQ(
+        ComputeFineStructure(albumin, FineLimit{FineLimitKind::Coverage, 0.99}, fine, fineError,
+                             [&](double f) {
+                                 fractions.push_back(f);
+                                 return true;
+                             }),
+        HighResOutcome::Done);
     ASSERT_GE(fractions.size(), 2u);
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     EXPECT_GE(fractions.front(), 0.0);
     EXPECT_LE(fractions.back(), 1.0);
-    EXPECT_EQ(ComputeFineStructure(albumin, FineLimit{FineLimitKind::Coverage, 0.99}, fine, fineError,
-                                   [](double) { return false; }),
+    EXPECT_EQ(ComputeFineStructure(albumin, FineLimit{FineLimitKind::Coverage, 0.99}, fine,
+                                   fineError, [](double) { return false; }),
               HighResOutcome::Cancelled);
     EXPECT_TRUE(fine.Peaks().empty());
     // one element of nine isotopes: its compositions alone take seconds to find (Xe30 at 0.99:
     // 233,219 of them), and that search stops when told too
     std::vector<double> asked;
-    EXPECT_EQ(ComputeFineStructure(Counts({{"Xe", 30}}), FineLimit{FineLimitKind::Coverage, 0.99}, fine, fineError,
+    EXPECT_EQ(ComputeFineStructure(Counts({{"Xe", 30}}), FineLimit{FineLimitKind::Coverage, 0.99},
+                                   fine, fineError,
                                    [&](double f) {
                                        asked.push_back(f);
                                        return asked.size() < 2;
@@ -468,8 +523,9 @@ TEST(HighResPattern, ProgressCanCancel) {
     ResolvingPower power;
     power.r = 1e6;
     std::string error;
-    EXPECT_EQ(ComputeHighResPattern(kInsulin, 0, power, pattern, error, [](double) { return false; }),
-              HighResOutcome::Cancelled);
+    EXPECT_EQ(
+        ComputeHighResPattern(kInsulin, 0, power, pattern, error, [](double) { return false; }),
+        HighResOutcome::Cancelled);
     EXPECT_TRUE(pattern.centroids.empty());
 }
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "engine/ion.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "engine/calculation.h"
-#include "engine/ion.h"
 #include "engine/numbers.h"
 #include "engine/weights.h"
 #include "tests/support/recording_display.h"
@@ -100,7 +101,8 @@ TEST(Ion, CompositionAddsAndTakesAwayAtoms) {
         {"abbreviation as adduct", "C6H6", "[M+Me]+", "C7H9", true},
         {"water loss", "C6H12O6", "[M+H-H2O]+", "C6H11O5", true},
         {"a loss that empties an element", "H2O", "[M-O]+", "H2", true},
-        {"loss too large", "C6H6", "[M-H2O]+", "The ion loses more O than it has (-1 O left)", false},
+        {"loss too large", "C6H6", "[M-H2O]+", "The ion loses more O than it has (-1 O left)",
+         false},
         {"nothing left", "H2", "[M-2H]2-", "The ion has no atoms left", false},
         {"unknown adduct", "C6H6", "[M+Xx]+", "No element in 'Xx' of the ion", false},
         {"no molecule", "xyz", "[M+H]+", "The molecule M has no element", false},

@@ -41,7 +41,8 @@ std::map<std::vector<std::int32_t>, Peak> IsoSpecPeaks(const std::vector<Element
     for (const ElementCount& c : counts) {
         const ElementEntry& entry = ElementAt(c.element);
         double sum = 0;
-        for (int i = 0; i < entry.isotopeCount; ++i) sum += static_cast<double>(entry.isotopes[i].abundance);
+        for (int i = 0; i < entry.isotopeCount; ++i)
+            sum += static_cast<double>(entry.isotopes[i].abundance);
         isotopes.push_back(entry.isotopeCount);
         atoms.push_back(c.count);
         for (int i = 0; i < entry.isotopeCount; ++i) {
@@ -57,7 +58,8 @@ std::map<std::vector<std::int32_t>, Peak> IsoSpecPeaks(const std::vector<Element
     std::vector<int> signature(static_cast<size_t>(dims));
     while (generator.advanceToNextConfiguration()) {
         generator.get_conf_signature(signature.data());
-        peaks[std::vector<std::int32_t>(signature.begin(), signature.end())] = Peak{generator.mass(), generator.prob()};
+        peaks[std::vector<std::int32_t>(signature.begin(), signature.end())] =
+            Peak{generator.mass(), generator.prob()};
     }
     return peaks;
 }
@@ -76,7 +78,8 @@ TEST(IsoSpecPeer, SameIsotopologuesMassesAndProbabilities) {
         SCOPED_TRACE(c.name);
         FineStructure fine;
         std::string error;
-        ASSERT_EQ(ComputeFineStructure(c.counts, FineLimit{FineLimitKind::Threshold, c.threshold}, fine, error),
+        ASSERT_EQ(ComputeFineStructure(c.counts, FineLimit{FineLimitKind::Threshold, c.threshold},
+                                       fine, error),
                   HighResOutcome::Done)
             << error;
         const auto peer = IsoSpecPeaks(c.counts, c.threshold);
@@ -106,7 +109,8 @@ TEST(IsoSpecPeer, SameIsotopologuesMassesAndProbabilities) {
         EXPECT_GE(matched, peerClear);
         EXPECT_GT(matched, 10u);
         // ordered by mass
-        for (size_t i = 1; i < fine.Peaks().size(); ++i) EXPECT_LE(fine.Peaks()[i - 1].mass, fine.Peaks()[i].mass);
+        for (size_t i = 1; i < fine.Peaks().size(); ++i)
+            EXPECT_LE(fine.Peaks()[i - 1].mass, fine.Peaks()[i].mass);
     }
 }
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "engine/numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,8 +10,6 @@
 #include <limits>
 #include <random>
 #include <string>
-
-#include "engine/numbers.h"
 
 namespace quarvex {
 namespace {
@@ -24,10 +24,32 @@ std::string Printf(const char* format, double value) {
 const char* const kFormats[] = {" %9.8f", " %5.4f", " %5.2f", "%1.6f", " %12.6f", " %15.6f"};
 
 TEST(Numbers, FormatNumberWritesWhatPrintfWrites) {
-    const double cases[] = {0.0, -0.0, 1.0, 12.0, 78.04695019, 0.5, 2.5, 0.0078125,
-                            0.000000005, 0.000000015, 0.00000000500000001, 1.005, 99.995,
-                            100.0, 6.6f, 1e-300, 5e-324, 1e15, 1e17, 1.8e19, 1e22, 1e300,
-                            -78.0469, -0.0000001, 123456789.123456789, 9.999999995,
+    const double cases[] = {0.0,
+                            -0.0,
+                            1.0,
+                            12.0,
+                            78.04695019,
+                            0.5,
+                            2.5,
+                            0.0078125,
+                            0.000000005,
+                            0.000000015,
+                            0.00000000500000001,
+                            1.005,
+                            99.995,
+                            100.0,
+                            6.6f,
+                            1e-300,
+                            5e-324,
+                            1e15,
+                            1e17,
+                            1.8e19,
+                            1e22,
+                            1e300,
+                            -78.0469,
+                            -0.0000001,
+                            123456789.123456789,
+                            9.999999995,
                             std::numeric_limits<double>::max(),
                             std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity(),
@@ -43,11 +65,11 @@ TEST(Numbers, FormatNumberWritesWhatPrintfWrites) {
 // one more decimal than written.
 TEST(Numbers, FormatNumberRoundsExactTiesLikePrintf) {
     for (int k = 0; k < 4096; ++k) {
-        const double tie6 = k / 128.0;                    // 7 decimals: ties at "%1.6f"
+        const double tie6 = k / 128.0;  // 7 decimals: ties at "%1.6f"
         EXPECT_EQ(FormatNumber("%1.6f", tie6), Printf("%1.6f", tie6)) << tie6;
-        const double tie2 = k / 8.0;                      // 3 decimals: ties at " %5.2f"
+        const double tie2 = k / 8.0;  // 3 decimals: ties at " %5.2f"
         EXPECT_EQ(FormatNumber(" %5.2f", tie2), Printf(" %5.2f", tie2)) << tie2;
-        const double tie8 = k / 512.0;                    // 9 decimals: ties at " %9.8f"
+        const double tie8 = k / 512.0;  // 9 decimals: ties at " %9.8f"
         EXPECT_EQ(FormatNumber(" %9.8f", tie8), Printf(" %9.8f", tie8)) << tie8;
     }
 }
@@ -81,9 +103,16 @@ TEST(Numbers, TextToDoubleReadsTheLeadingNumber) {
     struct Case {
         const char* text;
         double value;
-    } cases[] = {{"0.000001", 0.000001}, {"  5 ppm", 5.0}, {"abc", 0.0}, {"", 0.0},
-                 {"-1", -1.0}, {"+2.5e3x", 2500.0}, {"0x10", 16.0}, {"1e-300", 1e-300},
-                 {".5", 0.5}, {"1e999", std::numeric_limits<double>::infinity()}};
+    } cases[] = {{"0.000001", 0.000001},
+                 {"  5 ppm", 5.0},
+                 {"abc", 0.0},
+                 {"", 0.0},
+                 {"-1", -1.0},
+                 {"+2.5e3x", 2500.0},
+                 {"0x10", 16.0},
+                 {"1e-300", 1e-300},
+                 {".5", 0.5},
+                 {"1e999", std::numeric_limits<double>::infinity()}};
     for (const Case& c : cases) EXPECT_EQ(TextToDouble(c.text), c.value) << c.text;
     EXPECT_TRUE(std::isnan(TextToDouble("nan")));
 }

@@ -23,7 +23,8 @@ struct Lists {
 
 std::string Describe(std::span<const ElementCount> counts, float limit) {
     std::string s;
-    for (const ElementCount& c : counts) s += std::string(ElementAt(c.element).symbol) + std::to_string(c.count);
+    for (const ElementCount& c : counts)
+        s += std::string(ElementAt(c.element).symbol) + std::to_string(c.count);
     return s + " limit " + std::to_string(limit);
 }
 
@@ -45,7 +46,8 @@ void ExpectSame(std::span<const ElementCount> counts, float limit) {
     const IsotopePeak* p1 = fast.ptrs[r1.list];
     const IsotopePeak* p2 = literal.ptrs[r2.list];
     for (int i = 0; i < r1.nPeaks; ++i) {
-        ASSERT_EQ(std::memcmp(&p1[i].mass, &p2[i].mass, sizeof(double)), 0) << what << " peak " << i;
+        ASSERT_EQ(std::memcmp(&p1[i].mass, &p2[i].mass, sizeof(double)), 0)
+            << what << " peak " << i;
         ASSERT_EQ(std::memcmp(&p1[i].intensity, &p2[i].intensity, sizeof(float)), 0)
             << what << " peak " << i;
         ASSERT_EQ(p1[i].mergeCount, p2[i].mergeCount) << what << " peak " << i;
@@ -91,7 +93,9 @@ TEST(ConvolutionOracle, MoleculesAndOddElements) {
 
 using Rng = std::mt19937;
 
-int Between(Rng& rng, int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); }
+int Between(Rng& rng, int lo, int hi) {
+    return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+}
 
 void Add(std::vector<ElementCount>& counts, const char* symbol, int count) {
     if (count != 0) counts.push_back({FindElement(symbol), count});
@@ -114,9 +118,9 @@ std::vector<ElementCount> SmallMolecule(Rng& rng) {
 // elements in the order a formula of it would name them.
 std::vector<ElementCount> Peptide(Rng& rng) {
     static const int residues[][5] = {
-        {3, 5, 1, 1, 0},  {6, 12, 4, 1, 0}, {4, 6, 2, 2, 0},  {4, 5, 1, 3, 0},  {3, 5, 1, 1, 1},
-        {5, 8, 2, 2, 0},  {5, 7, 1, 3, 0},  {2, 3, 1, 1, 0},  {6, 7, 3, 1, 0},  {6, 11, 1, 1, 0},
-        {6, 11, 1, 1, 0}, {6, 12, 2, 1, 0}, {5, 9, 1, 1, 1},  {9, 9, 1, 1, 0},  {5, 7, 1, 1, 0},
+        {3, 5, 1, 1, 0},  {6, 12, 4, 1, 0}, {4, 6, 2, 2, 0},   {4, 5, 1, 3, 0}, {3, 5, 1, 1, 1},
+        {5, 8, 2, 2, 0},  {5, 7, 1, 3, 0},  {2, 3, 1, 1, 0},   {6, 7, 3, 1, 0}, {6, 11, 1, 1, 0},
+        {6, 11, 1, 1, 0}, {6, 12, 2, 1, 0}, {5, 9, 1, 1, 1},   {9, 9, 1, 1, 0}, {5, 7, 1, 1, 0},
         {3, 5, 1, 2, 0},  {4, 7, 1, 2, 0},  {11, 10, 2, 1, 0}, {9, 9, 1, 2, 0}, {5, 9, 1, 1, 0}};
     int sum[5] = {0, 2, 0, 1, 0};  // water
     const int length = Between(rng, 3, 40);
@@ -133,9 +137,9 @@ std::vector<ElementCount> Peptide(Rng& rng) {
 // One to three heavy elements with many isotopes (gaps of 2 Da between some of them), with or
 // without an organic part, in random order.
 std::vector<ElementCount> HeavyElements(Rng& rng) {
-    const char* heavy[] = {"Sn", "Xe", "Hg", "Mo", "Cd", "Ru", "Te", "Ba", "Nd", "Sm", "Gd",
-                           "Dy", "Er", "Yb", "W",  "Os", "Pt", "Zn", "Ge", "Se", "Kr", "Zr",
-                           "Pd", "Ca", "Ti", "Ni", "Hf"};
+    const char* heavy[] = {"Sn", "Xe", "Hg", "Mo", "Cd", "Ru", "Te", "Ba", "Nd",
+                           "Sm", "Gd", "Dy", "Er", "Yb", "W",  "Os", "Pt", "Zn",
+                           "Ge", "Se", "Kr", "Zr", "Pd", "Ca", "Ti", "Ni", "Hf"};
     std::vector<ElementCount> counts;
     const int n = Between(rng, 1, 3);
     for (int i = 0; i < n; ++i) Add(counts, heavy[rng() % std::size(heavy)], Between(rng, 1, 10));
@@ -184,8 +188,8 @@ struct Kind {
 };
 
 TEST(ConvolutionOracle, GeneratedFormulasOfEachKindAtEveryLimit) {
-    const std::vector<float> everyLimit = {0.0f, -1.0f, -1e-9f, 1e-12f, 1e-9f, 1e-7f,
-                                           1e-6f, 1e-5f, 1e-4f, 1e-3f, 1e-2f};
+    const std::vector<float> everyLimit = {0.0f,  -1.0f, -1e-9f, 1e-12f, 1e-9f, 1e-7f,
+                                           1e-6f, 1e-5f, 1e-4f,  1e-3f,  1e-2f};
     const Kind kinds[] = {
         {"small molecule", SmallMolecule, 150, everyLimit},
         {"peptide", Peptide, 60, everyLimit},
@@ -218,9 +222,13 @@ TEST(ConvolutionOracle, ProteinsAndSpecialCompounds) {
         {"ubiquitin",
          {{e("C"), 378}, {e("H"), 630}, {e("N"), 105}, {e("O"), 118}, {e("S"), 1}},
          {0.0f, 1e-12f, 1e-9f}},
-        {"heme", {{e("C"), 34}, {e("H"), 32}, {e("Fe"), 1}, {e("N"), 4}, {e("O"), 4}}, {0.0f, 1e-9f}},
+        {"heme",
+         {{e("C"), 34}, {e("H"), 32}, {e("Fe"), 1}, {e("N"), 4}, {e("O"), 4}},
+         {0.0f, 1e-9f}},
         {"cisplatin", {{e("Cl"), 2}, {e("H"), 6}, {e("N"), 2}, {e("Pt"), 1}}, {-1.0f, 1e-9f}},
-        {"tributyltin chloride", {{e("C"), 12}, {e("H"), 27}, {e("Cl"), 1}, {e("Sn"), 1}}, {0.0f, 1e-9f}},
+        {"tributyltin chloride",
+         {{e("C"), 12}, {e("H"), 27}, {e("Cl"), 1}, {e("Sn"), 1}},
+         {0.0f, 1e-9f}},
         {"molybdenum cluster", {{e("Mo"), 6}, {e("Cl"), 14}}, {0.0f, 1e-9f, 1e-2f}},
         {"mercury organyl", {{e("Hg"), 3}, {e("C"), 6}, {e("H"), 15}}, {-1.0f, 1e-9f}},
         {"xenon and cadmium", {{e("Xe"), 8}, {e("Cd"), 8}}, {0.0f, 1e-6f}},

@@ -100,8 +100,14 @@ TEST(IsotopePattern, LimitText) {
     struct Case {
         const char* text;
         float limit;
-    } cases[] = {{"0.000001", 0.000001f / 1000.0f}, {"1", 0.001f}, {"5 ppm", 0.005f},
-                 {"abc", 0.0f}, {"", 0.0f}, {"-1", -1.0f}, {"0", 0.0f}, {"1e-300", 0.0f}};
+    } cases[] = {{"0.000001", 0.000001f / 1000.0f},
+                 {"1", 0.001f},
+                 {"5 ppm", 0.005f},
+                 {"abc", 0.0f},
+                 {"", 0.0f},
+                 {"-1", -1.0f},
+                 {"0", 0.0f},
+                 {"1e-300", 0.0f}};
     for (const Case& c : cases) EXPECT_EQ(ReadIntensityLimit(c.text), c.limit) << c.text;
     EXPECT_TRUE(std::isnan(ReadIntensityLimit("nan")));
     EXPECT_TRUE(std::isinf(ReadIntensityLimit("inf")));

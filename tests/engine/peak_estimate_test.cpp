@@ -31,8 +31,8 @@ long long Estimate(const char* formula, const char* limit) {
 // convolution, which takes up to minutes for the largest; 0 where only completion was
 // recorded). The single elements without a count are the largest atom counts the
 // convolution completes at their limit: the last progress report before an atom step
-// overflowed the list. None reaches the refusal, and where the count is known the estimate is at most
-// 3 % (or two peaks) above it; it is approximate (a normal spread, see EstimatePeakCount).
+// overflowed the list. None reaches the refusal, and where the count is known the estimate is at
+// most 3 % (or two peaks) above it; it is approximate (a normal spread, see EstimatePeakCount).
 // Well below it are the patterns that grow by the order of their steps rather than their
 // spread (U) and those with several peaks to a whole mass (Br with Cl at -1, halogens at 0).
 TEST(PeakEstimate, RefusesNoFormulaTheConvolutionCompletes) {
@@ -105,10 +105,10 @@ TEST(PeakEstimate, FollowsTheLimit) {
         const char* limit;
         long long estimate;
     } cases[] = {
-        {"C6000", "-1", 6001},           // 6000 atoms of 12 or 13: every whole mass
-        {"Cl3000", "-5", 3001},          // 35 or 37: every other mass
-        {"Sn10", "nan", 121},            // 112 .. 124
-        {"Sn10", "1000", 121},           // no peak ever above 1: nothing trimmed
+        {"C6000", "-1", 6001},   // 6000 atoms of 12 or 13: every whole mass
+        {"Cl3000", "-5", 3001},  // 35 or 37: every other mass
+        {"Sn10", "nan", 121},    // 112 .. 124
+        {"Sn10", "1000", 121},   // no peak ever above 1: nothing trimmed
         {"C3333H6667", "-1", 10001},
         {"F100P20", "0.000001", 1},      // one isotope each
         {"C0", "0.000001", 0},           // no atom
@@ -137,8 +137,8 @@ TEST(PeakEstimate, HopelessFormulasAreRefusedBeforeTheConvolution) {
         display.limitEdit = c.limit;
         CalculationState state;
         state.OnCalculate(display);
-        EXPECT_EQ(display.messages,
-                  std::vector<std::string>{"Formula Error: Too many peaks for this intensity limit"});
+        EXPECT_EQ(display.messages, std::vector<std::string>{
+                                        "Formula Error: Too many peaks for this intensity limit"});
         EXPECT_EQ(display.progressReports, 0);
         EXPECT_TRUE(display.peaks.empty());
         EXPECT_EQ(display.summary.size(), 5u);

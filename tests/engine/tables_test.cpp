@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "engine/tables.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "engine/tables.h"
 
 namespace quarvex {
 namespace {
@@ -77,9 +77,9 @@ TEST(Tables, FindElementIsExactAndCaseSensitive) {
     struct Case {
         const char* symbol;
         int number;
-    } cases[] = {{"H", 1}, {"D", 2}, {"He", 3}, {"C", 7}, {"Al", 14}, {"Cl", 18},
-                 {"Pu", 95}, {"AL", 0}, {"al", 0}, {"Ala", 0}, {"X", 0}, {"Cl2", 0},
-                 {"", 0}, {"h", 0}, {"C ", 0}};
+    } cases[] = {{"H", 1},   {"D", 2},   {"He", 3}, {"C", 7},  {"Al", 14},
+                 {"Cl", 18}, {"Pu", 95}, {"AL", 0}, {"al", 0}, {"Ala", 0},
+                 {"X", 0},   {"Cl2", 0}, {"", 0},   {"h", 0},  {"C ", 0}};
     for (const Case& c : cases) EXPECT_EQ(FindElement(c.symbol), c.number) << c.symbol;
 }
 

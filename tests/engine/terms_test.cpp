@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include "engine/terms.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "engine/terms.h"
 
 namespace quarvex {
 namespace {
@@ -29,7 +29,8 @@ TEST(TermBuilder, BuildTerms) {
         {"merges in order of first appearance", "CH3CH2OH", {"C:2:C2", "H:6:H6", "O:1:O"}},
         {"repeated symbol", "HH", {"H:2:H2"}},
         {"a written zero is zero atoms", "H0", {"H:0:H0"}},
-        {"a written zero among others", "C29H31N0O7S0",
+        {"a written zero among others",
+         "C29H31N0O7S0",
          {"C:29:C29", "H:31:H31", "N:0:N0", "O:7:O7", "S:0:S0"}},
         {"only an absent count is one", "C0H4C", {"C:1:C1", "H:4:H4"}},
         {"brackets skipped, digits join the count", "[13C]", {"C:13:C13"}},
@@ -42,7 +43,11 @@ TEST(TermBuilder, BuildTerms) {
         {"leading digits join the first term", "2H2O", {"H:22:H22", "O:1:O"}},
         {"digits after lowercase join the term", "C1a2", {"Ca:12:Ca12"}},
         {"other characters skipped", "C 6-H+6", {"C:6:C6", "H:6:H6"}},
-        {"bytes above 0x7F are skipped", "C\xA0" "6H\xFF" "6", {"C:6:C6", "H:6:H6"}},
+        {"bytes above 0x7F are skipped",
+         "C\xA0"
+         "6H\xFF"
+         "6",
+         {"C:6:C6", "H:6:H6"}},
         {"huge count saturates", "C99999999999", {"C:2147483647:C99999999999"}},
         {"empty", "", {}},
     };
@@ -64,7 +69,9 @@ TEST(TermBuilder, BuildScaledTerms) {
         {"multiplier 0 counts as 1", "CH3", 0, {"C:1:C", "H:3:H3"}},
         {"written count 1 stays as written", "C1", 1, {"C:1:C1"}},
         {"written zero stays zero", "H0", 5, {"H:0:H0"}},
-        {"abbreviation scaled by the scaled count", "Ala2", 3,
+        {"abbreviation scaled by the scaled count",
+         "Ala2",
+         3,
          {"C:18:C18", "H:30:H30", "N:6:N6", "O:6:O6"}},
         {"saturating product", "C100000", 100000, {"C:2147483647:C2147483647"}},
     };
@@ -98,13 +105,8 @@ TEST(TermBuilder, DroppedSymbols) {
         const char* text;
         std::vector<std::string> dropped;
     } cases[] = {
-        {"DMSO", {"M"}},
-        {"CLCL", {"L"}},
-        {"c6h6", {"ch"}},
-        {"QqXxQq", {"Qq", "Xx"}},
-        {"2+", {"2"}},
-        {"C6H6 .-+", {}},
-        {"AlaGly", {}},
+        {"DMSO", {"M"}}, {"CLCL", {"L"}},  {"c6h6", {"ch"}}, {"QqXxQq", {"Qq", "Xx"}},
+        {"2+", {"2"}},   {"C6H6 .-+", {}}, {"AlaGly", {}},
     };
     for (const auto& c : cases) {
         TermList list;

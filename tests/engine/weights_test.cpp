@@ -28,27 +28,42 @@ struct SummaryCase {
 
 TEST(WeightSummary, LinesAndLabels) {
     const double c6h6Mono = 6.0 * 12.0 + 6.0 * 1.007825032;
-    const double c6h6Avg = static_cast<double>(6.0f * 12.0107f) + static_cast<double>(6.0f * 1.00794f);
+    const double c6h6Avg =
+        static_cast<double>(6.0f * 12.0107f) + static_cast<double>(6.0f * 1.00794f);
     const SummaryCase cases[] = {
-        {"C6H6 neutral", "C6H6", kNeutral,
+        {"C6H6 neutral",
+         "C6H6",
+         kNeutral,
          {"Isotope Pattern for : C6H6", "Monoisotopic Mwt :  78.04695019",
           "Average Mwt        :  78.1118", "Mass Percent      : ", "C 92.26%,  H  7.74%"}},
-        {"C6H6 positive", "C6H6", kPositive,
-         {"Isotope Pattern for : C6H6 +", "Monoisotopic Mwt : " + Printf(" %9.8f", c6h6Mono - 0.000548579909067),
-          "Average Mwt        : " + Printf(" %5.4f", c6h6Avg), "Mass Percent      : ",
-          "C 92.26%,  H  7.74%"}},
-        {"C6H6 negative", "C6H6", kNegative,
+        {"C6H6 positive",
+         "C6H6",
+         kPositive,
+         {"Isotope Pattern for : C6H6 +",
+          "Monoisotopic Mwt : " + Printf(" %9.8f", c6h6Mono - 0.000548579909067),
+          "Average Mwt        : " + Printf(" %5.4f", c6h6Avg),
+          "Mass Percent      : ", "C 92.26%,  H  7.74%"}},
+        {"C6H6 negative",
+         "C6H6",
+         kNegative,
          {"Isotope Pattern for : C6H6 -", "Monoisotopic Mwt :  78.04749877",
           "Average Mwt        :  78.1118", "Mass Percent      : ", "C 92.26%,  H  7.74%"}},
-        {"hydrate in term order H O Cu S", "CuSO4.5H2O", kNeutral,
+        {"hydrate in term order H O Cu S",
+         "CuSO4.5H2O",
+         kNeutral,
          {"Isotope Pattern for : H10O9CuS",
-          "Monoisotopic Mwt : " + Printf(" %9.8f", 10 * 1.007825032 + 9 * 15.99491462 + 62.9296011 + 31.97207069),
-          "Average Mwt        :  249.6850", "Mass Percent      : ",
-          "H  4.04%,  O 57.67%,  Cu 25.45%,  S 12.84%"}},
-        {"a written 0 is no atom", "H0", kNeutral,
+          "Monoisotopic Mwt : " +
+              Printf(" %9.8f", 10 * 1.007825032 + 9 * 15.99491462 + 62.9296011 + 31.97207069),
+          "Average Mwt        :  249.6850",
+          "Mass Percent      : ", "H  4.04%,  O 57.67%,  Cu 25.45%,  S 12.84%"}},
+        {"a written 0 is no atom",
+         "H0",
+         kNeutral,
          {"Isotope Pattern for : H0", "Monoisotopic Mwt :  0.00000000",
           "Average Mwt        :  0.0000", "Mass Percent      : ", "H  0.00%"}},
-        {"zero average weight reads 0.00", "(C0)", kNeutral,
+        {"zero average weight reads 0.00",
+         "(C0)",
+         kNeutral,
          {"Isotope Pattern for : C0", "Monoisotopic Mwt :  0.00000000",
           "Average Mwt        :  0.0000", "Mass Percent      : ", "C  0.00%"}},
     };
@@ -78,7 +93,8 @@ TEST(WeightSummary, AverageProductsAreFormedInSinglePrecision) {
     state.ComputeWeightSummary(display);
     const double expected = static_cast<double>(99999.0f * 1.00794f);
     EXPECT_EQ(display.summary[2], "Average Mwt        : " + Printf(" %5.4f", expected));
-    EXPECT_NE(Printf(" %5.4f", expected), Printf(" %5.4f", 99999.0 * static_cast<double>(1.00794f)));
+    EXPECT_NE(Printf(" %5.4f", expected),
+              Printf(" %5.4f", 99999.0 * static_cast<double>(1.00794f)));
 }
 
 }  // namespace

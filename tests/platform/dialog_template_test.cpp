@@ -51,11 +51,13 @@ TEST(DialogTemplate, RefusesWhatItDoesNotUnderstand) {
     };
     const Case cases[] = {
         {"empty", "", "line 0: no 'dialog' line"},
-        {"control first", "control 1 edit \"\" 1 1 1 1\n", "line 1: 'control' before the 'dialog' line"},
+        {"control first", "control 1 edit \"\" 1 1 1 1\n",
+         "line 1: 'control' before the 'dialog' line"},
         {"two dialogs", "dialog 1 10 10\ndialog 2 10 10\n", "line 2: a second 'dialog' line"},
         {"dialog size", "dialog 1 10\n", "line 1: 'dialog' needs an id, a width and a height"},
         {"zero size", "dialog 1 0 10\n", "line 1: 'dialog' needs an id, a width and a height"},
-        {"unknown kind", "dialog 1 10 10\ncontrol 5 edt \"\" 1 1 1 1\n", "line 2: unknown kind 'edt'"},
+        {"unknown kind", "dialog 1 10 10\ncontrol 5 edt \"\" 1 1 1 1\n",
+         "line 2: unknown kind 'edt'"},
         {"short control", "dialog 1 10 10\ncontrol 5 edit \"\" 1 1 1\n",
          "line 2: 'control' needs id, kind, text, x, y, cx, cy"},
         {"bad number", "dialog 1 10 10\ncontrol 5 edit \"\" 1 1x 1 1\n", "line 2: bad position"},
@@ -64,7 +66,8 @@ TEST(DialogTemplate, RefusesWhatItDoesNotUnderstand) {
         {"id twice", "dialog 1 10 10\ncontrol 5 edit \"\" 1 1 1 1\ncontrol 5 static \"\" 1 1 1 1\n",
          "line 3: id 5 used twice"},
         {"open quote", "dialog 1 10 10\ncaption \"abc\n", "line 2: unterminated text"},
-        {"font", "dialog 1 10 10\nfont eight \"x\"\n", "line 2: 'font' needs a point size and a face"},
+        {"font", "dialog 1 10 10\nfont eight \"x\"\n",
+         "line 2: 'font' needs a point size and a face"},
         {"statement", "dialog 1 10 10\nmenu 5\n", "line 2: unknown statement 'menu'"},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The in-memory list: the edges that the sort and the table fill rely on.
+#include "platform/memory/memory_list.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "platform/memory/memory_list.h"
 
 namespace quarvex::platform {
 namespace {
@@ -86,7 +86,8 @@ TEST(MemoryList, AttributesCoverOnlyTheMaskedStateBits) {
     EXPECT_EQ(list.GetItemAttributes(0).state, kRowSelected);
 
     list.SetItemAttributes(0, RowAttributes{kRowFocused | 0x00F0u | 0x0300u, 4, 77});
-    EXPECT_EQ(list.FullState(0), 0x00F0u | kRowFocused | 0x0300u) << "0x00F0 stays, the rest is set";
+    EXPECT_EQ(list.FullState(0), 0x00F0u | kRowFocused | 0x0300u)
+        << "0x00F0 stays, the rest is set";
     EXPECT_EQ(list.GetItemAttributes(0), (RowAttributes{kRowFocused | 0x0300u, 4, 77}));
 
     list.SetItemAttributes(9, RowAttributes{kRowSelected, 1, 1});  // no such row: ignored

@@ -28,10 +28,10 @@ TEST(DialogUnits, RoundToTheNearestPixel) {
     const Case cases[] = {
         {"zero", 0, 0, 0},
         {"exact", 48, 84, 78},
-        {"y rounds down", 7, 12, 11},        // 7 x 13 / 8 = 11.375
-        {"x rounds half up", 2, 4, 3},       // 2 x 7 / 4 = 3.5, 2 x 13 / 8 = 3.25
-        {"dialog width", 573, 1003, 931},    // 1002.75
-        {"dialog height", 342, 599, 556},    // 555.75
+        {"y rounds down", 7, 12, 11},      // 7 x 13 / 8 = 11.375
+        {"x rounds half up", 2, 4, 3},     // 2 x 7 / 4 = 3.5, 2 x 13 / 8 = 3.25
+        {"dialog width", 573, 1003, 931},  // 1002.75
+        {"dialog height", 342, 599, 556},  // 555.75
         {"negative", -2, -4, -3},
     };
     for (const Case& c : cases) {
@@ -47,8 +47,8 @@ TEST(DialogUnits, AreMeasuredInTheDialogFont) {
     EXPECT_EQ(font.pointSize(), 8);
     const DialogBaseUnits units = MeasureDialogBaseUnits(font);
     const QFontMetrics metrics(font);
-    const int letters =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     EXPECT_EQ(units.cx, (letters / 26 + 1) / 2);
     EXPECT_EQ(units.cy, metrics.height());
     EXPECT_GT(units.cx, 0);
@@ -72,10 +72,9 @@ TEST(DialogBuilder, BuildsTheMainWindowTemplate) {
         const char* className;
     };
     const Kind kinds[] = {
-        {ControlKind::Edit, "QLineEdit"},
-        {ControlKind::ListView, "QTableView"}, {ControlKind::ListBox, "QListWidget"},
-        {ControlKind::PushButton, "QPushButton"}, {ControlKind::GroupBox, "QGroupBox"},
-        {ControlKind::RadioButton, "QRadioButton"},
+        {ControlKind::Edit, "QLineEdit"},      {ControlKind::ListView, "QTableView"},
+        {ControlKind::ListBox, "QListWidget"}, {ControlKind::PushButton, "QPushButton"},
+        {ControlKind::GroupBox, "QGroupBox"},  {ControlKind::RadioButton, "QRadioButton"},
     };
     const QList<QWidget*> children = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(children.size(), 25);
@@ -148,8 +147,7 @@ TEST(DialogBuilder, BuildsTheMainWindowTemplate) {
             if (ok) chain.push_back(id);
         }
     }
-    const std::vector<int> expected = {2029, 1013, 1032, 1033, 1002, 1003,
-                                       1128, 1049, 1050, 1068};
+    const std::vector<int> expected = {2029, 1013, 1032, 1033, 1002, 1003, 1128, 1049, 1050, 1068};
     EXPECT_EQ(chain, expected);
     for (const int radio : {1055, 1056, 1057}) {
         EXPECT_EQ(controls.Item(radio)->focusPolicy(), Qt::ClickFocus);

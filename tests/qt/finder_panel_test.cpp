@@ -8,10 +8,10 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -22,10 +22,10 @@
 #include "app/dialog_ids.h"
 #include "app/quarvex_dlg.h"
 #include "engine/display.h"
-#include "platform/qt/qt_list_view.h"
 #include "platform/memory/memory_clipboard.h"
 #include "platform/memory/memory_message_boxes.h"
 #include "platform/memory/memory_settings.h"
+#include "platform/qt/qt_list_view.h"
 #include "tests/app/window_fixture.h"
 #include "workbench/qt/workbench_window.h"
 
@@ -66,7 +66,7 @@ void ClickRow(FormulaFinderPanel& panel, int row, bool twice = false) {
 }
 
 class FinderPanel : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Open(); }
     void Open() {
         WorkbenchServices services;
@@ -116,11 +116,12 @@ TEST_F(FinderPanel, FindsCaffeineFirstAndShowsTheSelectedFormula) {
     ASSERT_FALSE(panel.MessageIsError()) << panel.MessageText().toStdString();
     const int rows = panel.Table().model()->rowCount();
     ASSERT_GE(rows, 2);
-    EXPECT_EQ(panel.MessageText(), QStringLiteral("m/z 195.0877 as [M+H]+, within 5 ppm: %1 formulas").arg(rows));
+    EXPECT_EQ(panel.MessageText(),
+              QStringLiteral("m/z 195.0877 as [M+H]+, within 5 ppm: %1 formulas").arg(rows));
     // Ranked by mass error alone: no score columns.
     EXPECT_EQ(panel.Table().model()->columnCount(), 5);
-    const QStringList first = {Cell(panel, 0, 0), Cell(panel, 0, 1), Cell(panel, 0, 2), Cell(panel, 0, 3),
-                               Cell(panel, 0, 4)};
+    const QStringList first = {Cell(panel, 0, 0), Cell(panel, 0, 1), Cell(panel, 0, 2),
+                               Cell(panel, 0, 3), Cell(panel, 0, 4)};
     EXPECT_EQ(first, (QStringList{"C8H10N4O2", "[M+H]+", "195.087652", "0.25", "6.0"}));
 
     // Selecting another formula shows it as the ion, in the plot and the candidate list.
@@ -157,8 +158,10 @@ TEST_F(FinderPanel, AMeasuredPeakClickedIsSearchedAndRankedByTheSpectrum) {
     plot.View().ZoomAround(peak.mz, 0.5);
     QPoint at = pointOn();
     const Range before = plot.View().X();
-    const auto send = [&plot](QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(point), plot.mapToGlobal(QPointF(point)), button, held, Qt::NoModifier);
+    const auto send = [&plot](QEvent::Type type, QPoint point, Qt::MouseButton button,
+                              Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(point), plot.mapToGlobal(QPointF(point)), button, held,
+                          Qt::NoModifier);
         QApplication::sendEvent(&plot, &event);
     };
     send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
@@ -219,11 +222,16 @@ TEST_F(FinderPanel, BadFieldsAndCutSearchesAreToldWithNoRows) {
     };
     const Case cases[] = {
         {"mz_text", "abc", "[M+H]+", "5", kEightElements, "m/z: 'abc' is not a number"},
-        {"mz_empty", "", "[M+H]+", "5", kEightElements, "m/z: type the measured m/z, or click a measured peak"},
-        {"ion", "195.0877", "[M+Xq]+", "5", kEightElements, "Ion: 'Xq' in the ion is not an element"},
-        {"ranges", "195.0877", "[M+H]+", "5", "C5-2 H0-10", "Ranges: 'C5-2' is empty: 5 is above 2"},
-        {"tolerance_absurd", "195.0877", "[M+H]+", "5000", kEightElements, "Tolerance: '5000' is above 1000 ppm"},
-        {"tolerance_negative", "195.0877", "[M+H]+", "-2", kEightElements, "Tolerance: '-2' is negative"},
+        {"mz_empty", "", "[M+H]+", "5", kEightElements,
+         "m/z: type the measured m/z, or click a measured peak"},
+        {"ion", "195.0877", "[M+Xq]+", "5", kEightElements,
+         "Ion: 'Xq' in the ion is not an element"},
+        {"ranges", "195.0877", "[M+H]+", "5", "C5-2 H0-10",
+         "Ranges: 'C5-2' is empty: 5 is above 2"},
+        {"tolerance_absurd", "195.0877", "[M+H]+", "5000", kEightElements,
+         "Tolerance: '5000' is above 1000 ppm"},
+        {"tolerance_negative", "195.0877", "[M+H]+", "-2", kEightElements,
+         "Tolerance: '-2' is negative"},
         {"cut", "600", "[M+H]+", "1000", "", nullptr},
     };
     for (const Case& c : cases) {
@@ -248,7 +256,8 @@ TEST_F(FinderPanel, BadFieldsAndCutSearchesAreToldWithNoRows) {
             EXPECT_EQ(panel.MessageText().toStdString(), c.message);
         } else {
             EXPECT_EQ(panel.MessageText().toStdString(),
-                      "more than 1000000 formulas before the rules; the search was cut and nothing is listed: "
+                      "more than 1000000 formulas before the rules; the search was cut and nothing "
+                      "is listed: "
                       "narrow the ranges or the tolerance");
         }
         EXPECT_EQ(panel.Table().model()->rowCount(), 0);
@@ -323,7 +332,8 @@ TEST(FinderPanelInMainWindow, DoubleClickCalculatesTheFormulaInTheMainWindow) {
     reference.Calculate("C8H10N4O2");
     auto* mono = dlg->Controls().Item<QWidget>(IDC_MONOISOTOPIC);
     ASSERT_NE(mono, nullptr);
-    EXPECT_EQ(mono->property("text").toString().toStdString(), reference.items.Text(IDC_MONOISOTOPIC));
+    EXPECT_EQ(mono->property("text").toString().toStdString(),
+              reference.items.Text(IDC_MONOISOTOPIC));
     EXPECT_EQ(dlg->ResultsList().GetItemCount(), reference.list.GetItemCount());
     EXPECT_TRUE(messages.Messages().empty());
     // The workbench shows the ion it was found as.

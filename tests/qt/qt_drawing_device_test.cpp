@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The drawing device over QPainter: measuring on the attribute device, drawing on another,
 // pens, text placement and background, fonts, objects, and the plot drawn into pixels.
+#include "platform/qt/qt_drawing_device.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -15,7 +17,6 @@
 
 #include "platform/memory/memory_list.h"
 #include "platform/memory/memory_list_box.h"
-#include "platform/qt/qt_drawing_device.h"
 #include "spectrum/spectrum_plot.h"
 
 namespace quarvex {
@@ -162,7 +163,7 @@ TEST(QtDrawingDevice, FontsBySizeInDeviceUnits) {
         int minHeight;  // the measured text height lies in [min, max]
         int maxHeight;
     } cases[] = {
-        {{"DejaVu Sans", 100}, 99, 101},  // cell height
+        {{"DejaVu Sans", 100}, 99, 101},    // cell height
         {{"DejaVu Sans", -100}, 101, 130},  // em height: the cell is taller
         {{"DejaVu Sans", 30, 700, true}, 29, 31},
         {{"No Such Face At All", 50}, 49, 51},  // the nearest installed face

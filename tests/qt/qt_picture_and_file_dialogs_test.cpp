@@ -9,13 +9,13 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QXmlStreamReader>
-#include <algorithm>
-#include <utility>
-#include <vector>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/memory/memory_list.h"
 #include "platform/memory/memory_list_box.h"
@@ -100,8 +100,10 @@ std::vector<SvgText> SvgTexts(const std::string& svg, QRect& viewBox) {
         if (reader.readNext() != QXmlStreamReader::StartElement) continue;
         const QXmlStreamAttributes attributes = reader.attributes();
         if (reader.name() == QStringLiteral("svg")) {
-            const QStringList box = attributes.value(QStringLiteral("viewBox")).toString().split(' ');
-            if (box.size() == 4) viewBox = QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
+            const QStringList box =
+                attributes.value(QStringLiteral("viewBox")).toString().split(' ');
+            if (box.size() == 4)
+                viewBox = QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
         }
         if (reader.name() != QStringLiteral("text")) continue;
         SvgText text;
@@ -125,16 +127,15 @@ TEST(QtPictureRecorder, CropHoldsEveryTextAndSvgKeepsItsAnchors) {
     for (const char* title : {"Mass", "Intensity", "Isotope Pattern"}) {
         rows.InsertColumn(rows.GetColumnCount(), title, 100);
     }
-    for (const auto& [mass, intensity] : {std::pair{"78.046950", "100.000000"},
-                                          std::pair{"79.050305", "6.488872"},
-                                          std::pair{"80.053660", "0.175398"}}) {
+    for (const auto& [mass, intensity] :
+         {std::pair{"78.046950", "100.000000"}, std::pair{"79.050305", "6.488872"},
+          std::pair{"80.053660", "0.175398"}}) {
         const int i = rows.InsertItem(rows.GetItemCount(), mass);
         rows.SetItemText(i, 1, intensity);
     }
-    const std::vector<std::string> lines = {"Isotope Pattern for : C6H6",
-                                            "Monoisotopic Mwt :  78.04695019",
-                                            "Average Mwt        :  78.1118", "Mass Percent      : ",
-                                            "C 92.26%,  H  7.74%"};
+    const std::vector<std::string> lines = {
+        "Isotope Pattern for : C6H6", "Monoisotopic Mwt :  78.04695019",
+        "Average Mwt        :  78.1118", "Mass Percent      : ", "C 92.26%,  H  7.74%"};
     platform::MemoryListBox summary;
     for (const std::string& line : lines) summary.AddString(line);
     const SpectrumSource source{rows, summary, 3, 0, "C6H6", "C6H6"};
@@ -151,10 +152,9 @@ TEST(QtPictureRecorder, CropHoldsEveryTextAndSvgKeepsItsAnchors) {
     const QFont font = platform::QtDrawingDevice::DefaultFontFor(window);
     {
         QPainter painter(&page);
-        platform::QtDrawingDevice dc(painter, window,
-                                     {screen.width(), screen.height(), window.logicalDpiX(),
-                                      window.logicalDpiY()},
-                                     font);
+        platform::QtDrawingDevice dc(
+            painter, window,
+            {screen.width(), screen.height(), window.logicalDpiX(), window.logicalDpiY()}, font);
         DrawSpectrum(dc, source);
     }
     const QRect ink = InkBounds(page);
@@ -183,7 +183,8 @@ TEST(QtPictureRecorder, CropHoldsEveryTextAndSvgKeepsItsAnchors) {
     for (const SvgText& text : texts) {
         SCOPED_TRACE(text.text.toStdString());
         EXPECT_EQ(text.family, family);
-        const bool bSummary = std::find(lines.begin(), lines.end(), text.text.toStdString()) != lines.end();
+        const bool bSummary =
+            std::find(lines.begin(), lines.end(), text.text.toStdString()) != lines.end();
         if (bSummary) {
             EXPECT_EQ(text.anchor, QStringLiteral("end"));
             EXPECT_EQ(text.x, xRight);
@@ -223,7 +224,8 @@ TEST(QtFileDialogs, SaveDialogProposesTheNameAndAddsTheExtension) {
     });
     std::string path;
     ASSERT_TRUE(dialogs.GetSaveFileName(request, path));
-    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/iso distribution of C6H6.txt"))) << proposed.toStdString();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/iso distribution of C6H6.txt")))
+        << proposed.toStdString();
     EXPECT_TRUE(bConfirms);
     EXPECT_EQ(path, (dir.path() + QStringLiteral("/my report.txt")).toStdString());
 

@@ -13,7 +13,7 @@ namespace quarvex::platform {
 namespace {
 
 class QtSettingsStoreTest : public ::testing::Test {
-protected:
+  protected:
     QString Path() const { return m_dir.path() + QStringLiteral("/quarvex.ini"); }
     void WriteFile(const QByteArray& bytes) {
         QFile file(Path());

@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QHeaderView>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QContextMenuEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <functional>
 
 #include "app/dialog_ids.h"
@@ -40,7 +40,7 @@ using Message = platform::MemoryMessageBoxes::Message;
 
 // Message boxes that also note whether the main window was on screen when they appeared.
 class WatchedMessageBoxes final : public platform::MessageBoxes {
-public:
+  public:
     void Show(std::string_view text, std::string_view caption,
               platform::MessageIcon icon) override {
         m_messages.push_back({std::string(text), std::string(caption), icon});
@@ -52,7 +52,7 @@ public:
 };
 
 class QuarvexDlgTest : public ::testing::Test {
-protected:
+  protected:
     // Opens the window as the application does and waits for its first calculation.
     CQuarvexDlg& Open(platform::SettingsStore* settings = nullptr) {
         QuarvexServices services;
@@ -168,7 +168,8 @@ TEST_F(QuarvexDlgTest, FirstRunWithNoSettings) {
     const struct {
         const char* title;
         int width;
-    } columns[] = {{"Mass:  ", w8 * 15 / 10}, {"Intensity", w8 * 15 / 10}, {"Isotope Pattern", w6 * 15}};
+    } columns[] = {
+        {"Mass:  ", w8 * 15 / 10}, {"Intensity", w8 * 15 / 10}, {"Isotope Pattern", w6 * 15}};
     for (int c = 0; c < 3; ++c) {
         platform::HeaderItem item;
         ASSERT_TRUE(list.GetHeaderItem(c, item));
@@ -182,8 +183,8 @@ TEST_F(QuarvexDlgTest, FirstRunWithNoSettings) {
 
     // PlotArea starts as the hidden frame 1074's rectangle.
     const QRect frame = dlg.Controls().Item(1074)->geometry();
-    EXPECT_EQ(dlg.PlotArea(), (platform::Rect{frame.left(), frame.top(), frame.right() + 1,
-                                              frame.bottom() + 1}));
+    EXPECT_EQ(dlg.PlotArea(),
+              (platform::Rect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1}));
     // The summary list box holds the five lines, out of sight.
     EXPECT_TRUE(dlg.Controls().Item(IDC_SUMMARY_LIST)->isHidden());
     EXPECT_EQ(dlg.Core().ReportText(), reference.dlg.ReportText());
@@ -209,8 +210,8 @@ TEST_F(QuarvexDlgTest, SummaryLabelsShowTheirValueWhole) {
         {"benzene's formula", "C6H6", IDC_FORMULA_EXPANDED, "C6H6", true, false},
         {"mass of 112,938", "C5000H8000N1400O1500S40", IDC_MONOISOTOPIC,
          "Monoisotopic Mwt :  112938.15862760", false, false},
-        {"average of 113,008: fits as it is", "C5000H8000N1400O1500S40", IDC_AVERAGE,
-         "113008.0990", true, false},
+        {"average of 113,008: fits as it is", "C5000H8000N1400O1500S40", IDC_AVERAGE, "113008.0990",
+         true, false},
         {"a long formula", "C257H383N65O77S6", IDC_FORMULA_EXPANDED, "C257H383N65O77S6", false,
          false},
         {"a formula too long for the box", manyElements, IDC_FORMULA_EXPANDED, "Zn4Mn2", false,
@@ -241,7 +242,8 @@ TEST_F(QuarvexDlgTest, SummaryLabelsShowTheirValueWhole) {
             EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
             EXPECT_TRUE(label->text().startsWith(shown.chopped(1)));
             EXPECT_EQ(label->toolTip(), label->text());
-            EXPECT_GE(QFontInfo(label->font()).pointSizeF(), platform::QtStaticText::kMinPoints - 0.01);
+            EXPECT_GE(QFontInfo(label->font()).pointSizeF(),
+                      platform::QtStaticText::kMinPoints - 0.01);
         } else {
             EXPECT_EQ(shown, label->text());
             EXPECT_TRUE(label->toolTip().isEmpty());
@@ -308,8 +310,8 @@ TEST_F(QuarvexDlgTest, StartsWithTheStoredValues) {
         const char* name;
         const char* formula;  // nullptr: not stored
         const char* limit;
-        std::string edit;     // the formula entry after the start
-        std::string label;    // beside "Formula:"
+        std::string edit;   // the formula entry after the start
+        std::string label;  // beside "Formula:"
         size_t rows;
         std::vector<Message> messages;
     };
@@ -319,7 +321,12 @@ TEST_F(QuarvexDlgTest, StartsWithTheStoredValues) {
         {"expanded", "CH3CH2OH", "0.01", "CH3CH2OH", "C2H6O", 0, {}},
         {"empty limit", "C6H6", "", "C6H6", "C6H6", 13, {}},  // a limit of 0 trims nothing
         {"bad formula", "c6h6", "0.000001", "c6h6", "", 1, {badFormula}},
-        {"over-long formula", longFormula.c_str(), "0.5", longFormula, "", 0,
+        {"over-long formula",
+         longFormula.c_str(),
+         "0.5",
+         longFormula,
+         "",
+         0,
          {{"Enter no more than 1024 characters.", "Quarvex", platform::MessageIcon::Exclamation}}},
     };
     for (const Case& c : cases) {
@@ -363,8 +370,9 @@ TEST_F(QuarvexDlgTest, AFormulaThatDoesNotParse) {
                       percent = Text(IDC_MASS_PERCENT);
     Type(IDC_FORMULA, QStringLiteral("Xx"));
     Click(IDC_CALCULATE);
-    EXPECT_EQ(m_messages.m_messages,
-              (std::vector<Message>{{"Bad Formula", "Formula Error", platform::MessageIcon::None}}));
+    EXPECT_EQ(
+        m_messages.m_messages,
+        (std::vector<Message>{{"Bad Formula", "Formula Error", platform::MessageIcon::None}}));
     EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{{"Invalid Formula", "", ""}}));
     EXPECT_EQ(Text(IDC_MONOISOTOPIC), mono);
     EXPECT_EQ(Text(IDC_AVERAGE), average);
@@ -415,7 +423,9 @@ TEST_F(QuarvexDlgTest, HeaderClicksSortAndMoveTheArrow) {
         for (const std::string& text : Column(column)) values.push_back(std::stod(text));
         return values;
     };
-    const auto ascending = [](const std::vector<double>& v) { return std::is_sorted(v.begin(), v.end()); };
+    const auto ascending = [](const std::vector<double>& v) {
+        return std::is_sorted(v.begin(), v.end());
+    };
     const auto descending = [](const std::vector<double>& v) {
         return std::is_sorted(v.rbegin(), v.rend());
     };
@@ -461,7 +471,10 @@ TEST(ArrowBitmaps, AreBuiltFromTheirRowsInThePalettesColours) {
         std::string text;
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = image.pixel(x, y) & 0xffffff;
-            text += pixel == 0x0a141e ? 'L' : pixel == 0x28323c ? 'D' : pixel == 0xffffff ? 'W' : '?';
+            text += pixel == 0x0a141e   ? 'L'
+                    : pixel == 0x28323c ? 'D'
+                    : pixel == 0xffffff ? 'W'
+                                        : '?';
         }
         return text;
     };
@@ -481,8 +494,8 @@ TEST_F(QuarvexDlgTest, EnterAndEscapePersistence) {
         const char* calculated;  // typed and calculated first (nullptr: nothing)
         const char* typed;       // then typed without Calculate
         const char* limit;
-        int key;                 // Qt::Key_Return, Qt::Key_Escape or 0 for the close box
-        std::string formula;     // stored afterwards
+        int key;              // Qt::Key_Return, Qt::Key_Escape or 0 for the close box
+        std::string formula;  // stored afterwards
         std::string storedLimit;
         int result;
     };
@@ -576,8 +589,8 @@ TEST_F(QuarvexDlgTest, ResizeRule) {
     dlg.resize(larger);
     QCoreApplication::processEvents();
     ASSERT_EQ(dlg.size(), larger);
-    EXPECT_EQ(dlg.PlotArea(), (platform::Rect{10, plotBefore.top, larger.width(),
-                                              larger.height() - 10}));
+    EXPECT_EQ(dlg.PlotArea(),
+              (platform::Rect{10, plotBefore.top, larger.width(), larger.height() - 10}));
     EXPECT_EQ(list->geometry(), QRect(listBefore.left(), listBefore.top(),
                                       larger.width() - listBefore.left(), listBefore.height()));
     // Narrower again: the list's right edge follows the window's.

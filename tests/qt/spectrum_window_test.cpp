@@ -34,7 +34,7 @@ using testing::Shell;
 // A started window over memory settings and message boxes, whose print dialog prints to
 // a PDF file and whose save dialog answers with a file name; the clipboard is the system's.
 class SpectrumWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_settings.WriteProfileString("ISO", "Formula", "C6H6");
@@ -66,15 +66,16 @@ protected:
     QString m_strPdf = m_dir.filePath(QStringLiteral("spectrum.pdf"));
     int m_nPrintDialogs = 0;
     bool m_bCancelPrint = false;
-    platform::QtPrintDialogs m_printDialogs{nullptr, [this](QPrintDialog& dialog) {
-        ++m_nPrintDialogs;
-        EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintPageRange));
-        EXPECT_EQ(dialog.printer()->fromPage(), 1);  // the range 1 to 1
-        EXPECT_EQ(dialog.printer()->toPage(), 1);
-        dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
-        dialog.printer()->setOutputFileName(m_strPdf);
-        return m_bCancelPrint ? int{QDialog::Rejected} : int{QDialog::Accepted};
-    }};
+    platform::QtPrintDialogs m_printDialogs{
+        nullptr, [this](QPrintDialog& dialog) {
+            ++m_nPrintDialogs;
+            EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintPageRange));
+            EXPECT_EQ(dialog.printer()->fromPage(), 1);  // the range 1 to 1
+            EXPECT_EQ(dialog.printer()->toPage(), 1);
+            dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog.printer()->setOutputFileName(m_strPdf);
+            return m_bCancelPrint ? int{QDialog::Rejected} : int{QDialog::Accepted};
+        }};
     QString m_strProposed;
     QString m_strSaveName = QStringLiteral("benzene");
     platform::QtFileDialogs m_fileDialogs{[this](QFileDialog& dialog) {
@@ -95,7 +96,8 @@ TEST_F(SpectrumWindow, PaintsTheSticksInsidePlotArea) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (image.pixel(x, y) != 0xff0000ffu) continue;
-            const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+            const bool inside =
+                x >= area.left && x < area.right && y >= area.top && y < area.bottom;
             (inside ? blue : outside) += 1;
         }
     }
@@ -107,7 +109,8 @@ TEST_F(SpectrumWindow, PaintsTheSticksInsidePlotArea) {
     const QImage invalid = m_pDlg->grab().toImage();
     int left = 0;
     for (int y = 0; y < invalid.height(); ++y) {
-        for (int x = 0; x < invalid.width(); ++x) left += invalid.pixel(x, y) == 0xff0000ffu ? 1 : 0;
+        for (int x = 0; x < invalid.width(); ++x)
+            left += invalid.pixel(x, y) == 0xff0000ffu ? 1 : 0;
     }
     EXPECT_EQ(left, 0);
 }
@@ -126,9 +129,9 @@ TEST_F(SpectrumWindow, PrintWritesTheSpectrumPage) {
     const std::string path = m_strPdf.toStdString();
     EXPECT_NE(Shell("pdfinfo '" + path + "'").find("Pages:           1\n"), std::string::npos);
     const std::string text = Shell("pdftotext -raw '" + path + "' -");
-    for (const char* line : {"Isotope Model for : C6H6 +", "Isotope Pattern for : C6H6",
-                             "Monoisotopic Mwt : 78.04640161", "Average Mwt : 78.1118",
-                             "78.0464 +", "m/z", "100"}) {
+    for (const char* line :
+         {"Isotope Model for : C6H6 +", "Isotope Pattern for : C6H6",
+          "Monoisotopic Mwt : 78.04640161", "Average Mwt : 78.1118", "78.0464 +", "m/z", "100"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
     EXPECT_TRUE(m_messages.Messages().empty());

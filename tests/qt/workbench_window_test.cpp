@@ -3,19 +3,20 @@
 // custom value, instrument, show/hide switches), the centroid table and its copy text, the
 // exports written as files, printing, the progress meter's Cancel, the settings saved and
 // restored, and the three ways to open it from the main window, which it then follows.
+#include "workbench/qt/workbench_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QDropEvent>
+#include <QFile>
 #include <QImage>
-#include <QMimeData>
-#include <QUrl>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <string>
 
 #include "app/quarvex_dlg.h"
@@ -32,7 +34,6 @@
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_settings_store.h"
 #include "tests/support/run_cli.h"
-#include "workbench/qt/workbench_window.h"
 
 namespace quarvex::workbench {
 namespace {
@@ -41,9 +42,11 @@ using testing::Shell;
 
 // A meter that shows nothing and cancels from its n-th report on (0: never).
 class ScriptedProgress final : public platform::ProgressMeter {
-public:
+  public:
     void Begin() override { ++m_nBegun; }
-    bool Report(long long, long long) override { return m_nCancelAt == 0 || ++m_nReports < m_nCancelAt; }
+    bool Report(long long, long long) override {
+        return m_nCancelAt == 0 || ++m_nReports < m_nCancelAt;
+    }
     void End() override { ++m_nEnded; }
     int m_nCancelAt = 0;
     int m_nReports = 0;
@@ -52,7 +55,7 @@ public:
 };
 
 class WorkbenchWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         Open();
@@ -83,11 +86,12 @@ protected:
     platform::MemoryClipboard m_clipboard;
     ScriptedProgress m_progress;
     QString m_strPdf = m_dir.filePath(QStringLiteral("printed.pdf"));
-    platform::QtPrintDialogs m_printDialogs{nullptr, [this](QPrintDialog& dialog) {
-        dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
-        dialog.printer()->setOutputFileName(m_strPdf);
-        return int{QDialog::Accepted};
-    }};
+    platform::QtPrintDialogs m_printDialogs{
+        nullptr, [this](QPrintDialog& dialog) {
+            dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog.printer()->setOutputFileName(m_strPdf);
+            return int{QDialog::Accepted};
+        }};
     QString m_strExportName;
     QString m_strSpectrumName;
     QString m_strClipboardText;
@@ -110,14 +114,17 @@ TEST_F(WorkbenchWindow, IonFieldResolutionPresetsAndTable) {
     EXPECT_EQ(resolution.itemText(6), QStringLiteral("500,000"));
     resolution.setCurrentIndex(6);
     EXPECT_EQ(m_pWindow->Core().Resolution(), 500000);
-    EXPECT_EQ(m_pWindow->Table().rowCount(), static_cast<int>(m_pWindow->Core().Figure().centroids.size()));
+    EXPECT_EQ(m_pWindow->Table().rowCount(),
+              static_cast<int>(m_pWindow->Core().Figure().centroids.size()));
     EXPECT_EQ(m_pWindow->Table().horizontalHeaderItem(0)->text(), QStringLiteral("m/z"));
     // The M+1 split: a 15N and a 13C row, m/z to 5 decimals.
     bool n15 = false;
     bool c13 = false;
     for (int row = 0; row < m_pWindow->Table().rowCount(); ++row) {
-        n15 = n15 || (Cell(row, 0).startsWith(QStringLiteral("196.084")) && Cell(row, 2).contains(QStringLiteral("15N")));
-        c13 = c13 || (Cell(row, 0).startsWith(QStringLiteral("196.091")) && Cell(row, 2).contains(QStringLiteral("13C")));
+        n15 = n15 || (Cell(row, 0).startsWith(QStringLiteral("196.084")) &&
+                      Cell(row, 2).contains(QStringLiteral("15N")));
+        c13 = c13 || (Cell(row, 0).startsWith(QStringLiteral("196.091")) &&
+                      Cell(row, 2).contains(QStringLiteral("13C")));
         EXPECT_EQ(Cell(row, 0).size() - Cell(row, 0).indexOf(u'.') - 1, 5);
     }
     EXPECT_TRUE(n15);
@@ -126,7 +133,8 @@ TEST_F(WorkbenchWindow, IonFieldResolutionPresetsAndTable) {
     // Unit resolution lists the unit peaks.
     resolution.setCurrentIndex(0);
     EXPECT_EQ(m_pWindow->Core().Resolution(), 0);
-    EXPECT_EQ(m_pWindow->Table().rowCount(), static_cast<int>(m_pWindow->Core().Figure().unitSticks.size()));
+    EXPECT_EQ(m_pWindow->Table().rowCount(),
+              static_cast<int>(m_pWindow->Core().Figure().unitSticks.size()));
     EXPECT_FALSE(m_pWindow->CustomEdit().isEnabled());
 
     // A custom value, and the instrument model with its usual reference m/z.
@@ -143,7 +151,8 @@ TEST_F(WorkbenchWindow, IonFieldResolutionPresetsAndTable) {
 
     // A bad ion says why and keeps the last one.
     TypeIon(QStringLiteral("[M+H"));
-    EXPECT_TRUE(m_pWindow->StatusText().startsWith(QStringLiteral("Ion: "))) << m_pWindow->StatusText().toStdString();
+    EXPECT_TRUE(m_pWindow->StatusText().startsWith(QStringLiteral("Ion: ")))
+        << m_pWindow->StatusText().toStdString();
     EXPECT_EQ(m_pWindow->Core().IonText(), "[M+H]+");
     // Empty: the molecule of the charge radios again.
     TypeIon(QString());
@@ -157,7 +166,11 @@ TEST_F(WorkbenchWindow, CopyTextShowHideSwitchesAndHover) {
     m_pWindow->OnCopyTable();
     const std::string text = m_clipboard.Data("text/plain");
     EXPECT_EQ(text, m_pWindow->Core().TableText());
-    EXPECT_EQ(text.rfind("C8H10N4O2 [M+H]+, R = 500,000 @ m/z 200 (Orbitrap)\nm/z\tIntensity (%)\tComposition\n", 0), 0u);
+    EXPECT_EQ(
+        text.rfind(
+            "C8H10N4O2 [M+H]+, R = 500,000 @ m/z 200 (Orbitrap)\nm/z\tIntensity (%)\tComposition\n",
+            0),
+        0u);
 
     // Hover over the tallest centroid, then with centroids and fine sticks hidden.
     m_pWindow->resize(1000, 700);
@@ -194,7 +207,7 @@ TEST_F(WorkbenchWindow, ExportsArePublicationFiles) {
     QFile svgFile(svg);
     ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
     const QByteArray svgText = svgFile.readAll();
-    EXPECT_TRUE(svgText.contains("<text"));  // vector text
+    EXPECT_TRUE(svgText.contains("<text"));           // vector text
     EXPECT_TRUE(svgText.contains(", sans-serif\""));  // the face with a generic fallback
     EXPECT_TRUE(svgText.contains("Relative intensity (%)"));
 
@@ -211,10 +224,12 @@ TEST_F(WorkbenchWindow, ExportsArePublicationFiles) {
     m_pWindow->OnExport();
     const std::string pdf = m_strExportName.toStdString();
     ASSERT_TRUE(QFile::exists(m_strExportName)) << m_pWindow->StatusText().toStdString();
-    EXPECT_NE(Shell("pdfinfo '" + pdf + "'").find("Page size:       283 x 170 pts"), std::string::npos)
+    EXPECT_NE(Shell("pdfinfo '" + pdf + "'").find("Page size:       283 x 170 pts"),
+              std::string::npos)
         << Shell("pdfinfo '" + pdf + "'");
     // Every font embedded: the "emb" column of each font line reads "yes".
-    const std::string fonts = Shell("pdffonts '" + pdf + "' | tail -n +3 | awk '{print $(NF-4)}' | sort -u");
+    const std::string fonts =
+        Shell("pdffonts '" + pdf + "' | tail -n +3 | awk '{print $(NF-4)}' | sort -u");
     EXPECT_EQ(fonts, "yes\n");
     EXPECT_NE(Shell("pdftotext '" + pdf + "' -").find("m/z"), std::string::npos);
 
@@ -224,8 +239,10 @@ TEST_F(WorkbenchWindow, ExportsArePublicationFiles) {
         const char* file;
         double width;
         int dpi;
-    } bad[] = {{"extension", "view.txt", 100, 150}, {"too_small", "small.png", 10, 150},
-               {"too_fine", "fine.png", 100, 5000}, {"no_directory", "missing/view.svg", 100, 150}};
+    } bad[] = {{"extension", "view.txt", 100, 150},
+               {"too_small", "small.png", 10, 150},
+               {"too_fine", "fine.png", 100, 5000},
+               {"no_directory", "missing/view.svg", 100, 150}};
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
         ExportSetup odd = setup;
@@ -302,7 +319,7 @@ TEST_F(WorkbenchWindow, SettingsAreRememberedInTheirSection) {
 // The main window opens the workbench three ways and is otherwise unchanged; the workbench
 // follows its formula and charge.
 class MainWindowOpens : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_settings.WriteProfileString("ISO", "Formula", "C8H10N4O2");
         QuarvexServices services;
@@ -349,7 +366,8 @@ TEST_F(MainWindowOpens, WithTheShortcut) {
 TEST_F(MainWindowOpens, WithADoubleClickOnThePlot) {
     const platform::Rect& plot = m_pDlg->PlotArea();
     // Outside the plot nothing opens.
-    QTest::mouseDClick(m_pDlg.get(), Qt::LeftButton, Qt::NoModifier, QPoint(plot.left + 5, plot.top - 30));
+    QTest::mouseDClick(m_pDlg.get(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(plot.left + 5, plot.top - 30));
     EXPECT_EQ(m_pDlg->Workbench(), nullptr);
     QTest::mouseDClick(m_pDlg.get(), Qt::LeftButton, Qt::NoModifier,
                        QPoint((plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2));
@@ -365,9 +383,11 @@ TEST_F(MainWindowOpens, FromTheContextMenuBesideHelp) {
         menu->actions().front()->trigger();
         menu->close();
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), m_pDlg->mapToGlobal(QPoint(20, 20)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            m_pDlg->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(m_pDlg.get(), &event);
-    EXPECT_EQ(items, (QStringList{QStringLiteral("Spectrum Workbench..."), QStringLiteral("Help on Quarvex")}));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Spectrum Workbench..."),
+                                  QStringLiteral("Help on Quarvex")}));
     ExpectOpenOn("C8H10N4O2");
 }
 
@@ -389,9 +409,11 @@ TEST_F(WorkbenchWindow, MeasuredSpectrumPastedOpenedScoredAndCleared) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
     QTest::keyClick(&m_pWindow->Plot(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(m_pWindow->Core().HasMeasured());
-    EXPECT_TRUE(m_pWindow->ScoreText().startsWith(QStringLiteral("Score 0.9"))) << m_pWindow->ScoreText().toStdString();
+    EXPECT_TRUE(m_pWindow->ScoreText().startsWith(QStringLiteral("Score 0.9")))
+        << m_pWindow->ScoreText().toStdString();
     EXPECT_EQ(m_pWindow->StatusText(), m_pWindow->ScoreText());
-    EXPECT_TRUE(m_pWindow->PeakErrorText().startsWith(QStringLiteral("m/z 195.08765  100.00 %  measured 100.00 %  +1.0 ppm")))
+    EXPECT_TRUE(m_pWindow->PeakErrorText().startsWith(
+        QStringLiteral("m/z 195.08765  100.00 %  measured 100.00 %  +1.0 ppm")))
         << m_pWindow->PeakErrorText().toStdString();
     EXPECT_FALSE(m_pWindow->Core().Figure().measured.empty());
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The report writer: the file appears whole or not at all.
+#include "spectrum/report_file.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,8 +13,6 @@
 #include <set>
 #include <string>
 
-#include "spectrum/report_file.h"
-
 namespace quarvex {
 namespace {
 
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 // A fresh directory per test, removed afterwards.
 class ReportFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_dir = fs::temp_directory_path() /
                 ("quarvex-report-" + std::to_string(getpid()) + "-" +

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The report and table-copy texts, from list-box lines and rows set up by hand.
+#include "spectrum/report.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "platform/memory/memory_list.h"
 #include "platform/memory/memory_list_box.h"
-#include "spectrum/report.h"
 
 namespace quarvex {
 namespace {
@@ -33,10 +34,8 @@ platform::MemoryList Rows(const std::vector<Row>& rows) {
 }
 
 const std::vector<std::string> kC6H6Summary = {
-    "Isotope Pattern for : C6H6",
-    "Monoisotopic Mwt :  78.04695019",
-    "Average Mwt        :  78.1118",
-    "Mass Percent      : ",
+    "Isotope Pattern for : C6H6",    "Monoisotopic Mwt :  78.04695019",
+    "Average Mwt        :  78.1118", "Mass Percent      : ",
     "C 92.26%,  H  7.74%",
 };
 const std::string kC6H6SummaryText =
@@ -59,7 +58,8 @@ TEST(Report, SummaryLinesTurnColonsIntoTabsAndJoinTheMassPercentCaption) {
         {"the five summary lines", kC6H6Summary, kC6H6SummaryText},
         {"every colon of a line", {"a:b::c"}, "a\tb\t\tc\n"},
         {"a line without colon", {"plain"}, "plain\n"},
-        {"the caption joins whatever follows", {"Mass Percent      : ", "x: y"},
+        {"the caption joins whatever follows",
+         {"Mass Percent      : ", "x: y"},
          "Mass Percent      \t x\t y\n"},
         {"the caption as the last line has no line feed", {"Mass Percent"}, "Mass Percent"},
         {"no lines", {}, ""},
@@ -98,8 +98,10 @@ TEST(Report, RowsOfReportAndTableCopy) {
          {{"Invalid Formula"}},
          "Invalid Formula" + std::string(4, ' ') + std::string(13, ' ') + "\n",
          "Invalid Formula\t\t\n"},
-        {"rows in list order", {{"2.0", "1", ""}, {"1.0", "2", ""}},
-         "2.0    1            \n1.0    2            \n", "2.0\t1\t\n1.0\t2\t\n"},
+        {"rows in list order",
+         {{"2.0", "1", ""}, {"1.0", "2", ""}},
+         "2.0    1            \n1.0    2            \n",
+         "2.0\t1\t\n1.0\t2\t\n"},
         {"no rows: the texts end after the header and after the empty line", {}, "", ""},
     };
     for (const Case& c : cases) {

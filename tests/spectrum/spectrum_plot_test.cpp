@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The spectrum plot's layout rules, drawn on a recording device whose default font has
 // characters 8 units wide and 16 high: "100" measures 24 x 16, "dddd" 32 x 16, "dd" 16 x 16.
+#include "spectrum/spectrum_plot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,7 +15,6 @@
 #include "platform/memory/memory_list.h"
 #include "platform/memory/memory_list_box.h"
 #include "platform/memory/recording_device.h"
-#include "spectrum/spectrum_plot.h"
 
 namespace quarvex {
 namespace {
@@ -124,7 +125,8 @@ Drawing Page(const PlotInput& input, int width = 800, int height = 600, int char
     dc.RecordTo(&drawing.log);
     const int nPeakLines =
         input.nPeakLines >= 0 ? input.nPeakLines : static_cast<int>(input.peaks.size());
-    const SpectrumSource source{rows, summary, nPeakLines, input.nCharge, input.working, input.typed};
+    const SpectrumSource source{rows,          summary,       nPeakLines,
+                                input.nCharge, input.working, input.typed};
     DrawSpectrum(dc, source);
     drawing.clean = dc.Clean();
     return drawing;
@@ -138,15 +140,12 @@ std::string ReadGolden(const std::string& name) {
 }
 
 const std::vector<std::string> kC6H6Summary = {
-    "Isotope Pattern for : C6H6",
-    "Monoisotopic Mwt :  78.04695019",
-    "Average Mwt        :  78.1118",
-    "Mass Percent      : ",
+    "Isotope Pattern for : C6H6",    "Monoisotopic Mwt :  78.04695019",
+    "Average Mwt        :  78.1118", "Mass Percent      : ",
     "C 92.26%,  H  7.74%",
 };
-const Peaks kC6H6 = {{"78.046950", "100.000000"},
-                     {"79.050305", "6.488872"},
-                     {"80.053660", "0.175398"}};
+const Peaks kC6H6 = {
+    {"78.046950", "100.000000"}, {"79.050305", "6.488872"}, {"80.053660", "0.175398"}};
 
 // A single peak in the plot area (10, 300)-(810, 600): "100" is 24 x 16, so the intensity
 // axis stands at x = 34 from y = 584 up to y = 332 in steps of 25.2; span 6 puts m/z 77..82
@@ -192,8 +191,11 @@ TEST(SpectrumPlot, TicksAreThinnedBySpan) {
         {"page span 21: even masses only", true, Ladder(101, 116), Every(102, 116, 2)},
         {"page span 101: multiples of 10", true, Ladder(1001, 1096), Every(1010, 1090, 10)},
         {"page span 201: multiples of 20", true, Ladder(1001, 1196), Every(1020, 1180, 20)},
-        {"page: negative masses by signed remainder", true,
-         {{"-3.500000", "100.000000"}, {"-2.500000", "1.000000"}, {"12.000000", "1.000000"},
+        {"page: negative masses by signed remainder",
+         true,
+         {{"-3.500000", "100.000000"},
+          {"-2.500000", "1.000000"},
+          {"12.000000", "1.000000"},
           {"13.000000", "1.000000"}},
          {"-2", "12"}},
     };
@@ -220,8 +222,8 @@ TEST(SpectrumPlot, ThinningTestsApplyInOrderWithTheSignedRemainder) {
         bool bPage;
         bool passes;
     } cases[] = {
-        {7, 20, true, true},     {7, 21, true, false},    {7, 21, false, true},
-        {15, 101, false, false}, {10, 101, false, true},  {10, 201, false, false},
+        {7, 20, true, true},     {7, 21, true, false},     {7, 21, false, true},
+        {15, 101, false, false}, {10, 101, false, true},   {10, 201, false, false},
         {-20, 201, true, true},  {-10, 201, false, false}, {-3, 21, true, false},
         {-4, 21, true, true},    {0, 100000, true, true},
     };
@@ -243,10 +245,9 @@ TEST(SpectrumPlot, CrowdedTickLabelsAreSkippedButTheirTicksStay) {
 
     // Page: two peaks with the same whole mass share one tick position; the second label
     // is suppressed, the tick is drawn twice.
-    const Drawing page = Page({{{"100.100000", "100.000000"},
-                                {"100.600000", "40.000000"},
-                                {"102.000000", "10.000000"}},
-                               {}});
+    const Drawing page = Page(
+        {{{"100.100000", "100.000000"}, {"100.600000", "40.000000"}, {"102.000000", "10.000000"}},
+         {}});
     EXPECT_EQ(page.TextsAt(576), (std::vector<std::string>{"100", "102"}));
     EXPECT_EQ(page.LinesEndingAt(576), 3);
     EXPECT_EQ(page.Count("MoveTo 224,568"), 2);  // 48 + 2 * 704 / 8
@@ -289,8 +290,8 @@ TEST(SpectrumPlot, ChargeSuffixesFollowTheFormulaLabelTitleAndBasePeak) {
         EXPECT_EQ(screen.TextsAt(316), std::vector<std::string>{"78.0469"});
         const Drawing page = Page(input);
         EXPECT_EQ(page.TextsAt(1), std::vector<std::string>{c.title});
-        EXPECT_EQ(page.TextsAt(17), (std::vector<std::string>{"Isotope Pattern for : C6H6",
-                                                              c.pageLabel}));
+        EXPECT_EQ(page.TextsAt(17),
+                  (std::vector<std::string>{"Isotope Pattern for : C6H6", c.pageLabel}));
     }
 }
 
@@ -301,35 +302,75 @@ TEST(SpectrumPlot, EdgeCasesDrawOnlyWhatTheyHave) {
         const char* name;
         bool bPage;
         PlotInput input;
-        bool drawn;        // screen: false when only the default painting is done
-        int nTexts;        // TextOut calls
-        int nPens;         // CreatePen calls
-        int nSticks;       // lines down to the stick tops (LineTo with the stick pen selected)
-        bool hasMz;        // the "m/z" label
+        bool drawn;   // screen: false when only the default painting is done
+        int nTexts;   // TextOut calls
+        int nPens;    // CreatePen calls
+        int nSticks;  // lines down to the stick tops (LineTo with the stick pen selected)
+        bool hasMz;   // the "m/z" label
     };
     const PlotInput invalid{{{"Invalid Formula", ""}}, kC6H6Summary, 0, 0};
     const Case cases[] = {
         {"screen: invalid formula, default painting only", false, invalid, false, 0, 0, 0, false},
         {"screen: empty list, axes and ticks", false, {}, true, 11 + 1 + 6, 1, 0, true},
-        {"screen: span 0", false, {{{"106.000000", "100.000000"}, {"100.000000", "5.000000"}}, {}},
-         true, 11 + 1, 1, 0, true},
-        {"screen: span -14", false, {{{"120.000000", "100.000000"}, {"100.000000", "5.000000"}}, {}},
-         true, 11 + 1, 1, 0, true},
-        {"screen: span 1 draws", false, {{{"105.000000", "100.000000"}, {"100.000000", "5.000000"}}, {}},
-         true, 11 + 1 + 1 + 2, 1, 2, true},
+        {"screen: span 0",
+         false,
+         {{{"106.000000", "100.000000"}, {"100.000000", "5.000000"}}, {}},
+         true,
+         11 + 1,
+         1,
+         0,
+         true},
+        {"screen: span -14",
+         false,
+         {{{"120.000000", "100.000000"}, {"100.000000", "5.000000"}}, {}},
+         true,
+         11 + 1,
+         1,
+         0,
+         true},
+        {"screen: span 1 draws",
+         false,
+         {{{"105.000000", "100.000000"}, {"100.000000", "5.000000"}}, {}},
+         true,
+         11 + 1 + 1 + 2,
+         1,
+         2,
+         true},
         {"page: empty list draws nothing", true, {{}, kC6H6Summary}, true, 0, 0, 0, false},
         {"page: no peak lines, title, summary and empty axes", true, invalid, true, 1 + 5 + 11, 1,
          0, false},
-        {"page: span 0", true, {{{"106.000000", "100.000000"}, {"100.000000", "5.000000"}}, {}},
-         true, 1 + 11 + 1, 1, 0, true},
-        {"page: span -14", true, {{{"120.000000", "100.000000"}, {"100.000000", "5.000000"}}, {}},
-         true, 1 + 11 + 1, 1, 0, true},
-        {"page: unreadable texts", true,
+        {"page: span 0",
+         true,
+         {{{"106.000000", "100.000000"}, {"100.000000", "5.000000"}}, {}},
+         true,
+         1 + 11 + 1,
+         1,
+         0,
+         true},
+        {"page: span -14",
+         true,
+         {{{"120.000000", "100.000000"}, {"100.000000", "5.000000"}}, {}},
+         true,
+         1 + 11 + 1,
+         1,
+         0,
+         true},
+        {"page: unreadable texts",
+         true,
          {{{"nan", "nan"}, {"inf", "100.000000"}, {"-1e300", "-inf"}, {"abc", "1e300"}}, {}},
-         true, 1 + 11 + 1 + 2 + 1, 2, 4, true},  // labels 0 and 2147483647, once each
-        {"screen: unreadable texts", false,
+         true,
+         1 + 11 + 1 + 2 + 1,
+         2,
+         4,
+         true},  // labels 0 and 2147483647, once each
+        {"screen: unreadable texts",
+         false,
          {{{"nan", "nan"}, {"inf", "100.000000"}, {"-1e300", "-inf"}, {"abc", "1e300"}}, {}},
-         true, 11 + 1 + 6 + 2, 1, 4, true},
+         true,
+         11 + 1 + 6 + 2,
+         1,
+         4,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,8 +387,9 @@ TEST(SpectrumPlot, EdgeCasesDrawOnlyWhatTheyHave) {
             if (bStickPen && line.rfind("LineTo ", 0) == 0) ++nSticks;
         }
         EXPECT_EQ(nSticks, c.nSticks);
-        EXPECT_EQ(drawing.Count("TextOut 786,595 \"m/z\"") + drawing.Count("TextOut 768,584 \"m/z\""),
-                  c.hasMz ? 1 : 0);
+        EXPECT_EQ(
+            drawing.Count("TextOut 786,595 \"m/z\"") + drawing.Count("TextOut 768,584 \"m/z\""),
+            c.hasMz ? 1 : 0);
         EXPECT_TRUE(drawing.clean) << drawing.Text();
     }
 }
@@ -380,15 +422,25 @@ TEST(SpectrumPlot, LongLinesBreakAtSeparatorsThenSymbolsThenCharacters) {
         std::vector<std::string> lines;
     } cases[] = {
         {"a line that fits stays whole", "C 92.26%,  H  7.74%", 19 * 8, {"C 92.26%,  H  7.74%"}},
-        {"mass percents after their commas", "C 28.40%,  H  2.98%,  N  4.97%,  Cl  4.19%",
-         22 * 8, {"C 28.40%,  H  2.98%,", "N  4.97%,  Cl  4.19%"}},
-        {"one percent a line", "C 28.40%,  H  2.98%,  N  4.97%", 9 * 8,
+        {"mass percents after their commas",
+         "C 28.40%,  H  2.98%,  N  4.97%,  Cl  4.19%",
+         22 * 8,
+         {"C 28.40%,  H  2.98%,", "N  4.97%,  Cl  4.19%"}},
+        {"one percent a line",
+         "C 28.40%,  H  2.98%,  N  4.97%",
+         9 * 8,
          {"C 28.40%,", "H  2.98%,", "N  4.97%"}},
-        {"a formula between its symbols", "Isotope Pattern for : C257H383N65O77S6 +", 30 * 8,
+        {"a formula between its symbols",
+         "Isotope Pattern for : C257H383N65O77S6 +",
+         30 * 8,
          {"Isotope Pattern for : C257H383", "N65O77S6 +"}},
-        {"abbreviations are symbols too", "Isotope Model for : ProGlyGluLys", 23 * 8,
+        {"abbreviations are symbols too",
+         "Isotope Model for : ProGlyGluLys",
+         23 * 8,
          {"Isotope Model for : Pro", "GlyGluLys"}},
-        {"words at their blanks", "Monoisotopic Mwt :  78.04695019", 18 * 8,
+        {"words at their blanks",
+         "Monoisotopic Mwt :  78.04695019",
+         18 * 8,
          {"Monoisotopic Mwt :", "78.04695019"}},
         {"a symbol wider than the room is cut", "Cl2222222", 4 * 8, {"Cl22", "2222", "2"}},
         {"no room: a character a line", "C6", 0, {"C", "6"}},
@@ -435,17 +487,21 @@ TEST(SpectrumPlot, LinesTooWideForThePageBreakAndMoveThePlotDown) {
         return Placed{768 - 8 * static_cast<int>(text.size()), y, text};
     };
     const std::vector<Placed> expected = {
-        {64, 1, "Isotope Model for : C20H25N3O4S2PFClBrINaKFeC20H25N3O4S2PFClBrINaKFeC20H25N3O4S2PFClBrI"},
+        {64, 1,
+         "Isotope Model for : C20H25N3O4S2PFClBrINaKFeC20H25N3O4S2PFClBrINaKFeC20H25N3O4S2PFClBrI"},
         {64, 17, "NaKFeCaMg +"},
-        rightAligned(33, "Isotope Pattern for : C20H25N3O4S2PFClBrINaKFeC20H25N3O4S2PFClBrINaKFe"
-                         "C20H25N3O4S2PFClBrI"),
+        rightAligned(33,
+                     "Isotope Pattern for : C20H25N3O4S2PFClBrINaKFeC20H25N3O4S2PFClBrINaKFe"
+                     "C20H25N3O4S2PFClBrI"),
         rightAligned(49, "NaKFeCaMg +"),
         rightAligned(65, "Monoisotopic Mwt :  2591.26120417"),
         rightAligned(81, "Average Mwt        :  2596.7789"),
         rightAligned(97, "Mass Percent      : "),
-        rightAligned(113, "C 27.75%,  H  2.91%,  N  4.85%,  O  7.39%,  S  7.41%,  P  3.58%,  F  2.19%,  "
-                          "Cl  4.10%,"),
-        rightAligned(129, "Br  9.23%,  I 14.66%,  Na  2.66%,  K  4.52%,  Fe  6.45%,  Ca  2.31%,  Mg  1.40%"),
+        rightAligned(113,
+                     "C 27.75%,  H  2.91%,  N  4.85%,  O  7.39%,  S  7.41%,  P  3.58%,  F  2.19%,  "
+                     "Cl  4.10%,"),
+        rightAligned(
+            129, "Br  9.23%,  I 14.66%,  Na  2.66%,  K  4.52%,  Fe  6.45%,  Ca  2.31%,  Mg  1.40%"),
     };
     ASSERT_EQ(block.size(), expected.size()) << page.Text();
     for (size_t i = 0; i < block.size(); ++i) {
@@ -466,9 +522,17 @@ TEST(SpectrumPlot, LeadingIntReadsTheWholePartOfACellText) {
         const char* text;
         int value;
     } cases[] = {
-        {"123.999999", 123}, {"-4x", -4},       {"+7", 7},   {"  12", 12}, {"abc", 0},
-        {"", 0},             {".5", 0},          {"-", 0},    {"Invalid Formula", 0},
-        {"99999999999999999999", 1'000'000'000}, {"-99999999999", -1'000'000'000},
+        {"123.999999", 123},
+        {"-4x", -4},
+        {"+7", 7},
+        {"  12", 12},
+        {"abc", 0},
+        {"", 0},
+        {".5", 0},
+        {"-", 0},
+        {"Invalid Formula", 0},
+        {"99999999999999999999", 1'000'000'000},
+        {"-99999999999", -1'000'000'000},
     };
     for (const Case& c : cases) EXPECT_EQ(LeadingInt(c.text), c.value) << c.text;
 }

@@ -12,17 +12,17 @@
 namespace quarvex::testing {
 
 class RecordingDisplay : public CalculationDisplay {
-public:
+  public:
     // What the edits hold; GetEditTexts hands them out.
     std::string formulaEdit = "C6H6";
     std::string limitEdit = "0.000001";
 
-    std::vector<std::string> calls;          // one line per call, in order
+    std::vector<std::string> calls;  // one line per call, in order
     std::map<int, std::string> labels;
     std::vector<std::string> summary;
-    std::vector<std::string> rows;           // first column only; peaks as "peak <i>"
-    std::vector<IsotopePeak> peaks;          // the peaks of the last fill, in list order
-    std::vector<std::string> messages;       // "caption: text"
+    std::vector<std::string> rows;      // first column only; peaks as "peak <i>"
+    std::vector<IsotopePeak> peaks;     // the peaks of the last fill, in list order
+    std::vector<std::string> messages;  // "caption: text"
     bool cancelAfterFirstReport = false;
     int progressReports = 0;
 

@@ -30,8 +30,7 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& in
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status =
-        cli::RunQuarvexCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
+    const int status = cli::RunQuarvexCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
     return {status, out.str(), err.str()};
 }
 

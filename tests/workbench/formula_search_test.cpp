@@ -2,6 +2,8 @@
 // The formula finder panel's logic without its window: the fields read as --find reads its
 // options (each bad one named), caffeine found first, the ranking by a measured spectrum, a
 // search cut at its bound, and the panel's settings saved, read back and refused.
+#include "workbench/formula_search.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "platform/memory/memory_settings.h"
-#include "workbench/formula_search.h"
 #include "workbench/workbench_core.h"
 
 namespace quarvex::workbench {
@@ -37,7 +38,8 @@ std::vector<MeasuredPeak> MeasuredCaffeine() {
     core.SetResolution(60000, 200, Instrument::Orbitrap);
     EXPECT_EQ(core.Calculate({}, error), WorkOutcome::Done) << error;
     std::vector<MeasuredPeak> peaks;
-    for (const StickPeak& p : core.Figure().centroids) peaks.push_back({p.mz * (1 + 1e-6), p.intensity * 1000});
+    for (const StickPeak& p : core.Figure().centroids)
+        peaks.push_back({p.mz * (1 + 1e-6), p.intensity * 1000});
     return peaks;
 }
 
@@ -53,18 +55,26 @@ TEST(FormulaSearchTest, BadFieldsAreNamed) {
         const char* message;
     };
     const Case cases[] = {
-        {"empty_mz", "", "[M+H]+", "5", false, "", "", "m/z: type the measured m/z, or click a measured peak"},
+        {"empty_mz", "", "[M+H]+", "5", false, "", "",
+         "m/z: type the measured m/z, or click a measured peak"},
         {"mz_text", "abc", "[M+H]+", "5", false, "", "", "m/z: 'abc' is not a number"},
         {"mz_negative", "-195", "[M+H]+", "5", false, "", "", "m/z: '-195' is not positive"},
         {"mz_trailing", "195.08x", "[M+H]+", "5", false, "", "", "m/z: '195.08x' is not a number"},
-        {"ion", "195.0877", "[M+Xq]+", "5", false, "", "", "Ion: 'Xq' in the ion is not an element"},
+        {"ion", "195.0877", "[M+Xq]+", "5", false, "", "",
+         "Ion: 'Xq' in the ion is not an element"},
         {"ion_syntax", "195.0877", "M+H", "5", false, "", "", nullptr},
-        {"tolerance_negative", "195.0877", "[M+H]+", "-1", false, "", "", "Tolerance: '-1' is negative"},
-        {"tolerance_absurd", "195.0877", "[M+H]+", "5000", false, "", "", "Tolerance: '5000' is above 1000 ppm"},
-        {"tolerance_absurd_mda", "195.0877", "[M+H]+", "2000", true, "", "", "Tolerance: '2000' is above 1000 mDa"},
-        {"tolerance_text", "195.0877", "[M+H]+", "five", false, "", "", "Tolerance: 'five' is not a number"},
-        {"range_empty", "195.0877", "[M+H]+", "5", false, "C5-2 H0-10", "", "Ranges: 'C5-2' is empty: 5 is above 2"},
-        {"range_element", "195.0877", "[M+H]+", "5", false, "C0-10 Xx0-3", "", "Ranges: 'Xx' is not an element"},
+        {"tolerance_negative", "195.0877", "[M+H]+", "-1", false, "", "",
+         "Tolerance: '-1' is negative"},
+        {"tolerance_absurd", "195.0877", "[M+H]+", "5000", false, "", "",
+         "Tolerance: '5000' is above 1000 ppm"},
+        {"tolerance_absurd_mda", "195.0877", "[M+H]+", "2000", true, "", "",
+         "Tolerance: '2000' is above 1000 mDa"},
+        {"tolerance_text", "195.0877", "[M+H]+", "five", false, "", "",
+         "Tolerance: 'five' is not a number"},
+        {"range_empty", "195.0877", "[M+H]+", "5", false, "C5-2 H0-10", "",
+         "Ranges: 'C5-2' is empty: 5 is above 2"},
+        {"range_element", "195.0877", "[M+H]+", "5", false, "C0-10 Xx0-3", "",
+         "Ranges: 'Xx' is not an element"},
         {"rdbe", "195.0877", "[M+H]+", "5", false, "", "40-0", nullptr},
     };
     for (const Case& c : cases) {
@@ -99,15 +109,17 @@ TEST(FormulaSearchTest, CaffeineFirstOnMassWithTheEightElements) {
     EXPECT_NEAR(first.errorPpm, 0.2458, 1e-4);
     EXPECT_EQ(first.rdbe, 6);
     EXPECT_TRUE(std::isnan(first.score));
-    EXPECT_EQ(result.message, "m/z 195.0877 as [M+H]+, within 5 ppm: " + std::to_string(result.candidates.size()) +
-                                  (result.candidates.size() == 1 ? " formula" : " formulas"));
+    EXPECT_EQ(result.message,
+              "m/z 195.0877 as [M+H]+, within 5 ppm: " + std::to_string(result.candidates.size()) +
+                  (result.candidates.size() == 1 ? " formula" : " formulas"));
     // The same list as the engine's own search (the CLI's --find) with those options.
     FormulaFinder finder;
     ASSERT_TRUE(finder.Init(query.options, error)) << error;
     std::vector<FinderCandidate> engine;
     ASSERT_EQ(finder.Find(195.0877, query.ion, engine, error), FindOutcome::Done);
     ASSERT_EQ(engine.size(), result.candidates.size());
-    for (size_t i = 0; i < engine.size(); ++i) EXPECT_EQ(engine[i].formula, result.candidates[i].formula);
+    for (size_t i = 0; i < engine.size(); ++i)
+        EXPECT_EQ(engine[i].formula, result.candidates[i].formula);
 
     // Empty fields take the defaults: every default element, RDBE 0-40; the neutral mass
     // without an ion; rules switched off keep more formulas.
@@ -152,16 +164,20 @@ TEST(FormulaSearchTest, ScoredByAMeasuredSpectrum) {
     ASSERT_EQ(scored.candidates.size(), byMass.candidates.size());
     EXPECT_EQ(scored.candidates.front().formula, "C8H10N4O2");
     EXPECT_GT(scored.candidates.front().patternScore, 0.95);
-    EXPECT_TRUE(std::is_sorted(scored.candidates.begin(), scored.candidates.end(),
-                               [](const FinderCandidate& a, const FinderCandidate& b) { return a.score > b.score; }));
-    EXPECT_EQ(scored.message, "m/z 195.0879 as [M+H]+, within 5 ppm: " + std::to_string(scored.candidates.size()) +
-                                  " formulas, ranked by the pattern of caffeine.txt at R = 60,000 @ m/z 200 (Orbitrap)");
+    EXPECT_TRUE(std::is_sorted(
+        scored.candidates.begin(), scored.candidates.end(),
+        [](const FinderCandidate& a, const FinderCandidate& b) { return a.score > b.score; }));
+    EXPECT_EQ(
+        scored.message,
+        "m/z 195.0879 as [M+H]+, within 5 ppm: " + std::to_string(scored.candidates.size()) +
+            " formulas, ranked by the pattern of caffeine.txt at R = 60,000 @ m/z 200 (Orbitrap)");
     // The same scores as the engine's ranking of --find --compare at the default 5 ppm:
     // peaks matched within the Orbitrap's 3 ppm.
     std::vector<FinderCandidate> engine = byMass.candidates;
     CompareSettings settings;
     settings.ppm = 3;
-    ASSERT_TRUE(ScoreFinderCandidates(measured, query.ion, power, settings, 5, engine, error)) << error;
+    ASSERT_TRUE(ScoreFinderCandidates(measured, query.ion, power, settings, 5, engine, error))
+        << error;
     for (size_t i = 0; i < engine.size(); ++i) {
         EXPECT_EQ(engine[i].formula, scored.candidates[i].formula);
         EXPECT_EQ(engine[i].score, scored.candidates[i].score);
@@ -181,10 +197,12 @@ TEST(FormulaSearchTest, SearchesCutAtTheirBound) {
     };
     const Case cases[] = {
         // Far more compositions than the decomposition lists.
-        {"listing", "600", "1000", false, "more than 1000000 formulas before the rules; the search was cut "
-                                          "and nothing is listed: narrow the ranges or the tolerance"},
+        {"listing", "600", "1000", false,
+         "more than 1000000 formulas before the rules; the search was cut "
+         "and nothing is listed: narrow the ranges or the tolerance"},
         // Fewer than that, but too many to score against a spectrum.
-        {"scoring", "823.4124", "40", true, "formulas to score, more than 20000; nothing is listed"},
+        {"scoring", "823.4124", "40", true,
+         "formulas to score, more than 20000; nothing is listed"},
     };
     const std::vector<MeasuredPeak> measured = MeasuredCaffeine();
     for (const Case& c : cases) {
@@ -197,8 +215,8 @@ TEST(FormulaSearchTest, SearchesCutAtTheirBound) {
         std::string error;
         ASSERT_TRUE(MakeFinderQuery(texts, query, error)) << error;
         const FinderResult result =
-            RunFinderQuery(query, c.bMeasured ? measured : std::vector<MeasuredPeak>{}, "caffeine.txt",
-                           {60000, 200, Instrument::Orbitrap});
+            RunFinderQuery(query, c.bMeasured ? measured : std::vector<MeasuredPeak>{},
+                           "caffeine.txt", {60000, 200, Instrument::Orbitrap});
         EXPECT_EQ(result.status, FinderStatus::Cut) << result.message;
         EXPECT_TRUE(result.candidates.empty());
         EXPECT_FALSE(result.message.empty());

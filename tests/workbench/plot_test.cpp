@@ -58,7 +58,8 @@ TEST(NiceTicks, StepFirstAndCountAtSeveralZooms) {
             EXPECT_LE(ticks.values[i], c.hi + 1e-9);
             if (i == 0) continue;
             const double distance = (ticks.values[i] - ticks.values[i - 1]) * pxPerUnit;
-            const double halves = (EightPerChar(ticks.labels[i]) + EightPerChar(ticks.labels[i - 1])) / 2.0;
+            const double halves =
+                (EightPerChar(ticks.labels[i]) + EightPerChar(ticks.labels[i - 1])) / 2.0;
             EXPECT_GE(distance, halves + 16 - 1e-6);
         }
     }
@@ -181,14 +182,18 @@ FigureData CaffeineLike() {
         data.profileMz.push_back(mz);
         data.profileIntensity.push_back(y);
     }
-    data.centroids = {{195.0877, 100, ""}, {196.0847, 1.6, "15N (100%)"}, {196.0910, 8.7, "13C (99%)"}};
+    data.centroids = {
+        {195.0877, 100, ""}, {196.0847, 1.6, "15N (100%)"}, {196.0910, 8.7, "13C (99%)"}};
     return data;
 }
 
 TEST(SpectrumFigure, HomeLeavesOutTheInvisibleTail) {
     FigureData data;
     // A unit pattern's tail of 10^-7 % peaks reaches m/z 203; home stops where peaks show.
-    data.unitSticks = {{195.0877, 100, ""}, {196.0905, 10, ""}, {197.0924, 1, ""}, {198.09, 0.05, ""},
+    data.unitSticks = {{195.0877, 100, ""},
+                       {196.0905, 10, ""},
+                       {197.0924, 1, ""},
+                       {198.09, 0.05, ""},
                        {203.1, 1e-7, ""}};
     const Range home = data.HomeRange();
     EXPECT_NEAR(home.lo, 195.0877 - 0.100235, 1e-9);  // 5 % of 2.0047 on each side
@@ -230,14 +235,16 @@ TEST(SpectrumFigure, LabelsNeitherOverlapNorLeaveTheFrame) {
             EXPECT_FALSE(onLegend) << layout.labels[i].text;
             for (size_t j = 0; j < i; ++j) {
                 const Rect& b = layout.labels[j].box;
-                const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+                const bool overlap =
+                    a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
                 EXPECT_FALSE(overlap) << layout.labels[i].text << " / " << layout.labels[j].text;
             }
         }
     }
     // The tallest peak is labelled first; some of the crowd is left out.
     platform::RecordingDevice dc(1000, 1000);
-    const FigureLayout layout = DrawFigure(dc, {0, 0, 500, 300}, dense, FigureLayers{}, dense.HomeRange());
+    const FigureLayout layout =
+        DrawFigure(dc, {0, 0, 500, 300}, dense, FigureLayers{}, dense.HomeRange());
     ASSERT_FALSE(layout.labels.empty());
     EXPECT_EQ(layout.labels.front().text, "1000.0000");
     EXPECT_LT(layout.labels.size(), 20u);
@@ -248,7 +255,8 @@ TEST(SpectrumFigure, ZoomOnTheMPlusOneScalesIntensityAndLabelsBothPeaks) {
     platform::RecordingDevice dc(1000, 1000);
     platform::CallLog log;
     dc.RecordTo(&log);
-    const FigureLayout layout = DrawFigure(dc, {0, 0, 800, 500}, data, FigureLayers{}, {196.080, 196.100});
+    const FigureLayout layout =
+        DrawFigure(dc, {0, 0, 800, 500}, data, FigureLayers{}, {196.080, 196.100});
     // The intensity axis follows the visible peaks (13C at 8.7 %), not the base peak.
     EXPECT_LT(layout.y.hi, 15.0);
     EXPECT_GT(layout.y.hi, 8.7);
@@ -258,7 +266,9 @@ TEST(SpectrumFigure, ZoomOnTheMPlusOneScalesIntensityAndLabelsBothPeaks) {
     // Titles and legend are drawn.
     const auto drawn = [&](const std::string& text) {
         for (const std::string& line : log) {
-            if (line.rfind("TextOut ", 0) == 0 && line.find("\"" + text + "\"") != std::string::npos) return true;
+            if (line.rfind("TextOut ", 0) == 0 &&
+                line.find("\"" + text + "\"") != std::string::npos)
+                return true;
         }
         return false;
     };
@@ -283,12 +293,14 @@ TEST(SpectrumFigure, LongProfileAndManySticksDrawAFewSegmentsPerPixelColumn) {
         data.profileMz.push_back(1000 + i * 1e-5);
         data.profileIntensity.push_back(50 + 50 * std::sin(i * 0.01));
         // An albumin's worth of fine-structure sticks over the same range.
-        if (i % 2 == 0) data.fineSticks.push_back({1000 + i * 1e-5, 40 + 40 * std::cos(i * 0.003), ""});
+        if (i % 2 == 0)
+            data.fineSticks.push_back({1000 + i * 1e-5, 40 + 40 * std::cos(i * 0.003), ""});
     }
     platform::RecordingDevice dc(1000, 1000);
     platform::CallLog log;
     dc.RecordTo(&log);
-    const FigureLayout layout = DrawFigure(dc, {0, 0, 640, 400}, data, FigureLayers{}, data.HomeRange());
+    const FigureLayout layout =
+        DrawFigure(dc, {0, 0, 640, 400}, data, FigureLayers{}, data.HomeRange());
     int lines = 0;
     for (const std::string& line : log) lines += line.rfind("LineTo ", 0) == 0 ? 1 : 0;
     // The profile: at most four points per column; the sticks: at most one line per column.
@@ -343,7 +355,8 @@ TEST(SpectrumFigure, HoverFindsTheNearestShownPeak) {
     }
     // Outside the frame nothing is hit.
     HoverHit hit;
-    EXPECT_FALSE(HitTest(layout, data, FigureLayers{}, layout.frame.left - 50, layout.frame.top, 6, hit));
+    EXPECT_FALSE(
+        HitTest(layout, data, FigureLayers{}, layout.frame.left - 50, layout.frame.top, 6, hit));
 }
 
 // A mirror plot: two simulated centroids above the axis; below it their two measured peaks
@@ -361,7 +374,8 @@ TEST(SpectrumFigure, MirrorDrawsMeasuredPeaksDownwardsAndJoinsTheMatchedOnes) {
     platform::RecordingDevice dc(1000, 1000);
     platform::CallLog log;
     dc.RecordTo(&log);
-    const FigureLayout layout = DrawFigure(dc, {0, 0, 800, 600}, data, FigureLayers{}, data.HomeRange());
+    const FigureLayout layout =
+        DrawFigure(dc, {0, 0, 800, 600}, data, FigureLayers{}, data.HomeRange());
     // The same scale both ways, 0 inside the frame, tick labels without signs.
     EXPECT_DOUBLE_EQ(layout.y.lo, -layout.y.hi);
     const int base = static_cast<int>(std::lround(layout.y.ToPixel(0)));
@@ -369,7 +383,9 @@ TEST(SpectrumFigure, MirrorDrawsMeasuredPeaksDownwardsAndJoinsTheMatchedOnes) {
     EXPECT_LT(base, layout.frame.bottom - 100);
     for (const std::string& label : layout.yTicks.labels) EXPECT_NE(label.front(), '-') << label;
     const auto px = [&](double mz) { return static_cast<int>(std::lround(layout.x.ToPixel(mz))); };
-    const auto py = [&](double value) { return static_cast<int>(std::lround(layout.y.ToPixel(value))); };
+    const auto py = [&](double value) {
+        return static_cast<int>(std::lround(layout.y.ToPixel(value)));
+    };
     const auto has = [&](const std::string& call) {
         return std::find(log.begin(), log.end(), call) != log.end();
     };
@@ -417,7 +433,8 @@ TEST(SpectrumFigure, MirrorDrawsMeasuredPeaksDownwardsAndJoinsTheMatchedOnes) {
     // With the measured layer off the plot is an ordinary one again.
     FigureLayers upperOnly;
     upperOnly.bMeasured = false;
-    const FigureLayout plain = LayOutFigure(dc, {0, 0, 800, 600}, data, upperOnly, data.HomeRange());
+    const FigureLayout plain =
+        LayOutFigure(dc, {0, 0, 800, 600}, data, upperOnly, data.HomeRange());
     EXPECT_DOUBLE_EQ(plain.y.lo, 0);
 }
 

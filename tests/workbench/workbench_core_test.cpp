@@ -3,6 +3,8 @@
 // the main window's molecule, radios and its own ion field; the unit sticks against the
 // main window's own calculation; the M+1 of caffeine split at high resolution; the centroid
 // table's text; cancelling; the settings' section, saved and read back.
+#include "workbench/workbench_core.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "platform/memory/memory_settings.h"
-#include "workbench/workbench_core.h"
 
 namespace quarvex::workbench {
 namespace {
@@ -71,7 +72,8 @@ TEST(WorkbenchCoreTest, BadInputSaysWhyAndShowsNothing) {
         const char* name;
         const char* molecule;
         const char* ion;
-    } cases[] = {{"bad_formula", "Xx", ""}, {"loss_too_large", "CH4", "[M-H2O+H]+"}, {"empty", "", ""}};
+    } cases[] = {
+        {"bad_formula", "Xx", ""}, {"loss_too_large", "CH4", "[M-H2O+H]+"}, {"empty", "", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         core.SetMolecule(c.molecule, kNeutral);
@@ -103,19 +105,25 @@ TEST(WorkbenchCoreTest, CaffeineMPlusOneSplitsInto15NAnd13CAt500k) {
     }
     ASSERT_GE(n15, 0);
     ASSERT_GE(c13, 0);
-    EXPECT_GT(centroids[static_cast<size_t>(c13)].intensity, centroids[static_cast<size_t>(n15)].intensity);
+    EXPECT_GT(centroids[static_cast<size_t>(c13)].intensity,
+              centroids[static_cast<size_t>(n15)].intensity);
     EXPECT_NE(centroids[static_cast<size_t>(n15)].composition.find("15N"), std::string::npos);
     EXPECT_NE(centroids[static_cast<size_t>(c13)].composition.find("13C"), std::string::npos);
 
     // The table: one row per centroid, m/z with 5 decimals, TAB-separated text.
     const std::string text = core.TableText();
-    EXPECT_EQ(text.rfind("C8H10N4O2 [M+H]+, R = 500,000 @ m/z 200 (Orbitrap)\nm/z\tIntensity (%)\tComposition\n", 0), 0u)
+    EXPECT_EQ(
+        text.rfind(
+            "C8H10N4O2 [M+H]+, R = 500,000 @ m/z 200 (Orbitrap)\nm/z\tIntensity (%)\tComposition\n",
+            0),
+        0u)
         << text;
     EXPECT_NE(text.find("\n195.0876"), std::string::npos);
     size_t lines = 0;
     for (const char ch : text) lines += ch == '\n' ? 1 : 0;
     EXPECT_EQ(lines, 2 + core.TableRows().size());
-    EXPECT_EQ(core.TableRows()[static_cast<size_t>(c13)].mz.size(), std::string("196.09103").size());
+    EXPECT_EQ(core.TableRows()[static_cast<size_t>(c13)].mz.size(),
+              std::string("196.09103").size());
 }
 
 // Beneath a profile every fine-structure stick stays under the curve; a resolved one reaches
@@ -143,12 +151,16 @@ TEST(WorkbenchCoreTest, FineSticksStandBeneathTheProfile) {
         const FigureData& figure = core.Figure();
         ASSERT_GT(figure.profileMz.size(), 2u);
         for (const StickPeak& stick : figure.fineSticks) {
-            const auto above = std::lower_bound(figure.profileMz.begin(), figure.profileMz.end(), stick.mz);
+            const auto above =
+                std::lower_bound(figure.profileMz.begin(), figure.profileMz.end(), stick.mz);
             if (above == figure.profileMz.begin() || above == figure.profileMz.end()) continue;
             const size_t i = static_cast<size_t>(above - figure.profileMz.begin());
-            const double t = (stick.mz - figure.profileMz[i - 1]) / (figure.profileMz[i] - figure.profileMz[i - 1]);
-            const double curve = figure.profileIntensity[i - 1] + t * (figure.profileIntensity[i] - figure.profileIntensity[i - 1]);
-            EXPECT_LE(stick.intensity, curve * 1.02 + 0.05) << stick.composition << " at " << stick.mz;
+            const double t = (stick.mz - figure.profileMz[i - 1]) /
+                             (figure.profileMz[i] - figure.profileMz[i - 1]);
+            const double curve = figure.profileIntensity[i - 1] +
+                                 t * (figure.profileIntensity[i] - figure.profileIntensity[i - 1]);
+            EXPECT_LE(stick.intensity, curve * 1.02 + 0.05)
+                << stick.composition << " at " << stick.mz;
         }
     }
     // Caffeine at 500,000: 13C stands alone, and its stick reaches its centroid.
@@ -193,7 +205,8 @@ TEST(WorkbenchCoreTest, CancelLeavesNothing) {
     core.SetResolution(10000, 200, Instrument::Tof);
     int asked = 0;
     std::string message;
-    EXPECT_EQ(core.Calculate([&](double) { return ++asked > 1000000; }, message), WorkOutcome::Cancelled);
+    EXPECT_EQ(core.Calculate([&](double) { return ++asked > 1000000; }, message),
+              WorkOutcome::Cancelled);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(core.Figure().Empty());
     EXPECT_EQ(message, "Cancelled");
@@ -243,7 +256,8 @@ TEST(WorkbenchSettingsTest, SavedInItsOwnSectionAndReadBack) {
 }
 
 TEST(WorkbenchSettingsTest, ResolutionTexts) {
-    EXPECT_EQ(ResolutionText(500000, 200, Instrument::Orbitrap), "R = 500,000 @ m/z 200 (Orbitrap)");
+    EXPECT_EQ(ResolutionText(500000, 200, Instrument::Orbitrap),
+              "R = 500,000 @ m/z 200 (Orbitrap)");
     EXPECT_EQ(ResolutionText(60000, 200, Instrument::Tof), "R = 60,000 (TOF)");
     EXPECT_EQ(ResolutionText(1000000, 400, Instrument::FtIcr), "R = 1,000,000 @ m/z 400 (FT-ICR)");
     EXPECT_EQ(ResolutionText(0, 200, Instrument::Orbitrap), "unit resolution");
@@ -278,7 +292,8 @@ TEST(WorkbenchCoreTest, MeasuredSpectrumIsScoredMirroredAndCleared) {
     EXPECT_EQ(core.Figure().title.rfind(title + "   score 0.9", 0), 0u) << core.Figure().title;
     const std::vector<std::string> lines = core.PeakErrorLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front().rfind("m/z 195.08765  100.00 %  measured 100.00 %  +1.0 ppm", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.front().rfind("m/z 195.08765  100.00 %  measured 100.00 %  +1.0 ppm", 0), 0u)
+        << lines.front();
 
     // Bad text keeps the spectrum; a recalculation compares again.
     EXPECT_FALSE(core.PasteMeasured("hello", error));

@@ -63,16 +63,20 @@ QString CheckExportSetup(const ExportSetup& setup) {
     if (!side(setup.widthMm) || !side(setup.heightMm)) {
         return QStringLiteral("The size must be from 20 to 1000 mm on each side.");
     }
-    if (setup.dpi < 50 || setup.dpi > 1200) return QStringLiteral("The resolution must be from 50 to 1200 dpi.");
+    if (setup.dpi < 50 || setup.dpi > 1200)
+        return QStringLiteral("The resolution must be from 50 to 1200 dpi.");
     const double pixels = (setup.widthMm / 25.4 * setup.dpi) * (setup.heightMm / 25.4 * setup.dpi);
     if (setup.format == ExportFormat::Png && pixels > 100e6) {
-        return QStringLiteral("A PNG may have at most 100 megapixels; lower the size or the resolution.");
+        return QStringLiteral(
+            "A PNG may have at most 100 megapixels; lower the size or the resolution.");
     }
     return {};
 }
 
 FigureWriter::FigureWriter(const ExportSetup& setup)
-    : m_setup(setup), m_nWidth(ToPixels(setup.widthMm, setup.dpi)), m_nHeight(ToPixels(setup.heightMm, setup.dpi)) {}
+    : m_setup(setup),
+      m_nWidth(ToPixels(setup.widthMm, setup.dpi)),
+      m_nHeight(ToPixels(setup.heightMm, setup.dpi)) {}
 
 FigureWriter::~FigureWriter() {
     if (m_pPainter) m_pPainter->end();
@@ -98,7 +102,8 @@ bool FigureWriter::AddPage(const FigureData& data, const FigureLayers& layers, c
                 error = QStringLiteral("the SVG could not be started");
                 return false;
             }
-            Draw(painter, measuring, {m_nWidth, m_nHeight, m_setup.dpi, m_setup.dpi}, data, layers, x);
+            Draw(painter, measuring, {m_nWidth, m_nHeight, m_setup.dpi, m_setup.dpi}, data, layers,
+                 x);
             painter.end();
             bytes = WithGenericFamily(svg);
             return true;
@@ -134,8 +139,9 @@ bool FigureWriter::AddPage(const FigureData& data, const FigureLayers& layers, c
         m_pWriter->setResolution(m_setup.dpi);
         m_pWriter->setCreator(QStringLiteral("Quarvex"));
         m_pWriter->setTitle(QString::fromStdString(data.title));
-        m_pWriter->setPageLayout(QPageLayout(QPageSize(QSizeF(m_setup.widthMm, m_setup.heightMm), QPageSize::Millimeter),
-                                             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        m_pWriter->setPageLayout(
+            QPageLayout(QPageSize(QSizeF(m_setup.widthMm, m_setup.heightMm), QPageSize::Millimeter),
+                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         m_pPainter = std::make_unique<QPainter>();
         if (!m_pPainter->begin(m_pWriter.get())) {
             m_pPainter.reset();

@@ -6,8 +6,8 @@
 // rendering module both write through here.
 #pragma once
 
-#include <QByteArray>
 #include <QBuffer>
+#include <QByteArray>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QString>
@@ -21,7 +21,7 @@ enum class ExportFormat { Svg, Png, Pdf };
 
 struct ExportSetup {
     ExportFormat format = ExportFormat::Pdf;
-    double widthMm = 160;   // a journal's two-column width
+    double widthMm = 160;  // a journal's two-column width
     double heightMm = 100;
     int dpi = 300;
 };
@@ -34,7 +34,7 @@ QString CheckExportSetup(const ExportSetup& setup);
 
 // A multi-page PDF (quarvex-cli draws one page per formula) or a single SVG or PNG.
 class FigureWriter {
-public:
+  public:
     explicit FigureWriter(const ExportSetup& setup);
     ~FigureWriter();
     FigureWriter(const FigureWriter&) = delete;
@@ -46,7 +46,7 @@ public:
     // PDF: the document's bytes (after at least one page).
     bool Finish(QByteArray& bytes, QString& error);
 
-private:
+  private:
     ExportSetup m_setup;
     int m_nWidth;
     int m_nHeight;

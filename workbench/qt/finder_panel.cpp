@@ -31,14 +31,14 @@ QString Fixed(const char* format, double value) {
 
 // The table under the pressed key: Enter on a row chooses it as a double-click does.
 class FinderTable final : public QTableView {
-public:
+  public:
     using QTableView::QTableView;
     std::function<void(const QModelIndex&)> onEnter;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid() &&
-            onEnter) {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            currentIndex().isValid() && onEnter) {
             onEnter(currentIndex());
             return;
         }
@@ -51,7 +51,7 @@ protected:
 // The ranked formulas: Formula, Ion, m/z (Mass (Da) for a neutral mass), Error (ppm), RDBE,
 // and with a measured spectrum Pattern and Score, with the decimals of quarvex-cli --find.
 class FinderModel final : public QAbstractTableModel {
-public:
+  public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void Reset(std::vector<FinderCandidate> candidates, QString ion, bool neutral, bool scored) {
@@ -68,12 +68,15 @@ public:
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : static_cast<int>(m_candidates.size());
     }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_bScored ? 7 : 5; }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : m_bScored ? 7 : 5;
+    }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal) return {};
         if (role == Qt::TextAlignmentRole) {
-            return QVariant::fromValue(section < 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant::fromValue(section < 2 ? Qt::AlignLeft | Qt::AlignVCenter
+                                                   : Qt::AlignRight | Qt::AlignVCenter);
         }
         if (role != Qt::DisplayRole) return {};
         switch (section) {
@@ -104,7 +107,9 @@ public:
                                                           : Qt::AlignRight | Qt::AlignVCenter);
         }
         if (role == Qt::ToolTipRole && index.column() == 0) {
-            return QStringLiteral("Select: show it against the spectrum. Double-click: calculate it in the main window");
+            return QStringLiteral(
+                "Select: show it against the spectrum. Double-click: calculate it in the main "
+                "window");
         }
         if (role != Qt::DisplayRole) return {};
         switch (index.column()) {
@@ -127,7 +132,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<FinderCandidate> m_candidates;
     QString m_strIon;
     bool m_bNeutral = false;
@@ -146,7 +151,8 @@ FormulaFinderPanel::FormulaFinderPanel(std::function<FinderContext()> context, Q
 
     m_pMz = new QLineEdit(this);
     m_pMz->setPlaceholderText(QStringLiteral("195.0877, or click a measured peak"));
-    m_pMz->setToolTip(QStringLiteral("The measured m/z; a click on a measured peak of the plot fills it"));
+    m_pMz->setToolTip(
+        QStringLiteral("The measured m/z; a click on a measured peak of the plot fills it"));
     m_pIon = new QLineEdit(this);
     m_pIon->setPlaceholderText(QStringLiteral("none: a neutral mass"));
     m_pIon->setToolTip(QStringLiteral(
@@ -164,7 +170,8 @@ FormulaFinderPanel::FormulaFinderPanel(std::function<FinderContext()> context, Q
     m_pUnit->addItem(QStringLiteral("ppm"));
     m_pUnit->addItem(QStringLiteral("mDa"));
     m_pRdbe = new QLineEdit(this);
-    m_pRdbe->setToolTip(QStringLiteral("Rings plus double bonds of M: MIN-MAX, as 0-40 or -0.5-40"));
+    m_pRdbe->setToolTip(
+        QStringLiteral("Rings plus double bonds of M: MIN-MAX, as 0-40 or -0.5-40"));
     m_pRdbe->setMaximumWidth(70);
     grid->addWidget(label("&Tolerance:", m_pTolerance), 1, 0);
     grid->addWidget(m_pTolerance, 1, 1);
@@ -199,7 +206,8 @@ FormulaFinderPanel::FormulaFinderPanel(std::function<FinderContext()> context, Q
     connect(m_pRules[0], &QCheckBox::toggled, m_pRdbe, &QWidget::setEnabled);
 
     m_pFind = new QPushButton(QStringLiteral("&Find formulas"), this);
-    m_pFind->setToolTip(QStringLiteral("List the formulas whose ion lies within the tolerance (Enter in a field)"));
+    m_pFind->setToolTip(
+        QStringLiteral("List the formulas whose ion lies within the tolerance (Enter in a field)"));
     m_pFind->setAutoDefault(false);
     grid->addWidget(m_pFind, 1, 4, 1, 2);
     grid->setColumnStretch(1, 1);
@@ -221,8 +229,9 @@ FormulaFinderPanel::FormulaFinderPanel(std::function<FinderContext()> context, Q
     m_pTable->horizontalHeader()->setStretchLastSection(true);
     m_pTable->verticalHeader()->setDefaultSectionSize(m_pTable->fontMetrics().height() + 6);
 
-    auto* hint = new QLabel(
-        QStringLiteral("Select a formula to see its pattern; double-click to calculate it in the main window."), this);
+    auto* hint = new QLabel(QStringLiteral("Select a formula to see its pattern; double-click to "
+                                           "calculate it in the main window."),
+                            this);
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: #555"));
 
@@ -240,7 +249,8 @@ FormulaFinderPanel::FormulaFinderPanel(std::function<FinderContext()> context, Q
     connect(m_pTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!current.isValid()) return;
-                const FinderCandidate& c = m_pModel->Candidates()[static_cast<size_t>(current.row())];
+                const FinderCandidate& c =
+                    m_pModel->Candidates()[static_cast<size_t>(current.row())];
                 emit CandidateSelected(QString::fromStdString(c.formula), m_pModel->Ion());
             });
     const auto choose = [this](const QModelIndex& index) {
@@ -315,7 +325,9 @@ FinderTexts FormulaFinderPanel::Texts() const {
     return texts;
 }
 
-const std::vector<FinderCandidate>& FormulaFinderPanel::Candidates() const { return m_pModel->Candidates(); }
+const std::vector<FinderCandidate>& FormulaFinderPanel::Candidates() const {
+    return m_pModel->Candidates();
+}
 
 QString FormulaFinderPanel::MessageText() const { return m_pMessage->text(); }
 
@@ -347,11 +359,12 @@ bool FormulaFinderPanel::Find() {
     const bool neutral = query.ion.neutral;
     const QString ion = neutral ? QString() : QString::fromStdString(query.ion.text);
     auto* watcher = new QFutureWatcher<FinderResult>(this);
-    connect(watcher, &QFutureWatcher<FinderResult>::finished, this, [this, watcher, generation, ion, neutral] {
-        watcher->deleteLater();
-        if (generation != m_nGeneration) return;  // a newer search replaced this one
-        TakeResult(watcher->result(), ion, neutral);
-    });
+    connect(watcher, &QFutureWatcher<FinderResult>::finished, this,
+            [this, watcher, generation, ion, neutral] {
+                watcher->deleteLater();
+                if (generation != m_nGeneration) return;  // a newer search replaced this one
+                TakeResult(watcher->result(), ion, neutral);
+            });
     // The worker owns copies of everything it reads.
     watcher->setFuture(QtConcurrent::run([query = std::move(query), context = std::move(context)] {
         return RunFinderQuery(query, context.measured, context.measuredName, context.power);

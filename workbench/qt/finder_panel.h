@@ -35,7 +35,7 @@ struct FinderContext {
 
 class FormulaFinderPanel final : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit FormulaFinderPanel(std::function<FinderContext()> context, QWidget* parent = nullptr);
     ~FormulaFinderPanel() override;
 
@@ -66,7 +66,7 @@ public:
     QPushButton& FindButton() { return *m_pFind; }
     QTableView& Table() { return *m_pTable; }
 
-signals:
+  signals:
     // The row chosen (click, arrow keys): M and the ion it was searched as ("" for a neutral
     // mass).
     void CandidateSelected(const QString& formula, const QString& ion);
@@ -74,7 +74,7 @@ signals:
     void CandidateChosen(const QString& formula, const QString& ion);
     void SearchFinished();
 
-private:
+  private:
     void ShowMessage(const QString& text, bool error);
     void TakeResult(FinderResult result, const QString& ion, bool neutral);
     FinderTexts Texts() const;

@@ -5,13 +5,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -20,22 +20,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QRubberBand>
 #include <QSaveFile>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QStringList>
-#include <QUrl>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QElapsedTimer>
 #include <cmath>
 
 #include "platform/qt/qt_clipboard.h"
@@ -47,7 +47,7 @@ namespace quarvex::workbench {
 
 namespace {
 
-constexpr int kHoverRadius = 6;     // pixels
+constexpr int kHoverRadius = 6;       // pixels
 constexpr double kWheelFactor = 0.8;  // span per wheel notch (120 units) towards the cursor
 constexpr int kUnitIndex = 0;
 constexpr int kCustomIndex = 1 + static_cast<int>(std::size(kResolutionPresets));
@@ -55,7 +55,9 @@ constexpr int kClickSlop = 3;  // pixels a press may move and still be a click
 const char* const kMouseHint =
     "Wheel: zoom  -  drag: pan  -  right-drag: zoom to band  -  double-click or Home: show all";
 
-QString Grouped(double r) { return QLocale(QLocale::English).toString(static_cast<qlonglong>(std::llround(r))); }
+QString Grouped(double r) {
+    return QLocale(QLocale::English).toString(static_cast<qlonglong>(std::llround(r)));
+}
 
 }  // namespace
 
@@ -93,7 +95,8 @@ void PlotWidget::paintEvent(QPaintEvent*) {
     static const FigureData kEmpty;
     platform::QtDrawingDevice dc(painter, *this, platform::DeviceMetrics::Of(*this),
                                  platform::QtDrawingDevice::DefaultFontFor(*this));
-    m_layout = DrawFigure(dc, {0, 0, width(), height()}, m_pData ? *m_pData : kEmpty, m_layers, m_view.X());
+    m_layout = DrawFigure(dc, {0, 0, width(), height()}, m_pData ? *m_pData : kEmpty, m_layers,
+                          m_view.X());
     if (!(m_view.X() == m_drawn)) {
         m_drawn = m_view.X();
         emit ViewChanged();
@@ -120,8 +123,9 @@ void PlotWidget::mousePressEvent(QMouseEvent* event) {
     m_ptPress = event->pos();
     m_fPressLo = m_view.X().lo;
     m_fPressHi = m_view.X().hi;
-    const bool band = event->button() == Qt::RightButton ||
-                      (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier));
+    const bool band =
+        event->button() == Qt::RightButton ||
+        (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier));
     if (band) {
         m_drag = Drag::Band;
         if (!m_pBand) m_pBand = new QRubberBand(QRubberBand::Rectangle, this);
@@ -163,7 +167,8 @@ void PlotWidget::mouseReleaseEvent(QMouseEvent* event) {
         (event->pos() - m_ptPress).manhattanLength() <= kClickSlop && m_pData != nullptr) {
         // A click, not a pan: on a measured peak it asks for that peak's formula.
         HoverHit hit;
-        if (HitTest(m_layout, *m_pData, m_layers, event->pos().x(), event->pos().y(), kHoverRadius, hit) &&
+        if (HitTest(m_layout, *m_pData, m_layers, event->pos().x(), event->pos().y(), kHoverRadius,
+                    hit) &&
             hit.layer == Layer::Measured && hit.index < m_pData->measured.size()) {
             const double mz = m_pData->measured[hit.index].mz;
             m_drag = Drag::None;
@@ -282,7 +287,8 @@ void SpectrumWorkbench::BuildControls() {
     m_pReference = new QLineEdit(this);
     m_pReference->setValidator(new QDoubleValidator(1, 1e6, 3, m_pReference));
     m_pReference->setMaximumWidth(60);
-    m_pReference->setToolTip(QStringLiteral("The m/z at which R is given (Orbitrap 200, FT-ICR 400)"));
+    m_pReference->setToolTip(
+        QStringLiteral("The m/z at which R is given (Orbitrap 200, FT-ICR 400)"));
     m_pInstrument = new QComboBox(this);
     m_pInstrument->addItem(QStringLiteral("TOF"));
     m_pInstrument->addItem(QStringLiteral("Orbitrap"));
@@ -309,7 +315,8 @@ void SpectrumWorkbench::BuildControls() {
     second->addStretch(1);
     auto* rangeLabel = new QLabel(QStringLiteral("&View m/z:"), this);
     m_pRange = new QLineEdit(this);
-    m_pRange->setToolTip(QStringLiteral("The m/z range shown; type one (\"196.08 - 196.10\") and press Enter"));
+    m_pRange->setToolTip(
+        QStringLiteral("The m/z range shown; type one (\"196.08 - 196.10\") and press Enter"));
     m_pRange->setMinimumWidth(160);
     rangeLabel->setBuddy(m_pRange);
     second->addWidget(rangeLabel);
@@ -329,8 +336,10 @@ void SpectrumWorkbench::BuildControls() {
         void (SpectrumWorkbench::*handler)();
     } buttons[] = {
         {"Show &all", "Show the whole pattern (Home, or double-click on the plot)", nullptr},
-        {"C&opy table", "Copy the centroid table as text (Ctrl+C)", &SpectrumWorkbench::OnCopyTable},
-        {"&Export...", "Export the current view as SVG, PNG or PDF (Ctrl+E)", &SpectrumWorkbench::OnExport},
+        {"C&opy table", "Copy the centroid table as text (Ctrl+C)",
+         &SpectrumWorkbench::OnCopyTable},
+        {"&Export...", "Export the current view as SVG, PNG or PDF (Ctrl+E)",
+         &SpectrumWorkbench::OnExport},
         {"Pri&nt...", "Print the current view (Ctrl+P)", &SpectrumWorkbench::OnPrint},
     };
     for (const auto& b : buttons) {
@@ -355,9 +364,12 @@ void SpectrumWorkbench::BuildControls() {
         const char* tip;
         void (SpectrumWorkbench::*handler)();
     } spectrumButtons[] = {
-        {"Open &spectrum...", "Open a measured spectrum (peak list, MassBank record, mzML) to compare; "
-                              "or drop its file on the window", &SpectrumWorkbench::OnOpenSpectrum},
-        {"Paste spectru&m", "Paste a copied peak list: m/z and intensity a line (Ctrl+Shift+V)", nullptr},
+        {"Open &spectrum...",
+         "Open a measured spectrum (peak list, MassBank record, mzML) to compare; "
+         "or drop its file on the window",
+         &SpectrumWorkbench::OnOpenSpectrum},
+        {"Paste spectru&m", "Paste a copied peak list: m/z and intensity a line (Ctrl+Shift+V)",
+         nullptr},
         {"Clear spec&trum", "Show the pattern alone again", &SpectrumWorkbench::OnClearSpectrum},
     };
     for (const auto& b : spectrumButtons) {
@@ -376,7 +388,8 @@ void SpectrumWorkbench::BuildControls() {
     m_pCandidates->setEditable(true);
     m_pCandidates->setInsertPolicy(QComboBox::InsertAtBottom);
     m_pCandidates->setMinimumContentsLength(16);
-    m_pCandidates->setToolTip(QStringLiteral("Type a formula and press Enter to add it; choose one to compare it"));
+    m_pCandidates->setToolTip(
+        QStringLiteral("Type a formula and press Enter to add it; choose one to compare it"));
     candidatesLabel->setBuddy(m_pCandidates);
     third->addWidget(candidatesLabel);
     third->addWidget(m_pCandidates);
@@ -395,8 +408,8 @@ void SpectrumWorkbench::BuildControls() {
 
     m_pPlot = new PlotWidget(this);
     m_pTable = new QTableWidget(0, 3, this);
-    m_pTable->setHorizontalHeaderLabels({QStringLiteral("m/z"), QStringLiteral("Intensity (%)"),
-                                         QStringLiteral("Composition")});
+    m_pTable->setHorizontalHeaderLabels(
+        {QStringLiteral("m/z"), QStringLiteral("Intensity (%)"), QStringLiteral("Composition")});
     m_pTable->verticalHeader()->setVisible(false);
     m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -448,7 +461,8 @@ void SpectrumWorkbench::BuildControls() {
     layout->addLayout(bottom);
 
     connect(m_pPlot, &PlotWidget::ViewChanged, this, [this] {
-        if (!m_pRange->hasFocus()) m_pRange->setText(QString::fromStdString(MzRangeText(m_pPlot->View().X())));
+        if (!m_pRange->hasFocus())
+            m_pRange->setText(QString::fromStdString(MzRangeText(m_pPlot->View().X())));
     });
     connect(m_pPlot, &PlotWidget::HoverChanged, this, [this](const QString& text) {
         m_pHover->setText(text.isEmpty() ? QString::fromLatin1(kMouseHint) : text);
@@ -458,11 +472,13 @@ void SpectrumWorkbench::BuildControls() {
         m_pSideTabs->setCurrentWidget(m_pFinder);
         m_pFinder->Find();
     });
-    connect(m_pFinder, &FormulaFinderPanel::CandidateSelected, this, &SpectrumWorkbench::ShowCandidate);
-    connect(m_pFinder, &FormulaFinderPanel::CandidateChosen, this, [this](const QString& formula, const QString& ion) {
-        ShowCandidate(formula, ion);
-        emit FormulaChosen(formula);
-    });
+    connect(m_pFinder, &FormulaFinderPanel::CandidateSelected, this,
+            &SpectrumWorkbench::ShowCandidate);
+    connect(m_pFinder, &FormulaFinderPanel::CandidateChosen, this,
+            [this](const QString& formula, const QString& ion) {
+                ShowCandidate(formula, ion);
+                emit FormulaChosen(formula);
+            });
     connect(m_pIon, &QLineEdit::editingFinished, this, [this] {
         if (m_bApplying) return;
         if (QString::fromStdString(m_core.IonText()) == m_pIon->text().trimmed()) return;
@@ -549,12 +565,13 @@ void SpectrumWorkbench::ApplySettings() {
     }
     m_pResolution->setCurrentIndex(index);
     m_pCustom->setEnabled(index == kCustomIndex);
-    m_pCustom->setText(m_settings.resolution > 0 ? QString::number(m_settings.resolution, 'g', 10) : QString());
+    m_pCustom->setText(m_settings.resolution > 0 ? QString::number(m_settings.resolution, 'g', 10)
+                                                 : QString());
     m_pInstrument->setCurrentIndex(static_cast<int>(m_settings.instrument));
     m_pReference->setEnabled(m_settings.instrument != Instrument::Tof);
     m_pReference->setText(QString::number(m_settings.referenceMz, 'g', 10));
-    const bool shown[] = {m_settings.layers.bUnit, m_settings.layers.bFine, m_settings.layers.bProfile,
-                          m_settings.layers.bCentroids};
+    const bool shown[] = {m_settings.layers.bUnit, m_settings.layers.bFine,
+                          m_settings.layers.bProfile, m_settings.layers.bCentroids};
     for (int i = 0; i < 4; ++i) m_pLayers[i]->setChecked(shown[i]);
     m_pLegend->setChecked(m_settings.layers.bLegend);
     m_core.SetResolution(m_settings.resolution, m_settings.referenceMz, m_settings.instrument);
@@ -577,7 +594,8 @@ void SpectrumWorkbench::ReadResolutionControls() {
             r = m_core.Resolution();
         }
     }
-    const Instrument instrument = static_cast<Instrument>(std::clamp(m_pInstrument->currentIndex(), 0, 2));
+    const Instrument instrument =
+        static_cast<Instrument>(std::clamp(m_pInstrument->currentIndex(), 0, 2));
     double reference = m_pReference->text().toDouble(&ok);
     if (!ok || !(reference > 0)) reference = instrument == Instrument::FtIcr ? 400 : 200;
     m_core.SetResolution(r, reference, instrument);
@@ -602,9 +620,11 @@ void SpectrumWorkbench::FollowMolecule(const std::string& formula, ChargeState c
     if (m_bFollowed && formula == m_core.Molecule() && charge == m_core.Charge()) return;
     m_bFollowed = true;
     m_core.SetMolecule(formula, charge);
-    static const char* const kCharges[] = {"Negative: radical anion", "Neutral", "Positive: radical cation"};
+    static const char* const kCharges[] = {"Negative: radical anion", "Neutral",
+                                           "Positive: radical cation"};
     m_pMolecule->setText(QString::fromStdString(formula) + QStringLiteral("  (") +
-                         QString::fromLatin1(kCharges[std::clamp(charge + 1, 0, 2)]) + QStringLiteral(")"));
+                         QString::fromLatin1(kCharges[std::clamp(charge + 1, 0, 2)]) +
+                         QStringLiteral(")"));
     AddCandidate(QString::fromStdString(formula));
     Recalculate();
 }
@@ -645,16 +665,18 @@ bool SpectrumWorkbench::OpenSpectrum(const QString& path) {
 }
 
 void SpectrumWorkbench::OnOpenSpectrum() {
-    const QString path = m_services.chooseSpectrumFile
-                             ? m_services.chooseSpectrumFile()
-                             : QFileDialog::getOpenFileName(
-                                   this, QStringLiteral("Open a measured spectrum"), QString(),
-                                   QStringLiteral("Spectra (*.txt *.csv *.tsv *.mzML *.mzml);;All files (*)"));
+    const QString path =
+        m_services.chooseSpectrumFile
+            ? m_services.chooseSpectrumFile()
+            : QFileDialog::getOpenFileName(
+                  this, QStringLiteral("Open a measured spectrum"), QString(),
+                  QStringLiteral("Spectra (*.txt *.csv *.tsv *.mzML *.mzml);;All files (*)"));
     if (!path.isEmpty()) OpenSpectrum(path);
 }
 
 bool SpectrumWorkbench::OnPasteSpectrum() {
-    const QString text = m_services.clipboardText ? m_services.clipboardText() : QApplication::clipboard()->text();
+    const QString text =
+        m_services.clipboardText ? m_services.clipboardText() : QApplication::clipboard()->text();
     std::string error;
     if (!m_core.PasteMeasured(text.toStdString(), error)) {
         SetStatus(QString::fromStdString(error));
@@ -680,7 +702,9 @@ void SpectrumWorkbench::ShowComparison() {
     if (m_core.HasMeasured()) SetStatus(ScoreText());
 }
 
-QString SpectrumWorkbench::ScoreText() const { return QString::fromStdString(m_core.ComparisonText()); }
+QString SpectrumWorkbench::ScoreText() const {
+    return QString::fromStdString(m_core.ComparisonText());
+}
 
 QString SpectrumWorkbench::PeakErrorText() const {
     QStringList lines;
@@ -724,9 +748,8 @@ bool SpectrumWorkbench::Recalculate() {
     const bool sameIon = oldComposition == m_core.Composition() && oldCharge == m_core.IonCharge();
     m_pPlot->SetFigure(&m_core.Figure(), sameIon && outcome == WorkOutcome::Done);
     FillTable();
-    SetStatus(QString::fromStdString(outcome == WorkOutcome::Done && message.empty()
-                                         ? m_core.Figure().title
-                                         : message));
+    SetStatus(QString::fromStdString(
+        outcome == WorkOutcome::Done && message.empty() ? m_core.Figure().title : message));
     if (outcome == WorkOutcome::Done && message.empty()) {
         ShowComparison();
     } else {
@@ -737,12 +760,14 @@ bool SpectrumWorkbench::Recalculate() {
 
 void SpectrumWorkbench::FillTable() {
     const std::vector<WorkbenchCore::TableRow> rows = m_core.TableRows();
-    m_pTable->setHorizontalHeaderItem(0, new QTableWidgetItem(m_core.IonCharge() == 0 ? QStringLiteral("Mass (Da)")
-                                                                                       : QStringLiteral("m/z")));
+    m_pTable->setHorizontalHeaderItem(
+        0, new QTableWidgetItem(m_core.IonCharge() == 0 ? QStringLiteral("Mass (Da)")
+                                                        : QStringLiteral("m/z")));
     m_pTable->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const WorkbenchCore::TableRow& row = rows[static_cast<size_t>(i)];
-        const QString cells[] = {QString::fromStdString(row.mz), QString::fromStdString(row.intensity),
+        const QString cells[] = {QString::fromStdString(row.mz),
+                                 QString::fromStdString(row.intensity),
                                  QString::fromStdString(row.composition)};
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
@@ -761,7 +786,8 @@ QString SpectrumWorkbench::StatusText() const { return m_pStatus->text(); }
 void SpectrumWorkbench::OnCopyTable() {
     const std::string text = m_core.TableText();
     m_services.pClipboard->SetData({{"text/plain", text}});
-    SetStatus(QStringLiteral("The table is on the clipboard (%1 rows)").arg(m_core.TableRows().size()));
+    SetStatus(
+        QStringLiteral("The table is on the clipboard (%1 rows)").arg(m_core.TableRows().size()));
 }
 
 bool SpectrumWorkbench::ExportTo(const QString& path, ExportSetup setup, QString& error) {
@@ -773,7 +799,8 @@ bool SpectrumWorkbench::ExportTo(const QString& path, ExportSetup setup, QString
     if (!error.isEmpty()) return false;
     QByteArray bytes;
     QString drawError;
-    if (!ExportFigure(m_core.Figure(), m_settings.layers, m_pPlot->View().X(), setup, bytes, drawError)) {
+    if (!ExportFigure(m_core.Figure(), m_settings.layers, m_pPlot->View().X(), setup, bytes,
+                      drawError)) {
         error = drawError;
         return false;
     }
@@ -806,7 +833,8 @@ void SpectrumWorkbench::OnExport() {
     form->addRow(QStringLiteral("Width:"), width);
     form->addRow(QStringLiteral("Height:"), height);
     form->addRow(QStringLiteral("Resolution:"), dpi);
-    form->addRow(new QLabel(QStringLiteral("The format follows the file name: .svg, .png or .pdf"), &dialog));
+    form->addRow(new QLabel(QStringLiteral("The format follows the file name: .svg, .png or .pdf"),
+                            &dialog));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -823,8 +851,9 @@ void SpectrumWorkbench::OnExport() {
     if (m_services.chooseExportFile) {
         path = m_services.chooseExportFile(proposed);
     } else {
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Export the view"), proposed,
-                                            QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)"));
+        path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Export the view"), proposed,
+                                         QStringLiteral("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)"));
     }
     if (path.isEmpty()) return;
     QString error;
@@ -832,7 +861,8 @@ void SpectrumWorkbench::OnExport() {
         SetStatus(QStringLiteral("Exported to ") + path);
     } else {
         SetStatus(error);
-        if (!m_services.chooseExportFile) QMessageBox::warning(this, QStringLiteral("Export"), error);
+        if (!m_services.chooseExportFile)
+            QMessageBox::warning(this, QStringLiteral("Export"), error);
     }
 }
 
@@ -844,7 +874,8 @@ void SpectrumWorkbench::OnPrint() {
     request.noSelection = true;
     request.noPageNumbers = true;
     std::unique_ptr<platform::PrinterDevice> printer;
-    if (m_services.pPrintDialogs->ShowPrintDialog(request, printer) != platform::PrintDialogResult::Printer ||
+    if (m_services.pPrintDialogs->ShowPrintDialog(request, printer) !=
+            platform::PrintDialogResult::Printer ||
         !printer) {
         return;
     }
@@ -853,11 +884,13 @@ void SpectrumWorkbench::OnPrint() {
     const int height = printer->GetDeviceCaps(platform::DeviceCap::VertRes);
     const bool printed = printer->StartDoc("Quarvex spectrum") && printer->StartPage();
     if (printed) {
-        DrawFigure(*printer, {0, 0, width, height}, m_core.Figure(), m_settings.layers, m_pPlot->View().X());
+        DrawFigure(*printer, {0, 0, width, height}, m_core.Figure(), m_settings.layers,
+                   m_pPlot->View().X());
         printer->EndPage();
         printer->EndDoc();
     }
-    SetStatus(printed ? QStringLiteral("Printed") : QStringLiteral("The page could not be printed"));
+    SetStatus(printed ? QStringLiteral("Printed")
+                      : QStringLiteral("The page could not be printed"));
 }
 
 void SpectrumWorkbench::SaveSettings() {

@@ -35,7 +35,7 @@ namespace quarvex::workbench {
 
 class PlotWidget final : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PlotWidget(QWidget* parent = nullptr);
 
     // The data to draw (owned by the caller, alive while shown). `keepView`: the m/z range
@@ -48,14 +48,14 @@ public:
     // The hover text at a point of the widget ("" for none), as the mouse would show it.
     QString HoverAt(const QPoint& point) const;
 
-signals:
+  signals:
     void HoverChanged(const QString& text);
     // The m/z range shown changed (zoom, pan, home, new data).
     void ViewChanged();
     // A left click that did not drag, on a measured peak of a mirror plot: its m/z.
     void MeasuredPeakClicked(double mz);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -65,7 +65,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
-private:
+  private:
     const FigureData* m_pData = nullptr;
     FigureLayers m_layers;
     PlotView m_view;
@@ -79,9 +79,9 @@ private:
 };
 
 struct WorkbenchServices {
-    platform::SettingsStore* pSettings = nullptr;  // required
-    platform::Clipboard* pClipboard = nullptr;     // null: the system clipboard
-    platform::ProgressMeter* pProgress = nullptr;  // null: a progress dialog over the window
+    platform::SettingsStore* pSettings = nullptr;     // required
+    platform::Clipboard* pClipboard = nullptr;        // null: the system clipboard
+    platform::ProgressMeter* pProgress = nullptr;     // null: a progress dialog over the window
     platform::PrintDialogs* pPrintDialogs = nullptr;  // null: Qt's print dialog
     // Asks for the export file name, starting from `proposed`; empty when cancelled. Null:
     // Qt's save dialog.
@@ -94,7 +94,7 @@ struct WorkbenchServices {
 
 class SpectrumWorkbench final : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit SpectrumWorkbench(const WorkbenchServices& services, QWidget* parent = nullptr);
     ~SpectrumWorkbench() override;
 
@@ -148,17 +148,17 @@ public:
     QString StatusText() const;
     ExportSetup& LastExportSetup() { return m_exportSetup; }
 
-signals:
+  signals:
     // The neutral formula M the user picked in the finder (double-click): the main window
     // connects it to its formula entry and calculates it.
     void FormulaChosen(const QString& formula);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void ApplySettings();
     void ReadResolutionControls();
