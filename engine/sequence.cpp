@@ -438,7 +438,9 @@ class SequenceReader {
     bool ReadGlobal();
     bool ReadPrefix();
     bool ReadResidue(char c);
-    bool ReadModificationAt(ModDelta& delta, const std::string& where);
+    // Reads the modification in brackets at m_pos; `where` makes the place for a message.
+    template <typename Where>
+    bool ReadModificationAt(ModDelta& delta, Where where);
     bool ReadCTerm();
     bool ReadFixed(std::string_view text, bool bGlobal);
     bool CheckPlace(const ModDelta& delta, Location location, int letter, const std::string& where);
@@ -514,11 +516,12 @@ bool SequenceReader::ReadBracket(char open, char close, std::string_view& inside
                 "' closes it");
 }
 
-bool SequenceReader::ReadModificationAt(ModDelta& delta, const std::string& where) {
+template <typename Where>
+bool SequenceReader::ReadModificationAt(ModDelta& delta, Where where) {
     std::string_view inside;
     if (!ReadBracket('[', ']', inside)) return false;
     Problem problem;
-    if (!ReadModification(inside, delta, problem)) return FailAt(problem, where);
+    if (!ReadModification(inside, delta, problem)) return FailAt(problem, where());
     return true;
 }
 
@@ -558,7 +561,8 @@ bool SequenceReader::ReadPrefix() {
         const size_t first = m_pos;
         while (m_pos < m_text.size() && m_text[m_pos] == '[') {
             ModDelta delta;
-            if (!ReadModificationAt(delta, " before the first residue")) return false;
+            if (!ReadModificationAt(delta, [] { return std::string(" before the first residue"); }))
+                return false;
             std::int64_t times = 1;
             SkipBlanks();
             if (m_pos < m_text.size() && m_text[m_pos] == '^') {
@@ -636,10 +640,11 @@ bool SequenceReader::UnexpectedCharacter(char c) {
 
 bool SequenceReader::ReadResidue(char c) {
     const bool bPeptide = m_options.kind == SequenceKind::Peptide;
-    const std::string position = "position " + std::to_string(m_nResidues + 1);
+    // The messages name the residue's position; the text is made only when one is needed.
+    const auto position = [this] { return "position " + std::to_string(m_nResidues + 1); };
     if (IsLower(c)) {
         if (bPeptide) {
-            return Fail(std::string("lowercase '") + c + "' at " + position +
+            return Fail(std::string("lowercase '") + c + "' at " + position() +
                         ": one-letter codes are capitals (three-letter residues such as Gly "
                         "belong in a formula: HGlyGlyOH)");
         }
@@ -647,7 +652,7 @@ bool SequenceReader::ReadResidue(char c) {
     }
     const int letter = c - 'A';
     if (m_units.units[static_cast<size_t>(letter)].empty()) {
-        const std::string at = " at " + position;
+        const std::string at = " at " + position();
         const std::string name = std::string("'") + c + "'";
         if (bPeptide) {
             if (c == 'B')
@@ -721,7 +726,7 @@ bool SequenceReader::ReadCTerm() {
     }
     const std::string where = std::string(" on ") + CTermName();
     for (int n = 0; n < 2 && m_pos < m_text.size() && m_text[m_pos] == '['; ++n) {
-        if (!ReadModificationAt(m_delta, where)) return false;
+        if (!ReadModificationAt(m_delta, [&] { return where; })) return false;
         if (!m_delta.bNone) {
             m_bCTermWritten = true;
             if (!CheckPlace(m_delta, Location::CTerm, m_lastLetter, where)) return false;
@@ -901,16 +906,20 @@ bool SequenceReader::Read(SequenceComposition& out) {
                 return Fail("a modification at " + Character(m_pos) + " has no residue before it");
             }
             if (m_target == Target::Range) {
-                const std::string where = " on the range of positions " +
-                                          std::to_string(m_rangeFirst) + " to " +
-                                          std::to_string(m_nResidues);
+                const auto where = [this] {
+                    return " on the range of positions " + std::to_string(m_rangeFirst) + " to " +
+                           std::to_string(m_nResidues);
+                };
                 if (!ReadModificationAt(m_delta, where) || !Add(m_delta, 1)) return false;
                 continue;
             }
-            const std::string where = " at " + Position();
+            const auto where = [this] { return " at " + Position(); };
             if (!ReadModificationAt(m_delta, where)) return false;
             if (!m_delta.bNone) {
-                if (!CheckPlace(m_delta, Location::Residue, m_lastLetter, where)) return false;
+                if (m_delta.entry && m_delta.entry->place[0] != '\0' &&
+                    !CheckPlace(m_delta, Location::Residue, m_lastLetter, where())) {
+                    return false;
+                }
                 if (!m_bLastModified) ++m_modifiedCounts[static_cast<size_t>(m_lastLetter)];
                 m_bLastModified = true;
             }
