@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -56,8 +57,10 @@ std::map<std::string, int> CountsOf(std::string_view formula) {
 // "by hand" mass is the formula summed with the element table's masses (monoisotopic C 12,
 // H 1.007825032, N 14.00307401, O 15.99491462, S 31.97207069, P 30.973762; average C 12.0107,
 // H 1.00794, N 14.0067, O 15.9994, S 32.065, P 30.973763), checked to 1e-6 and 1e-3 Da (the
-// engine sums single-precision average products). The published value is checked within what
-// its source's rounding and atomic weights allow.
+// engine sums single-precision average products). A published mass (NaN: none) is checked
+// within what its source's rounding and atomic weights allow.
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
 struct ReferenceCase {
     const char* name;
     const char* text;
@@ -65,8 +68,8 @@ struct ReferenceCase {
     const char* formula;
     double monoByHand;
     double averageByHand;
-    double published;  // Da: monoisotopic when bPublishedMono, else average
-    bool bPublishedMono;
+    double publishedMono;
+    double publishedAverage;
     double publishedTolerance;  // Da
 };
 
@@ -74,39 +77,37 @@ TEST(Sequence, ReferenceMoleculesMatchPublishedFormulasAndMasses) {
     const ReferenceCase cases[] = {
         // Human ubiquitin, UniProt P0CG48 residues 1-76. Published: C378H629N105O118S1 and
         // average 8564.84 (ExPASy ProtParam, whose atomic weights are C 12.011, S 32.066: hence
-        // 0.1 Da above the engine's 8564.74); monoisotopic 8559.6167, the value top-down
-        // studies calibrate with. By hand: 378 x 12 + 629 x 1.007825032 + 105 x 14.00307401
-        // + 118 x 15.99491462 + 31.97207069 = 8559.616712.
+        // 0.1 Da above the engine's 8564.74); monoisotopic 8559.617, as widely cited for
+        // ubiquitin in top-down work. By hand: 378 x 12 + 629 x 1.007825032 + 105 x
+        // 14.00307401 + 118 x 15.99491462 + 31.97207069 = 8559.616712.
         {"ubiquitin",
          "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG", Peptide(),
-         "C378H629N105O118S", 8559.616712, 8564.7366, 8559.6167, true, 1e-4},
-        {"ubiquitin average",
-         "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKESTLHLVLRLRGG", Peptide(),
-         "C378H629N105O118S", 8559.616712, 8564.7366, 8564.84, false, 0.15},
+         "C378H629N105O118S", 8559.616712, 8564.7366, 8559.617, 8564.84, 0.15},
         // Human insulin A chain (UniProt P01308 residues 90-110), reduced, free termini.
         // By hand from its residues G I2 V E2 Q2 C4 T S2 L2 Y2 N2 plus H2O: C99H155N25O35S4.
-        // Its published value is that of the whole hormone (next test).
+        // The published values are those of the whole hormone (next test).
         {"insulin A chain", "GIVEQCCTSICSLYQLENYCN", Peptide(), "C99H155N25O35S4", 2382.000025,
-         2383.6965, 2382.000025, true, 1e-6},
+         2383.6965, kNone, kNone, 0},
         // Human insulin B chain (P01308 residues 25-54), reduced: F3 V3 N Q H2 L4 C2 G3 S E3 A
         // Y2 R T2 P K plus H2O: C158H234N40O42S2.
         {"insulin B chain", "FVNQHLCGSHLVEALYLVCGERGFFYTPKT", Peptide(), "C158H234N40O42S2",
-         3427.684573, 3429.9214, 3427.684573, true, 1e-6},
+         3427.684573, 3429.9214, kNone, kNone, 0},
         // The T7 promoter primer, 5'-OH and 3'-OH: A7 T5 C4 G4. Published rule (OligoCalc,
         // Kibbe 2007, Nucleic Acids Res. 35:W43, anhydrous molecular weight):
         // 7 x 313.21 + 5 x 304.2 + 4 x 289.18 + 4 x 329.21 - 61.96 = 6125.07; its unit masses
         // carry two decimals, 0.07 Da above the engine's sum over 20 units.
         {"DNA 20-mer", "TAATACGACTCACTATAGGG", Nucleic(SequenceKind::Dna), "C196H246N77O116P19",
-         6122.073231, 6124.9982, 6125.07, false, 0.1},
+         6122.073231, 6124.9982, kNone, 6125.07, 0.1},
         // hsa-miR-21-5p (miRBase MIMAT0000076), A6 U8 G5 C3, synthetic: 5'-OH, 3'-OH. The same
-        // rule with OligoCalc's RNA unit masses: 6 x 329.21 + 8 x 306.17 + 5 x 345.21
+        // rule with the RNA unit masses OligoCalc uses (A 329.21, U 306.17, C 305.18,
+        // G 345.21) and the ends as for DNA: 6 x 329.21 + 8 x 306.17 + 5 x 345.21
         // + 3 x 305.18 - 61.96 = 7004.25.
         {"RNA 22-mer", "UAGCUUAUCAGACUGAUGUUGA", Nucleic(SequenceKind::Rna), "C209H257N80O154P21",
-         7000.922808, 7004.1697, 7004.25, false, 0.1},
-        // The same with the 5'-phosphate a cell's miRNA carries: + HPO3 (79.966331 mono).
+         7000.922808, 7004.1697, kNone, 7004.25, 0.1},
+        // The same with the 5'-phosphate a cell's miRNA carries: + HPO3 (79.98 average).
         {"RNA 22-mer 5'-phosphate", "UAGCUUAUCAGACUGAUGUUGA",
          Nucleic(SequenceKind::Rna, NucleicEnd::Phosphate), "C209H258N80O157P22", 7080.889139,
-         7084.1496, 7004.25 + 79.98, false, 0.1},
+         7084.1496, kNone, 7004.25 + 79.98, 0.1},
     };
     for (const ReferenceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,14 +120,19 @@ TEST(Sequence, ReferenceMoleculesMatchPublishedFormulasAndMasses) {
         ComputeSequenceWeights(composition, figures);
         EXPECT_NEAR(figures.monoisotopic, c.monoByHand, 1e-6);
         EXPECT_NEAR(figures.average, c.averageByHand, 1e-3);
-        EXPECT_NEAR(c.bPublishedMono ? figures.monoisotopic : figures.average, c.published,
-                    c.publishedTolerance);
+        if (!std::isnan(c.publishedMono)) {
+            EXPECT_NEAR(figures.monoisotopic, c.publishedMono, c.publishedTolerance);
+        }
+        if (!std::isnan(c.publishedAverage)) {
+            EXPECT_NEAR(figures.average, c.publishedAverage, c.publishedTolerance);
+        }
     }
 }
 
 // Human insulin is the two chains joined by three disulfides (A6-A11, A7-B7, A20-B19): each
-// cysteine loses one H (Dehydro). Published (DrugBank DB00030): C257H383N65O77S6, average
-// 5807.57, monoisotopic 5803.6376.
+// cysteine loses one H (Dehydro). Published (DrugBank DB00030, insulin human):
+// C257H383N65O77S6, average 5807.57. Monoisotopic by hand: 257 x 12 + 383 x 1.007825032
+// + 65 x 14.00307401 + 77 x 15.99491462 + 6 x 31.97207069 = 5803.637648.
 TEST(Sequence, InsulinChainsWithThreeDisulfidesMakeHumanInsulin) {
     std::map<std::string, int> total;
     double mono = 0;
@@ -142,7 +148,7 @@ TEST(Sequence, InsulinChainsWithThreeDisulfidesMakeHumanInsulin) {
         average += figures.average;
     }
     EXPECT_EQ(total, CountsOf("C257H383N65O77S6"));
-    EXPECT_NEAR(mono, 5803.6376, 1e-4);
+    EXPECT_NEAR(mono, 5803.637648, 1e-6);
     EXPECT_NEAR(average, 5807.57, 0.005);
 }
 
