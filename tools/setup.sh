@@ -10,6 +10,12 @@ for p in "${wanted[@]}"; do
     missing+=("$p")
   fi
 done
+# Debian's nodejs comes without npm, which is a package of its own there; a nodejs from
+# elsewhere (NodeSource) brings npm and conflicts with Debian's, so npm is asked for only when
+# no npm command is found.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 here_root=$(cd "$here/.." && pwd)
 tty=0
