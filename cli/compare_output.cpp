@@ -13,7 +13,7 @@
 #include "cli/plot_output.h"
 #include "cli/render_loader.h"
 #include "cli/text_formats.h"
-#include "engine/high_resolution.h"
+#include "engine/centroids.h"
 #include "engine/numbers.h"
 #include "engine/pattern_compare.h"
 #include "engine/tables.h"

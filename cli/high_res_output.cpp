@@ -12,6 +12,7 @@
 #include "cli/headless_dialog.h"
 #include "cli/text_formats.h"
 #include "engine/calculation.h"
+#include "engine/centroids.h"
 #include "engine/display.h"
 #include "engine/expansion.h"
 

@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 
+#include "engine/centroids.h"
 #include "engine/display.h"
+#include "engine/fine_structure.h"
 #include "engine/numbers.h"
 #include "io/centroid.h"
 #include "io/measured_file.h"

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "engine/calculation.h"
-#include "engine/high_resolution.h"
 #include "engine/ion.h"
 #include "engine/pattern_compare.h"
+#include "engine/resolving_power.h"
+#include "engine/work_progress.h"
 #include "io/measured_spectrum.h"
 #include "platform/settings_store.h"
 #include "workbench/formula_search.h"
