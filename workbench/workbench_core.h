@@ -60,9 +60,6 @@ struct WorkbenchSettings {
     void Save(platform::SettingsStore& store) const;
 };
 
-// "tof", "orbitrap", "fticr" and back.
-std::string_view InstrumentName(Instrument instrument);
-bool InstrumentNamed(std::string_view name, Instrument& instrument);
 // "R = 500,000 @ m/z 200 (Orbitrap)", "R = 60,000 (TOF)", "unit resolution".
 std::string ResolutionText(double r, double referenceMz, Instrument instrument);
 
