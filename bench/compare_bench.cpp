@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/candidate_formulas.h"
-#include "engine/high_resolution.h"
+#include "engine/centroids.h"
 #include "engine/pattern_compare.h"
 #include "tests/support/simple_centroids.h"
 

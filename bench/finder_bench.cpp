@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/centroids.h"
 #include "engine/formula_finder.h"
-#include "engine/high_resolution.h"
 #include "engine/tables.h"
 
 namespace {

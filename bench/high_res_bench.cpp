@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/high_resolution.h"
+#include "engine/centroids.h"
+#include "engine/fine_structure.h"
 #include "engine/tables.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "cli/plot_output.h"
 #include "cli/render_loader.h"
 #include "cli/text_formats.h"
-#include "engine/high_resolution.h"
+#include "engine/centroids.h"
 #include "engine/numbers.h"
 #include "engine/pattern_compare.h"
 #include "engine/tables.h"
@@ -85,18 +85,6 @@ std::string Padded(std::string text, std::size_t width, bool right) {
                  : text + std::string(width - text.size(), ' ');
 }
 
-const char* InstrumentName(Instrument instrument) {
-    switch (instrument) {
-        case Instrument::Orbitrap:
-            return "Orbitrap";
-        case Instrument::FtIcr:
-            return "FT-ICR";
-        case Instrument::Tof:
-            break;
-    }
-    return "TOF";
-}
-
 std::string ResolutionText(const ResolvingPower& power, bool byDefault) {
     std::string text = "R = " + Grouped(power.r);
     switch (power.instrument) {
@@ -104,10 +92,12 @@ std::string ResolutionText(const ResolvingPower& power, bool byDefault) {
             text += ", constant";
             break;
         case Instrument::Orbitrap:
-            text += " at m/z " + Grouped(power.referenceMz) + ", falling as 1/sqrt(m/z) (Orbitrap)";
+            text += " at m/z " + Grouped(power.referenceMz) + ", falling as 1/sqrt(m/z) (" +
+                    std::string(InstrumentDisplayName(power.instrument)) + ")";
             break;
         case Instrument::FtIcr:
-            text += " at m/z " + Grouped(power.referenceMz) + ", falling as 1/(m/z) (FT-ICR)";
+            text += " at m/z " + Grouped(power.referenceMz) + ", falling as 1/(m/z) (" +
+                    std::string(InstrumentDisplayName(power.instrument)) + ")";
             break;
     }
     if (byDefault) text += " (the default; give the instrument's with --resolution)";
@@ -495,9 +485,10 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
                 '\n';
         text += "Resolving power: " + ResolutionText(settings.power, settings.bDefaultPower) + '\n';
         text += "m/z tolerance: " + ppmText + " ppm" +
-                (settings.bDefaultPpm ? std::string(" (") + InstrumentName(settings.ppmInstrument) +
-                                            " default; set it with --ppm)"
-                                      : std::string()) +
+                (settings.bDefaultPpm
+                     ? " (" + std::string(InstrumentDisplayName(settings.ppmInstrument)) +
+                           " default; set it with --ppm)"
+                     : std::string()) +
                 "; noise level: " + Fixed(window.noise * 100, 2) +
                 " % of the cluster's tallest peak (" + NoiseSourceText(window.noiseSource) +
                 (window.noiseSource == NoiseSource::Estimated
@@ -570,7 +561,7 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
         text += ",\"reference_mz\":";
         AppendJsonNumber(text, settings.power.referenceMz);
         text += ",\"instrument\":";
-        AppendJsonString(text, InstrumentName(settings.power.instrument));
+        AppendJsonString(text, InstrumentId(settings.power.instrument));
         text += settings.bDefaultPower ? ",\"default_resolution\":true"
                                        : ",\"default_resolution\":false";
         text += ",\"ppm\":";

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/render_module.h"
-#include "engine/high_resolution.h"
 #include "engine/ion.h"
 #include "engine/pattern_compare.h"
+#include "engine/resolving_power.h"
 #include "io/measured_file.h"
 #include "io/measured_spectrum.h"
 

@@ -12,6 +12,7 @@
 #include "cli/headless_dialog.h"
 #include "cli/text_formats.h"
 #include "engine/calculation.h"
+#include "engine/centroids.h"
 #include "engine/display.h"
 #include "engine/expansion.h"
 
@@ -44,18 +45,6 @@ void AppendGeneral(std::string& out, double value, int digits) {
 void PadLeft(std::string& out, size_t start, size_t width) {
     const size_t length = out.size() - start;
     if (length < width) out.insert(start, width - length, ' ');
-}
-
-const char* InstrumentName(Instrument instrument) {
-    switch (instrument) {
-        case Instrument::Orbitrap:
-            return "orbitrap";
-        case Instrument::FtIcr:
-            return "fticr";
-        case Instrument::Tof:
-            break;
-    }
-    return "tof";
 }
 
 }  // namespace
@@ -130,10 +119,10 @@ std::string ReadHighResOptions(const CLI::App& app, const HighResTexts& texts,
         return "";
     }
     std::string error;
-    if (!texts.instrument.empty() && texts.instrument != "tof" && texts.instrument != "orbitrap" &&
-        texts.instrument != "fticr") {
-        return "--instrument: unknown instrument model \"" + texts.instrument +
-               "\" (tof, orbitrap or fticr)";
+    Instrument instrument = Instrument::Tof;
+    if (!texts.instrument.empty() && !InstrumentFromId(texts.instrument, instrument)) {
+        return "--instrument: unknown instrument model \"" + texts.instrument + "\" (" +
+               InstrumentIdList() + ")";
     }
     if (!ParseResolvingPower(texts.resolution, texts.instrument, request.power, error))
         return "--resolution: " + error;
@@ -422,7 +411,7 @@ struct HighResSession::State {
             out += ",\"reference_mz\":";
             AppendJsonNumber(out, request.power.referenceMz);
             out += ",\"instrument\":\"";
-            out += InstrumentName(request.power.instrument);
+            out += InstrumentId(request.power.instrument);
             out += "\"},\"method\":\"";
             out += pattern.method == ProfileMethod::Binned ? "binned" : "isotopologues";
             out += "\",\"centroids\":[";
@@ -472,7 +461,7 @@ struct HighResSession::State {
                 AppendGeneral(out, request.power.referenceMz, 10);
             }
             out += " (";
-            out += InstrumentName(request.power.instrument);
+            out += InstrumentId(request.power.instrument);
             out += "), FWHM ";
             AppendGeneral(
                 out,

@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/high_resolution.h"
+#include "engine/fine_structure.h"
 #include "engine/ion.h"
+#include "engine/resolving_power.h"
 
 namespace CLI {
 class App;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/render_module.h"
-#include "engine/high_resolution.h"
 #include "engine/ion.h"
+#include "engine/resolving_power.h"
 
 namespace quarvex::cli {
 

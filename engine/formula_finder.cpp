@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/centroids.h"
 #include "engine/expansion.h"
 #include "engine/tables.h"
 #include "engine/terms.h"

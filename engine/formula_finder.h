@@ -21,11 +21,11 @@
 
 #include "engine/decomposition.h"
 #include "engine/formula_rules.h"
-#include "engine/high_resolution.h"
 #include "engine/ion.h"
 #include "engine/isotope_pattern.h"
 #include "engine/measured_peak.h"
 #include "engine/pattern_compare.h"
+#include "engine/resolving_power.h"
 
 namespace quarvex {
 

@@ -275,16 +275,4 @@ std::vector<std::size_t> RankCandidates(std::span<const CandidateScore> scores) 
     return order;
 }
 
-double DefaultPpm(Instrument instrument) {
-    switch (instrument) {
-        case Instrument::Orbitrap:
-            return 3;
-        case Instrument::FtIcr:
-            return 1;
-        case Instrument::Tof:
-            break;
-    }
-    return 5;
-}
-
 }  // namespace quarvex

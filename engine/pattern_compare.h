@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/high_resolution.h"
 #include "engine/measured_peak.h"
 
 namespace quarvex {
@@ -99,8 +98,5 @@ CompareOutcome ComparePatterns(std::span<const MeasuredPeak> measured,
 // Candidate positions best first: higher score, then smaller |monoisotopic ppm| (not found
 // last), then input order.
 std::vector<std::size_t> RankCandidates(std::span<const CandidateScore> scores);
-
-// The default m/z tolerance of an instrument's calibration (ppm): TOF 5, Orbitrap 3, FT-ICR 1.
-double DefaultPpm(Instrument instrument);
 
 }  // namespace quarvex

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // mzML 1.1 (the open format that vendor converters write), read without holding the run in
-// memory: through the indexedmzML offset index when the file has one (the chosen spectrum's
-// element alone is parsed, whatever the file's size), else by streaming it with expat in
-// 1 MB pieces. Binary arrays: base64 of 32- or 64-bit floats, uncompressed or zlib;
-// MS-Numpress is refused with a message. Rules in docs/formats.md.
+// memory: through the indexedmzML offset index when the file has one (io/mzml/offset_index.h:
+// the chosen spectrum's element alone is parsed, whatever the file's size), else by streaming
+// it with expat in 1 MB pieces (io/mzml/reader.h). Binary arrays (io/mzml/binary_array.h):
+// base64 of 32- or 64-bit floats, uncompressed or zlib; MS-Numpress is refused with a message.
+// Rules in docs/formats.md.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "io/byte_source.h"
 #include "io/measured_spectrum.h"
 
 namespace quarvex::io {
@@ -36,15 +37,6 @@ struct SpectrumChoice {
 bool ParseSpectrumChoice(std::string_view text, SpectrumChoice& choice, std::string& error);
 // "FROM-TO" in minutes ("1.2-1.5"); sets kind RtRange. False with a message.
 bool ParseRtRange(std::string_view text, SpectrumChoice& choice, std::string& error);
-
-// Random access to the bytes of a file or a buffer.
-class ByteSource {
-  public:
-    virtual ~ByteSource() = default;
-    virtual std::uint64_t Size() const = 0;
-    // Up to `count` bytes at `offset` into `buffer`; the number read, 0 at the end or on error.
-    virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t count) = 0;
-};
 
 // True when `head` (the first bytes of a file) looks like mzML.
 bool LooksLikeMzml(std::string_view head);

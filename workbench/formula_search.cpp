@@ -149,7 +149,10 @@ FinderResult RunFinderQuery(const FinderQuery& query, std::span<const MeasuredPe
             return result;
         }
         ResolvingPower used = power;
-        if (!(used.r > 0)) used = ResolvingPower{kFinderDefaultResolution, 200, Instrument::Tof};
+        if (!(used.r > 0)) {
+            used = ResolvingPower{kFinderDefaultResolution, DefaultReferenceMz(Instrument::Tof),
+                                  Instrument::Tof};
+        }
         // Peaks matched within the instrument's tolerance, as the workbench scores the
         // pattern it shows: a formula selected shows the same Pattern score in the plot.
         CompareSettings settings;

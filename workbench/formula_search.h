@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/formula_finder.h"
-#include "engine/high_resolution.h"
 #include "engine/measured_peak.h"
+#include "engine/resolving_power.h"
 #include "platform/settings_store.h"
 
 namespace quarvex::workbench {

@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 
+#include "engine/centroids.h"
 #include "engine/display.h"
+#include "engine/fine_structure.h"
 #include "engine/numbers.h"
 #include "io/centroid.h"
 #include "io/measured_file.h"
@@ -109,40 +111,11 @@ double ToMz(double mass, int charge) { return charge == 0 ? mass : MassToCharge(
 
 }  // namespace
 
-std::string_view InstrumentName(Instrument instrument) {
-    switch (instrument) {
-        case Instrument::Tof:
-            return "tof";
-        case Instrument::Orbitrap:
-            return "orbitrap";
-        case Instrument::FtIcr:
-            return "fticr";
-    }
-    return "tof";
-}
-
-bool InstrumentNamed(std::string_view name, Instrument& instrument) {
-    for (const Instrument candidate : {Instrument::Tof, Instrument::Orbitrap, Instrument::FtIcr}) {
-        if (name == InstrumentName(candidate)) {
-            instrument = candidate;
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string ResolutionText(double r, double referenceMz, Instrument instrument) {
     if (!(r > 0)) return "unit resolution";
     std::string text = "R = " + Grouped(r);
-    switch (instrument) {
-        case Instrument::Tof:
-            return text + " (TOF)";
-        case Instrument::Orbitrap:
-            return text + " @ m/z " + Number(referenceMz) + " (Orbitrap)";
-        case Instrument::FtIcr:
-            return text + " @ m/z " + Number(referenceMz) + " (FT-ICR)";
-    }
-    return text;
+    if (instrument != Instrument::Tof) text += " @ m/z " + Number(referenceMz);
+    return text + " (" + std::string(InstrumentDisplayName(instrument)) + ")";
 }
 
 void WorkbenchSettings::Load(const platform::SettingsStore& store) {
@@ -157,7 +130,7 @@ void WorkbenchSettings::Load(const platform::SettingsStore& store) {
     double reference = referenceMz;
     number(kReferenceEntry, reference);
     if (reference > 0 && reference <= 1e6) referenceMz = reference;
-    InstrumentNamed(store.GetProfileString(kSettingsSection, kInstrumentEntry, ""), instrument);
+    InstrumentFromId(store.GetProfileString(kSettingsSection, kInstrumentEntry, ""), instrument);
     ion = store.GetProfileString(kSettingsSection, kIonEntry, ion);
     layers.bUnit = store.GetProfileInt(kSettingsSection, kShowUnitEntry, layers.bUnit) != 0;
     layers.bFine = store.GetProfileInt(kSettingsSection, kShowFineEntry, layers.bFine) != 0;
@@ -173,7 +146,7 @@ void WorkbenchSettings::Load(const platform::SettingsStore& store) {
 void WorkbenchSettings::Save(platform::SettingsStore& store) const {
     store.WriteProfileString(kSettingsSection, kResolutionEntry, Number(resolution));
     store.WriteProfileString(kSettingsSection, kReferenceEntry, Number(referenceMz));
-    store.WriteProfileString(kSettingsSection, kInstrumentEntry, InstrumentName(instrument));
+    store.WriteProfileString(kSettingsSection, kInstrumentEntry, InstrumentId(instrument));
     store.WriteProfileString(kSettingsSection, kIonEntry, ion);
     store.WriteProfileInt(kSettingsSection, kShowUnitEntry, layers.bUnit ? 1 : 0);
     store.WriteProfileInt(kSettingsSection, kShowFineEntry, layers.bFine ? 1 : 0);
@@ -205,8 +178,7 @@ bool WorkbenchCore::SetIonText(std::string_view text, std::string& error) {
 
 void WorkbenchCore::SetResolution(double r, double referenceMz, Instrument instrument) {
     m_power.r = r > 0 && r <= kMaxResolution ? r : 0;
-    m_power.referenceMz =
-        referenceMz > 0 ? referenceMz : (instrument == Instrument::FtIcr ? 400 : 200);
+    m_power.referenceMz = referenceMz > 0 ? referenceMz : DefaultReferenceMz(instrument);
     m_power.instrument = instrument;
 }
 

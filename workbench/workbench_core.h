@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "engine/calculation.h"
-#include "engine/high_resolution.h"
 #include "engine/ion.h"
 #include "engine/pattern_compare.h"
+#include "engine/resolving_power.h"
+#include "engine/work_progress.h"
 #include "io/measured_spectrum.h"
 #include "platform/settings_store.h"
 #include "workbench/formula_search.h"
@@ -59,9 +60,6 @@ struct WorkbenchSettings {
     void Save(platform::SettingsStore& store) const;
 };
 
-// "tof", "orbitrap", "fticr" and back.
-std::string_view InstrumentName(Instrument instrument);
-bool InstrumentNamed(std::string_view name, Instrument& instrument);
 // "R = 500,000 @ m/z 200 (Orbitrap)", "R = 60,000 (TOF)", "unit resolution".
 std::string ResolutionText(double r, double referenceMz, Instrument instrument);
 

@@ -89,6 +89,19 @@ TEST_F(CompareCli, DefaultResolutionAndIonAreSaid) {
               "--resolution)");
 }
 
+// json names the instrument by its id, as --instrument takes it and --resolution's json
+// writes it.
+TEST_F(CompareCli, JsonNamesTheInstrumentByItsId) {
+    for (const std::string id : {"tof", "orbitrap", "fticr"}) {
+        const CliRun run =
+            RunCli({"--compare", m_path, "--ion", "[M+H]+", "--format", "json", "--instrument", id,
+                    "--resolution", "60000@200", "C12H17Cl2N3O2"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(Lines(run.out)[0].find(",\"instrument\":\"" + id + "\","), std::string::npos)
+            << run.out;
+    }
+}
+
 TEST_F(CompareCli, CsvAndJsonWithCandidatesFromStandardInput) {
     const CliRun csv = RunCli({"--compare", m_path, "--ion", "[M+H]+", "--format", "csv",
                                "--instrument", "orbitrap", "--resolution", "60000@200", "-"},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/centroids.h"
 #include "engine/decomposition.h"
 #include "engine/expansion.h"
 #include "engine/formula_rules.h"

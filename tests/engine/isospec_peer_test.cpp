@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/high_resolution.h"
+#include "engine/fine_structure.h"
 #include "engine/tables.h"
 
 namespace quarvex {

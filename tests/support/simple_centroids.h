@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/high_resolution.h"
+#include "engine/centroids.h"
 #include "engine/isotope_pattern.h"
 #include "engine/pattern_compare.h"
 #include "engine/tables.h"

@@ -290,9 +290,10 @@ void SpectrumWorkbench::BuildControls() {
     m_pReference->setToolTip(
         QStringLiteral("The m/z at which R is given (Orbitrap 200, FT-ICR 400)"));
     m_pInstrument = new QComboBox(this);
-    m_pInstrument->addItem(QStringLiteral("TOF"));
-    m_pInstrument->addItem(QStringLiteral("Orbitrap"));
-    m_pInstrument->addItem(QStringLiteral("FT-ICR"));
+    for (const Instrument instrument : kInstruments) {  // in the order of Instrument's values
+        const std::string_view name = InstrumentDisplayName(instrument);
+        m_pInstrument->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    }
     m_pInstrument->setToolTip(QStringLiteral(
         "How R changes with m/z: TOF constant, Orbitrap R0 sqrt(m0/m), FT-ICR R0 m0/m"));
     top->addWidget(resolutionLabel);
@@ -514,7 +515,8 @@ void SpectrumWorkbench::BuildControls() {
         m_pReference->setEnabled(index != 0);
         if (m_bApplying) return;
         // The usual reference of the model: 200 for an Orbitrap, 400 for an FT-ICR.
-        m_pReference->setText(index == 2 ? QStringLiteral("400") : QStringLiteral("200"));
+        const Instrument instrument = static_cast<Instrument>(std::clamp(index, 0, 2));
+        m_pReference->setText(QString::number(DefaultReferenceMz(instrument), 'g', 10));
         ReadResolutionControls();
         Recalculate();
     });
@@ -597,7 +599,7 @@ void SpectrumWorkbench::ReadResolutionControls() {
     const Instrument instrument =
         static_cast<Instrument>(std::clamp(m_pInstrument->currentIndex(), 0, 2));
     double reference = m_pReference->text().toDouble(&ok);
-    if (!ok || !(reference > 0)) reference = instrument == Instrument::FtIcr ? 400 : 200;
+    if (!ok || !(reference > 0)) reference = DefaultReferenceMz(instrument);
     m_core.SetResolution(r, reference, instrument);
     m_settings.resolution = m_core.Resolution();
     m_settings.referenceMz = reference;

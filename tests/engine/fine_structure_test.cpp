@@ -1,37 +1,28 @@
 // SPDX-License-Identifier: MIT
-// Fine structure and profiles: consistency with the unit-resolution pattern, charges, limits.
-#include "engine/high_resolution.h"
+// The fine structure: order, consistency with the unit-resolution pattern, coverage and
+// threshold, streaming, compositions, limits and cancelling.
+#include "engine/fine_structure.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "engine/ion.h"
 #include "engine/tables.h"
+#include "tests/support/high_res_cases.h"
 
 namespace quarvex {
 namespace {
 
-std::vector<ElementCount> Counts(std::initializer_list<std::pair<const char*, int>> atoms) {
-    std::vector<ElementCount> counts;
-    for (const auto& [symbol, n] : atoms) counts.push_back(ElementCount{FindElement(symbol), n});
-    return counts;
-}
-
-const std::vector<ElementCount> kCaffeine = Counts({{"C", 8}, {"H", 10}, {"N", 4}, {"O", 2}});
-const std::vector<ElementCount> kInsulin =
-    Counts({{"C", 257}, {"H", 383}, {"N", 65}, {"O", 77}, {"S", 6}});
-
-struct UnitPeak {
-    double mass;
-    double intensity;  // % of the tallest
-};
+using test::Counts;
+using test::kCaffeine;
+using test::kInsulin;
+using test::SummedFine;
+using test::UnitPeak;
 
 // The unit-resolution pattern as the window computes it (limit 1e-9 absolute), by mass.
 std::vector<UnitPeak> UnitPattern(std::span<const ElementCount> counts) {
@@ -50,29 +41,6 @@ std::vector<UnitPeak> UnitPattern(std::span<const ElementCount> counts) {
     return out;
 }
 
-// The fine structure summed per nominal mass (clusters lie ~1 Da apart, each far narrower
-// than 0.4 Da): probability-weighted mean mass and % of the tallest cluster.
-std::vector<UnitPeak> SummedFine(const FineStructure& fine) {
-    std::map<long long, std::pair<double, double>> clusters;  // nominal -> (p, p * mass)
-    const double first = fine.Peaks().front().mass;
-    for (const Isotopologue& p : fine.Peaks()) {
-        auto& c = clusters[std::llround(p.mass - first)];
-        c.first += p.probability;
-        c.second += p.probability * p.mass;
-    }
-    double top = 0;
-    for (const auto& [k, c] : clusters) top = std::max(top, c.first);
-    std::vector<UnitPeak> out;
-    for (const auto& [k, c] : clusters)
-        out.push_back(UnitPeak{c.second / c.first, c.first / top * 100});
-    return out;
-}
-
-// Summing the isotopologues within 0.4 Da gives the window's pattern, to the accuracy of
-// that pattern: it accumulates single-precision products atom by atom and merges masses
-// weighted by float intensities. Measured on peaks above 1 % (worst |difference|, % of the
-// tallest peak / Da): caffeine 2.6e-7 / 1e-10, C6H4Br2Cl2 7.1e-4 / 1.1e-6, insulin 4.6e-4 /
-// 1.8e-6, a 3,190-atom protein 5.1e-4 / 6.7e-6. Bound: 0.002 % and 2e-5 Da.
 // A long list (the albumin at coverage 0.99, 320,161 isotopologues) ordered by mass, first in
 // place, then through the copy a structure keeps: both orders identical, ascending, and every
 // composition carried along with its own mass.
@@ -120,6 +88,11 @@ TEST(FineStructureOrder, LongListOrderedByMassWithItsCompositions) {
     }
 }
 
+// Summing the isotopologues within 0.4 Da gives the window's pattern, to the accuracy of
+// that pattern: it accumulates single-precision products atom by atom and merges masses
+// weighted by float intensities. Measured on peaks above 1 % (worst |difference|, % of the
+// tallest peak / Da): caffeine 2.6e-7 / 1e-10, C6H4Br2Cl2 7.1e-4 / 1.1e-6, insulin 4.6e-4 /
+// 1.8e-6, a 3,190-atom protein 5.1e-4 / 6.7e-6. Bound: 0.002 % and 2e-5 Da.
 TEST(FineStructureConsistency, SummedWithin04DaIsTheUnitPattern) {
     struct Case {
         const char* name;
@@ -274,42 +247,6 @@ TEST(FineStructure, CompositionsNameTheMinorIsotopesInFormulaOrder) {
     EXPECT_NEAR(fine.TotalProbability(), 1.0, 1e-12);
 }
 
-struct BadInput {
-    const char* text;
-    const char* instrument;
-};
-
-TEST(ResolvingPower, ParsesAndRejects) {
-    ResolvingPower power;
-    std::string error;
-    ASSERT_TRUE(ParseResolvingPower("60000", "", power, error));
-    EXPECT_EQ(power.instrument, Instrument::Tof);
-    EXPECT_DOUBLE_EQ(power.FwhmAt(600), 0.01);
-    ASSERT_TRUE(ParseResolvingPower("500000@200", "orbitrap", power, error));
-    EXPECT_DOUBLE_EQ(power.FwhmAt(200), 200 / 500000.0);
-    EXPECT_DOUBLE_EQ(power.FwhmAt(800), 800 / 250000.0);  // R falls as 1/sqrt(m)
-    ASSERT_TRUE(ParseResolvingPower("1e6", "fticr", power, error));
-    EXPECT_DOUBLE_EQ(power.referenceMz, 400);
-    EXPECT_DOUBLE_EQ(power.FwhmAt(800), 800 / 500000.0);  // R falls as 1/m
-    const BadInput bad[] = {{"0", ""},
-                            {"-5", ""},
-                            {"nan", ""},
-                            {"inf", ""},
-                            {"1.5e8", ""},
-                            {"", ""},
-                            {"60k", ""},
-                            {"60000@", "orbitrap"},
-                            {"6e4@0", "orbitrap"},
-                            {"6e4@-1", "fticr"},
-                            {"60000", "quadrupole"},
-                            {"+5", ""}};
-    for (const BadInput& b : bad) {
-        EXPECT_FALSE(ParseResolvingPower(b.text, b.instrument, power, error))
-            << b.text << " " << b.instrument;
-        EXPECT_FALSE(error.empty());
-    }
-}
-
 TEST(FineStructure, BadLimitsAndTheMemoryBound) {
     FineStructure fine;
     std::string error;
@@ -330,162 +267,7 @@ TEST(FineStructure, BadLimitsAndTheMemoryBound) {
               HighResOutcome::BadInput);
 }
 
-// Wide peaks (FWHM far above the fine structure, far below 1/z): the centroids are the
-// nominal clusters' probability-weighted mean m/z. Very high R: the centroids are the
-// isotopologues themselves.
-TEST(HighResPattern, CentroidsFromWidePeaksToResolvedIsotopologues) {
-    FineStructure fine;
-    std::string error;
-    ASSERT_EQ(
-        ComputeFineStructure(kInsulin, FineLimit{FineLimitKind::Coverage, 0.999999}, fine, error),
-        HighResOutcome::Done);
-    const std::vector<UnitPeak> clusters = SummedFine(fine);
-    HighResPattern pattern;
-    ResolvingPower power;
-    power.r = 30000;
-    ASSERT_EQ(ComputeHighResPattern(kInsulin, 0, power, pattern, error), HighResOutcome::Done)
-        << error;
-    // heights are areas over widths, and a TOF's FWHM grows with m/z
-    double tallest = 0;
-    for (const UnitPeak& c : clusters)
-        tallest = std::max(tallest, c.intensity / power.FwhmAt(c.mass));
-    size_t compared = 0;
-    for (const UnitPeak& c : clusters) {
-        if (c.intensity < 1) continue;
-        const double height = c.intensity / power.FwhmAt(c.mass) / tallest * 100;
-        const auto it =
-            std::min_element(pattern.centroids.begin(), pattern.centroids.end(),
-                             [&](const Centroid& x, const Centroid& y) {
-                                 return std::fabs(x.mz - c.mass) < std::fabs(y.mz - c.mass);
-                             });
-        EXPECT_NEAR(it->mz, c.mass, 2e-5);
-        // the apex falls by the cluster's own spread, sqrt(1 + s^2 / sigma^2): up to 0.5 % here
-        EXPECT_NEAR(it->intensity / height, 1.0, 0.006);
-        ++compared;
-    }
-    EXPECT_GE(compared, 8u);
-
-    // caffeine [M+H]+ at R = 1e8: every isotopologue above 0.01 % is a centroid
-    const auto ion = Counts({{"C", 8}, {"H", 11}, {"N", 4}, {"O", 2}});
-    ASSERT_EQ(ComputeFineStructure(ion, FineLimit{FineLimitKind::Threshold, 1e-4}, fine, error),
-              HighResOutcome::Done);
-    power.r = 1e8;
-    ASSERT_EQ(ComputeHighResPattern(ion, 1, power, pattern, error), HighResOutcome::Done) << error;
-    double best = 0;
-    for (const Isotopologue& p : fine.Peaks()) best = std::max(best, p.probability);
-    for (size_t i = 0; i < fine.Peaks().size(); ++i) {
-        const double mz = MassToCharge(fine.Peaks()[i].mass, 1);
-        const auto it = std::min_element(pattern.centroids.begin(), pattern.centroids.end(),
-                                         [&](const Centroid& x, const Centroid& y) {
-                                             return std::fabs(x.mz - mz) < std::fabs(y.mz - mz);
-                                         });
-        SCOPED_TRACE(fine.Composition(i));
-        EXPECT_NEAR(it->mz, mz, 1e-8);
-        // heights: area / sigma, and sigma grows with m/z (TOF): 1 % over these 5 Da
-        EXPECT_NEAR(it->intensity / (fine.Peaks()[i].probability / best * 100), 1.0, 0.03);
-        ASSERT_FALSE(it->parts.empty());
-        EXPECT_EQ(it->parts[0].composition, fine.Composition(i));
-        EXPECT_GT(it->parts[0].share, 0.99);  // with the unlisted ones nearby
-    }
-}
-
-// [M+2H]2+: peaks 0.5 apart on the m/z axis, the fine structure at half the mass differences.
-TEST(HighResPattern, DoublyChargedIonsHalveTheSpacings) {
-    std::string error;
-    HighResPattern pattern;
-    ResolvingPower power;
-    power.r = 20000;
-    const auto insulin2 = Counts({{"C", 257}, {"H", 385}, {"N", 65}, {"O", 77}, {"S", 6}});
-    ASSERT_EQ(ComputeHighResPattern(insulin2, 2, power, pattern, error), HighResOutcome::Done);
-    ASSERT_GE(pattern.centroids.size(), 8u);
-    for (size_t i = 1; i < pattern.centroids.size(); ++i) {
-        if (pattern.centroids[i].intensity < 1 || pattern.centroids[i - 1].intensity < 1) continue;
-        EXPECT_NEAR(pattern.centroids[i].mz - pattern.centroids[i - 1].mz, 0.5, 0.003);
-    }
-    // caffeine [M+2H]2+ at 2,000,000: the M+1's 15N and 13C lie (13.00335484 - 12) - (15.0001089
-    // - 14.00307401) = 6.32 mDa apart in mass, 3.16 mDa in m/z
-    const auto caffeine2 = Counts({{"C", 8}, {"H", 12}, {"N", 4}, {"O", 2}});
-    power.r = 2e6;
-    ASSERT_EQ(ComputeHighResPattern(caffeine2, 2, power, pattern, error), HighResOutcome::Done);
-    const auto find = [&](const char* composition) {
-        for (const Centroid& c : pattern.centroids) {
-            if (!c.parts.empty() && c.parts[0].composition == composition) return c.mz;
-        }
-        ADD_FAILURE() << composition;
-        return 0.0;
-    };
-    const double split = ((13.00335484 - 12) - (15.0001089 - 14.00307401)) / 2;
-    EXPECT_NEAR(find("13C") - find("15N"), split, 1e-7);
-    EXPECT_NEAR(find("13C") - find(""), 1.00335484 / 2, 1e-7);
-    EXPECT_NEAR(find(""),
-                MassToCharge(8 * 12.0 + 12 * 1.007825032 + 4 * 14.00307401 + 2 * 15.99491462, 2),
-                1e-7);
-}
-
-// The profile: m/z ascending, tallest point 100, several points per FWHM, and the large
-// molecules done without listing their isotopologues.
-TEST(HighResPattern, ProfileSamplingAndMethods) {
-    struct Case {
-        const char* name;
-        std::vector<ElementCount> counts;
-        double r;
-        ProfileMethod method;
-    };
-    const Case cases[] = {
-        {"caffeine 60k", kCaffeine, 60000, ProfileMethod::Isotopologues},
-        {"insulin 100k", kInsulin, 100000, ProfileMethod::Binned},
-        {"assembly 10k",
-         Counts({{"C", 50000}, {"H", 80000}, {"N", 14000}, {"O", 15000}, {"S", 400}}), 10000,
-         ProfileMethod::Binned},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        HighResPattern pattern;
-        ResolvingPower power;
-        power.r = c.r;
-        std::string error;
-        ASSERT_EQ(ComputeHighResPattern(c.counts, 0, power, pattern, error), HighResOutcome::Done)
-            << error;
-        EXPECT_EQ(pattern.method, c.method);
-        ASSERT_GT(pattern.profileMz.size(), 20u);
-        ASSERT_EQ(pattern.profileMz.size(), pattern.profileIntensity.size());
-        EXPECT_TRUE(std::is_sorted(pattern.profileMz.begin(), pattern.profileMz.end()));
-        EXPECT_DOUBLE_EQ(
-            *std::max_element(pattern.profileIntensity.begin(), pattern.profileIntensity.end()),
-            100);
-        // ten points per FWHM (at the lightest peak), or a jump over a stretch where the curve is
-        // nil
-        const double step = pattern.profileMz[1] - pattern.profileMz[0];
-        const double fwhm = power.FwhmAt(pattern.centroids.front().mz);
-        EXPECT_GT(step, 0.9 * fwhm / 10);
-        EXPECT_LT(step, 1.0001 * fwhm / 10);
-        for (size_t i = 1; i < pattern.profileMz.size(); ++i) {
-            const double gap = pattern.profileMz[i] - pattern.profileMz[i - 1];
-            EXPECT_TRUE(std::fabs(gap - step) < 1e-6 * step || gap > 5 * step) << i;
-        }
-        double tallest = 0;
-        for (const Centroid& centroid : pattern.centroids)
-            tallest = std::max(tallest, centroid.intensity);
-        EXPECT_DOUBLE_EQ(tallest, 100);
-    }
-}
-
-// The albumin at R = 1e8 would need millions of isotopologues or a million bins: refused at
-// once, with a message, rather than worked on for minutes.
-TEST(HighResPattern, UnresolvableRequestsAreRefusedAtOnce) {
-    HighResPattern pattern;
-    ResolvingPower power;
-    power.r = 1e8;
-    std::string error;
-    const auto albumin = Counts({{"C", 2934}, {"H", 4615}, {"N", 781}, {"O", 897}, {"S", 39}});
-    EXPECT_EQ(ComputeHighResPattern(albumin, 0, power, pattern, error), HighResOutcome::TooMany);
-    EXPECT_NE(error.find("lower it"), std::string::npos);
-    EXPECT_TRUE(pattern.centroids.empty());
-    power.r = -1;
-    EXPECT_EQ(ComputeHighResPattern(kCaffeine, 0, power, pattern, error), HighResOutcome::BadInput);
-}
-
-TEST(HighResPattern, ProgressCanCancel) {
+TEST(FineStructure, ProgressCanCancel) {
     // the albumin's fine structure reports a rising fraction, then can be cancelled
     const auto albumin = Counts({{"C", 2934}, {"H", 4615}, {"N", 781}, {"O", 897}, {"S", 39}});
     std::vector<double> fractions;
@@ -518,15 +300,6 @@ TEST(HighResPattern, ProgressCanCancel) {
               HighResOutcome::Cancelled);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_LT(asked[1], 0.05);  // still finding compositions, before any isotopologue is listed
-
-    HighResPattern pattern;
-    ResolvingPower power;
-    power.r = 1e6;
-    std::string error;
-    EXPECT_EQ(
-        ComputeHighResPattern(kInsulin, 0, power, pattern, error, [](double) { return false; }),
-        HighResOutcome::Cancelled);
-    EXPECT_TRUE(pattern.centroids.empty());
 }
 
 }  // namespace
