@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/calculation.h"
 #include "engine/high_resolution.h"
 #include "engine/ion.h"
+#include "engine/isotope_pattern.h"
 #include "engine/pattern_compare.h"
 #include "io/measured_spectrum.h"
 #include "platform/settings_store.h"
