@@ -96,6 +96,8 @@ HARD
 cat hard.txt random.txt > formulas.txt
 # The high-resolution modes work per formula far longer on large molecules: a smaller set.
 grep -v -e 'C100000' -e 'C5000H8000' -e 'Sn2000' formulas.txt | head -n 120 > small.txt
+# The fine structure lists every isotopologue: the formulas without a count of 100 or more.
+grep -v -E '[0-9]{3}' small.txt > fine.txt
 
 # A measured spectrum for --compare: the centroids of C12H18Cl2N3O2 at R = 60,000 as m/z and
 # intensity, the masses shifted by 1 ppm, with noise peaks between them.
@@ -155,10 +157,10 @@ for limit in 0.001 0 -1 abc 1e-30; do
 done
 run table-limit0.01 small.txt --format table --limit 0.01 -
 for format in report csv json; do
-  run "fine-$format" small.txt --fine --format "$format" -
-  run "fine-ions-$format" small.txt --fine --ion '[M+H]+,[M-H]-' --format "$format" -
+  run "fine-$format" fine.txt --fine --format "$format" -
+  run "fine-ions-$format" fine.txt --fine --ion '[M+H]+,[M-H]-' --format "$format" -
 done
-run fine-threshold-csv small.txt --fine --threshold 0.01 --format csv -
+run fine-threshold-csv fine.txt --fine --threshold 0.01 --format csv -
 for format in table csv json; do
   run "resolution-$format" small.txt --resolution 60000 --format "$format" -
   run "resolution-ions-$format" small.txt --resolution 100000@200 --instrument orbitrap \
@@ -191,6 +193,7 @@ run plot-compare /dev/null --plot plot-compare.svg --compare ../measured.csv --i
   C12H17Cl2N3O2 C11H17N3O3ClP
 [ -f old/plot-compare.svg ] && file plot-compare.svg
 
-echo "$(wc -l < formulas.txt) formulas ($(wc -l < small.txt) for the high-resolution modes)"
+echo "$(wc -l < formulas.txt) formulas ($(wc -l < small.txt) for the high-resolution modes," \
+  "$(wc -l < fine.txt) for --fine)"
 echo "$pass passed, $fail failed"
 [ "$fail" = 0 ]
