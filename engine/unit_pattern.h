@@ -58,10 +58,10 @@ struct UnitPeak {
 
 // What one calculation gives.
 struct UnitResult {
-    Formula formula;              // as read: the expanded formula, the terms, the counts
-    ChargeState charge = 0;       // of a molecule; kNeutral for an ion
-    int z = 0;                    // an ion's charge ([M+2H]2+ -> 2); 0 for a molecule
-    std::vector<UnitPeak> peaks;  // by mass (m/z), equal masses in the convolution's order
+    Formula formula;                // as read: the expanded formula, the terms, the counts
+    ChargeState charge = kNeutral;  // of a molecule; kNeutral for an ion
+    int z = 0;                      // an ion's charge ([M+2H]2+ -> 2); 0 for a molecule
+    std::vector<UnitPeak> peaks;    // by mass (m/z), equal masses in the convolution's order
     // Monoisotopic (with the charge's electron mass) and average weight and the mass
     // percents; for an ion both weights are m/z (MassToCharge of the composition's weights).
     // Given whenever the formula was read, also when the pattern failed or was cancelled.

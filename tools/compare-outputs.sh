@@ -96,8 +96,9 @@ HARD
 cat hard.txt random.txt > formulas.txt
 # The high-resolution modes work per formula far longer on large molecules: a smaller set.
 grep -v -e 'C100000' -e 'C5000H8000' -e 'Sn2000' formulas.txt | head -n 120 > small.txt
-# The fine structure lists every isotopologue: the formulas without a count of 100 or more.
-grep -v -E '[0-9]{3}' small.txt > fine.txt
+# The fine structure lists every isotopologue (millions for a protein): the formulas of at most
+# 16 characters without a count of 20 or more.
+awk 'length($0) <= 16' small.txt | grep -v -E '[2-9][0-9]|[0-9]{3}' > fine.txt
 
 # A measured spectrum for --compare: the centroids of C12H18Cl2N3O2 at R = 60,000 as m/z and
 # intensity, the masses shifted by 1 ppm, with noise peaks between them.
