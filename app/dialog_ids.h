@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Control numbers of the main dialog (the labels that a calculation writes are in
-// engine/display.h).
+// app/calculation_display.h).
 #pragma once
 
 namespace quarvex {

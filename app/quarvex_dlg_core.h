@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/calculation_display.h"
+#include "app/calculation_state.h"
 #include "app/my_list_ctrl.h"
-#include "engine/calculation.h"
-#include "engine/display.h"
 #include "engine/ion.h"
 #include "platform/dialog_items.h"
 #include "platform/list_box_lines.h"
@@ -120,6 +120,5 @@ int CharacterCount(std::string_view text);
 void ShowFileError(platform::MessageBoxes& messages);
 inline constexpr std::string_view kFileErrorText = "Invalid drive or directory";
 inline constexpr std::string_view kFileErrorCaption = "File error";
-inline constexpr std::string_view kIonErrorCaption = "Ion Error";
 
 }  // namespace quarvex

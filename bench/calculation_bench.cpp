@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Whole calculation runs (edit texts in, expansion, parse, pattern, weight summary) on a batch
-// of 10,000 generated small-molecule formulas, as a user pasting a list would cause.
+// Whole calculation runs (formula text in, expansion, parse, pattern by mass, weights) on a
+// batch of 10,000 generated small-molecule formulas, as a user pasting a list would cause.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "bench/formula_gen.h"
-#include "bench/null_display.h"
-#include "engine/calculation.h"
 #include "engine/ion.h"
+#include "engine/unit_pattern.h"
 
 namespace quarvex {
 namespace {
@@ -18,14 +17,16 @@ void SmallMoleculeBatch(benchmark::State& state) {
     bench::FormulaGenerator generator;
     std::vector<std::string> formulas;
     for (int i = 0; i < 10000; ++i) formulas.push_back(generator.Next());
-    CalculationState calculation;
-    bench::NullDisplay display;
+    const float limit = ReadIntensityLimit("0.000001");
+    UnitCalculator calculator;
+    UnitResult result;
+    size_t peaks = 0;
     for (auto _ : state) {
         for (const std::string& formula : formulas) {
-            display.formula = &formula;
-            calculation.OnCalculate(display);
+            calculator.Calculate(formula, limit, kNeutral, result);
+            peaks += result.peaks.size();
         }
-        benchmark::DoNotOptimize(display.peaks);
+        benchmark::DoNotOptimize(peaks);
     }
     state.counters["formulas"] = benchmark::Counter(
         static_cast<double>(formulas.size()) * static_cast<double>(state.iterations()),
@@ -33,7 +34,7 @@ void SmallMoleculeBatch(benchmark::State& state) {
 }
 BENCHMARK(SmallMoleculeBatch)->Unit(benchmark::kMillisecond);
 
-// The same 10,000 formulas as [M+H]+ ions: the composition read, calculated as a formula,
+// The same 10,000 formulas as [M+H]+ ions: the composition made and calculated as a formula,
 // and moved to m/z.
 void SmallMoleculeIonBatch(benchmark::State& state) {
     bench::FormulaGenerator generator;
@@ -42,17 +43,16 @@ void SmallMoleculeIonBatch(benchmark::State& state) {
     Ion ion;
     std::string error;
     ParseIon("[M+H]+", ion, error);
-    CalculationState calculation;
-    bench::NullDisplay display;
-    std::string composition;
+    const float limit = ReadIntensityLimit("0.000001");
+    UnitCalculator calculator;
+    UnitResult result;
+    size_t peaks = 0;
     for (auto _ : state) {
         for (const std::string& formula : formulas) {
-            IonComposition(ion, formula, composition, error);
-            display.formula = &composition;
-            calculation.OnCalculate(display);
-            calculation.ShowAsIon(ion, display);
+            calculator.Calculate(formula, ion, limit, result);
+            peaks += result.peaks.size();
         }
-        benchmark::DoNotOptimize(display.peaks);
+        benchmark::DoNotOptimize(peaks);
     }
     state.counters["formulas"] = benchmark::Counter(
         static_cast<double>(formulas.size()) * static_cast<double>(state.iterations()),

@@ -5,8 +5,7 @@
 
 #include <string>
 
-#include "bench/null_display.h"
-#include "engine/calculation.h"
+#include "engine/unit_pattern.h"
 
 namespace quarvex {
 namespace {
@@ -18,15 +17,13 @@ std::string Repeat(const std::string& s, int n) {
 }
 
 void WorstCase(benchmark::State& state, std::string formula, std::string limit) {
-    bench::NullDisplay display;
-    display.formula = &formula;
-    display.limit = std::move(limit);
+    UnitResult result;
     for (auto _ : state) {
-        CalculationState calculation;
-        calculation.OnCalculate(display);
+        UnitCalculator calculator;
+        calculator.Calculate(formula, ReadIntensityLimit(limit.c_str()), kNeutral, result);
     }
-    state.counters["peaks"] = static_cast<double>(display.peaks);
-    state.counters["refused"] = display.messages;
+    state.counters["peaks"] = static_cast<double>(result.peaks.size());
+    state.counters["refused"] = static_cast<double>(result.messages.size());
 }
 
 #define WORST_CASE(name, formula, limit) \

@@ -14,6 +14,7 @@
 #include "cli/render_loader.h"
 #include "cli/text_formats.h"
 #include "engine/centroids.h"
+#include "engine/formula.h"
 #include "engine/numbers.h"
 #include "engine/pattern_compare.h"
 #include "engine/tables.h"
@@ -41,29 +42,6 @@ bool ParseNumber(const std::string& text, double& value) {
     const char* last = first + text.size();
     const auto [end, ec] = std::from_chars(first, last, value);
     return !text.empty() && ec == std::errc() && end == last && std::isfinite(value);
-}
-
-// A flat composition ("C8H11N4O2") as element counts; false for a symbol that is no element.
-bool FlatCounts(std::string_view formula, std::vector<ElementCount>& counts) {
-    counts.clear();
-    std::size_t i = 0;
-    while (i < formula.size()) {
-        if (!(formula[i] >= 'A' && formula[i] <= 'Z')) return false;
-        std::size_t end = i + 1;
-        if (end < formula.size() && formula[end] >= 'a' && formula[end] <= 'z') ++end;
-        const int element = FindElement(formula.substr(i, end - i));
-        if (element == 0) return false;
-        long long count = 0;
-        bool digits = false;
-        while (end < formula.size() && formula[end] >= '0' && formula[end] <= '9') {
-            count = count * 10 + (formula[end++] - '0');
-            digits = true;
-            if (count > kMaxTotalAtoms) return false;
-        }
-        counts.push_back({element, digits ? static_cast<std::int32_t>(count) : 1});
-        i = end;
-    }
-    return !counts.empty();
 }
 
 std::string Fixed(double value, int decimals) {
@@ -431,7 +409,8 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
         HighResPattern pattern;
         const bool ok = TypeFormula(formula, typed, messages) &&
                         IonComposition(*ion, typed, composition, why) &&
-                        (FlatCounts(composition, counts) || (why = "Bad Formula", false)) &&
+                        (ParseElementCounts(composition, counts) == FormulaError::None ||
+                         (why = kBadFormulaText, false)) &&
                         ComputeHighResPattern(counts, ion->charge, settings.power, pattern, why) ==
                             HighResOutcome::Done;
         if (!ok) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/quarvex_dlg_core.h"
-#include "engine/display.h"
 #include "engine/ion.h"
 #include "platform/memory/memory_dialog_items.h"
 #include "platform/memory/memory_list.h"
@@ -78,40 +77,5 @@ class HeadlessDialog {
 void ForEachFormula(const std::vector<std::string>& formulas, const std::vector<Ion>& ions,
                     std::istream& in,
                     const std::function<bool(const std::string&, const Ion*)>& each);
-
-// The window for the outputs that take the numbers from the calculation state (csv, json,
-// fine structure and profiles): only the messages are shown, nothing is formatted.
-class PeaksOnlyDisplay final : public CalculationDisplay {
-  public:
-    explicit PeaksOnlyDisplay(platform::MessageBoxes& messages) : m_messages(messages) {}
-
-    std::string m_strFormula;
-    std::string m_strLimit;
-
-    void GetEditTexts(std::string& formula, std::string& intensityLimit) override {
-        formula = m_strFormula;
-        intensityLimit = m_strLimit;
-    }
-    void SetLabelText(int, std::string_view) override {}
-    void ClearSummary() override {}
-    void AddSummaryLine(std::string_view) override {}
-    void DeleteAllRows() override {}
-    void InsertRow(std::string_view) override {}
-    void FillPeakTable(const IsotopePeak*, int, float) override {}
-    void SortByNumber(int, bool) override {}
-    void ClearPeakLines() override {}
-    void ShowMessage(std::string_view text, std::string_view caption) override {
-        m_messages.Show(text, caption, platform::MessageIcon::None);
-    }
-    void Repaint() override {}
-    void NoteDroppedSymbols(const std::vector<std::string>& symbols) override {
-        m_droppedSymbols = symbols;
-    }
-
-    std::vector<std::string> m_droppedSymbols;
-
-  private:
-    platform::MessageBoxes& m_messages;
-};
 
 }  // namespace quarvex::cli

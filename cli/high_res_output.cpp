@@ -11,10 +11,8 @@
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
 #include "cli/text_formats.h"
-#include "engine/calculation.h"
 #include "engine/centroids.h"
-#include "engine/display.h"
-#include "engine/expansion.h"
+#include "engine/formula.h"
 
 namespace quarvex::cli {
 
@@ -134,14 +132,7 @@ std::string ReadHighResOptions(const CLI::App& app, const HighResTexts& texts,
 struct HighResSession::State {
     State(const HighResRequest& r, const std::string& f, const std::string& c, bool i,
           std::string& o, std::ostream& e, std::function<void()> fl)
-        : request(r),
-          format(f),
-          out(o),
-          err(e),
-          messages(e),
-          display(messages),
-          flush(std::move(fl)),
-          bIons(i) {
+        : request(r), format(f), out(o), err(e), messages(e), flush(std::move(fl)), bIons(i) {
         charge = c == "positive" ? 1 : c == "negative" ? -1 : 0;
         chargeName = c;
     }
@@ -151,7 +142,6 @@ struct HighResSession::State {
     std::string& out;
     std::ostream& err;
     StderrMessageBoxes messages;
-    PeaksOnlyDisplay display;
     std::function<void()> flush;
     bool bIons;
     int charge = 0;
@@ -172,23 +162,22 @@ struct HighResSession::State {
                                     : " (not elements or abbreviations)\n");
     }
 
-    CalculationState calc;
+    Formula parsed;  // the formula last read
     FineStructure fine;
     HighResPattern pattern;
     std::string field;  // the leading csv fields of a formula
     std::string error;
 
-    // Parses `text` (typed, or an ion's composition) into calc's element counts.
+    // Reads `text` (typed, or an ion's composition) into `parsed`. False, with the messages
+    // shown, for a formula that fails or has 50 counts or more ("Formula too long").
     bool Parse(const std::string& text) {
-        calc.m_strFormula = text;
-        calc.m_strWorking = text;
-        ExpandFormula(calc.m_strWorking, calc.m_terms, calc.m_strFormula);
-        calc.m_szWorking = calc.m_strFormula;
-        std::erase(calc.m_szWorking, ' ');
-        calc.m_nCounts = 0;
-        const bool parsed = calc.ParseElementCounts(display);
-        calc.m_bInvalidFormula = false;
-        return parsed && messages.Shown() == 0;
+        parsed.Read(text);
+        const auto show = [this](std::string_view message) {
+            messages.Show(message, kFormulaErrorCaption, platform::MessageIcon::None);
+        };
+        if (parsed.TooLong()) show(kFormulaTooLongText);
+        if (!parsed.Ok()) show(FormulaErrorText(parsed.Error()));
+        return parsed.Ok() && !parsed.TooLong();
     }
 
     void Header() {
@@ -224,7 +213,7 @@ struct HighResSession::State {
             out += '"';
         }
         out += ",\"expanded\":";
-        AppendJsonString(out, calc.m_strFormula);
+        AppendJsonString(out, parsed.Expanded());
     }
 
     void JsonError(const std::string& formula, const Ion* ion) {
@@ -250,7 +239,7 @@ struct HighResSession::State {
             out += charge > 0 ? " +" : " -";
         }
         out += " (";
-        out += calc.m_strFormula;
+        out += parsed.Expanded();
         out += ")\n";
     }
 
@@ -547,10 +536,9 @@ bool HighResSession::Calculate(const std::string& formula, const Ion* ion) {
     } else if (!s.Parse(typed)) {
         return fail();
     } else {
-        s.NoteDropped(formula, s.calc.m_terms.Dropped());
+        s.NoteDropped(formula, s.parsed.Dropped());
     }
-    const std::span<const ElementCount> counts(s.calc.m_counts.data(),
-                                               static_cast<size_t>(s.calc.m_nCounts));
+    const std::span<const ElementCount> counts = s.parsed.Counts();
     s.field.clear();
     AppendCsvField(s.field, formula);
     s.field += ',';

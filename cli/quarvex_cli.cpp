@@ -22,12 +22,10 @@
 #include "cli/plot_output.h"
 #include "cli/table_output.h"
 #include "cli/text_formats.h"
-#include "engine/calculation.h"
-#include "engine/display.h"
 #include "engine/formula_text.h"
 #include "engine/ion.h"
 #include "engine/tables.h"
-#include "engine/weights.h"
+#include "engine/unit_pattern.h"
 #include "spectrum/report_file.h"
 
 namespace quarvex::cli {
@@ -288,23 +286,13 @@ class Session {
           m_err(err),
           m_messages(err),
           m_window(m_messages),
-          m_peaksDisplay(m_messages) {
-        const ChargeState charge = options.charge == "positive"   ? kPositive
-                                   : options.charge == "negative" ? kNegative
-                                                                  : kNeutral;
+          m_nCharge(options.charge == "positive"   ? kPositive
+                    : options.charge == "negative" ? kNegative
+                                                   : kNeutral),
+          m_fLimit(ReadIntensityLimit(options.limit.c_str())) {
         // Start-up: the stored formula (none: the defaults) calculated with Neutral checked,
         // then the charge radio.
-        if (UsesWindow()) {
-            m_window.Start(options.charge);
-        } else {
-            m_messages.Begin(kProgram);
-            m_peaksDisplay.m_strFormula = "C6H6";
-            m_peaksDisplay.m_strLimit = "0.000001";
-            m_calc.OnCalculate(m_peaksDisplay);
-            if (charge == kPositive) m_calc.OnPositive(m_peaksDisplay);
-            if (charge == kNegative) m_calc.OnNegative(m_peaksDisplay);
-            m_peaksDisplay.m_strLimit = m_strLimit;
-        }
+        if (UsesWindow()) m_window.Start(options.charge);
         if (m_format == Format::Csv) {
             m_out +=
                 options.ions.empty() ? "formula,mass,intensity\n" : "formula,ion,mz,intensity\n";
@@ -354,24 +342,15 @@ class Session {
         m_messages.Begin(m_strSubject);
         std::string typed;
         if (!TypeFormula(formula, typed, m_messages)) return false;
-        bool calculated = true;
-        if (!ion) {
-            m_peaksDisplay.m_droppedSymbols.clear();
-            m_peaksDisplay.m_strFormula = typed;
-            m_calc.OnCalculate(m_peaksDisplay);
-            dropped = m_peaksDisplay.m_droppedSymbols;
-        } else {
-            std::string composition;
-            std::string error;
-            if (!IonComposition(*ion, typed, composition, error, &dropped)) {
-                m_messages.Show(error, kIonErrorCaption, platform::MessageIcon::Exclamation);
-                return false;
-            }
-            m_peaksDisplay.m_strFormula = composition;
-            m_calc.OnCalculate(m_peaksDisplay);
-            calculated = m_calc.ShowAsIon(*ion, m_peaksDisplay);
+        const bool calculated = ion ? m_calculator.Calculate(typed, *ion, m_fLimit, m_result)
+                                    : m_calculator.Calculate(typed, m_fLimit, m_nCharge, m_result);
+        for (const UnitMessage& message : m_result.messages) {
+            m_messages.Show(message.text, message.caption,
+                            message.caption == kIonErrorCaption ? platform::MessageIcon::Exclamation
+                                                                : platform::MessageIcon::None);
         }
-        return calculated && m_messages.Shown() == 0;
+        dropped = m_result.dropped;
+        return calculated;
     }
 
     bool UsesWindow() const { return m_format == Format::Report || m_format == Format::Table; }
@@ -388,20 +367,8 @@ class Session {
                                       : " (not elements or abbreviations)\n");
     }
 
-    // The peaks of the last calculation by mass, as the window's rows stand after
-    // Calculate. Peaks lie at least the merge window apart, so their order by the double
-    // mass is their order by the six-decimal text the rows sort on.
-    void SortPeaksByMass() {
-        const IsotopePeak* peaks = m_calc.m_pPeaks.get();
-        m_order.resize(static_cast<size_t>(m_calc.m_nPeaks));
-        for (int i = 0; i < m_calc.m_nPeaks; ++i) m_order[static_cast<size_t>(i)] = i;
-        std::sort(m_order.begin(), m_order.end(), [peaks](int a, int b) {
-            return peaks[a].mass < peaks[b].mass || (peaks[a].mass == peaks[b].mass && a < b);
-        });
-    }
-
+    // The peaks by mass, as the window's rows stand after Calculate.
     void AppendCsv(const std::string& formula, const Ion* ion) {
-        SortPeaksByMass();
         m_field.clear();
         AppendCsvField(m_field, formula);
         m_field += ',';
@@ -409,12 +376,11 @@ class Session {
             AppendCsvField(m_field, IonText(*ion));
             m_field += ',';
         }
-        const IsotopePeak* peaks = m_calc.m_pPeaks.get();
-        for (const int i : m_order) {
+        for (const UnitPeak& peak : m_result.peaks) {
             m_out += m_field;
-            AppendShortest(m_out, peaks[i].mass);
+            AppendShortest(m_out, peak.mass);
             m_out += ',';
-            AppendShortest(m_out, peaks[i].intensity);
+            AppendShortest(m_out, peak.intensity);
             m_out += '\n';
         }
     }
@@ -422,8 +388,7 @@ class Session {
     // One object a line. For an ion: "ion" and "z" after the formula, the composition as
     // "expanded", m/z in place of masses ("monoisotopic_mz", "average_mz", peaks' "mz").
     void AppendJson(const std::string& formula, const Ion* ion) {
-        SortPeaksByMass();
-        ComputeWeightFigures(m_calc, m_figures);
+        const WeightFigures& weights = m_result.weights;
         m_out += "{\"formula\":";
         AppendJsonString(m_out, formula);
         if (ion) {
@@ -433,23 +398,23 @@ class Session {
             m_out += std::to_string(ion->charge);
         }
         m_out += ",\"expanded\":";
-        AppendJsonString(m_out, m_calc.m_strFormula);
+        AppendJsonString(m_out, m_result.formula.Expanded());
         if (ion) {
             m_out += ",\"monoisotopic_mz\":";
-            AppendJsonNumber(m_out, MassToCharge(m_figures.monoisotopic, ion->charge));
+            AppendJsonNumber(m_out, weights.monoisotopic);
             m_out += ",\"average_mz\":";
-            AppendJsonNumber(m_out, MassToCharge(m_figures.average, ion->charge));
+            AppendJsonNumber(m_out, weights.average);
         } else {
             m_out += ",\"charge\":\"";
-            m_out += ChargeName(m_calc.m_nCharge);
+            m_out += ChargeName(m_result.charge);
             m_out += "\",\"monoisotopic\":";
-            AppendJsonNumber(m_out, m_figures.monoisotopic);
+            AppendJsonNumber(m_out, weights.monoisotopic);
             m_out += ",\"average\":";
-            AppendJsonNumber(m_out, m_figures.average);
+            AppendJsonNumber(m_out, weights.average);
         }
         m_out += ",\"mass_percent\":[";
         const char* separator = "";
-        for (const ElementPercent& p : m_figures.percents) {
+        for (const ElementPercent& p : weights.percents) {
             m_out += separator;
             m_out += "{\"element\":";
             AppendJsonString(m_out, p.symbol);
@@ -461,13 +426,12 @@ class Session {
         m_out += "],\"peaks\":[";
         separator = "";
         const char* massKey = ion ? "{\"mz\":" : "{\"mass\":";
-        const IsotopePeak* peaks = m_calc.m_pPeaks.get();
-        for (const int i : m_order) {
+        for (const UnitPeak& peak : m_result.peaks) {
             m_out += separator;
             m_out += massKey;
-            AppendJsonNumber(m_out, peaks[i].mass);
+            AppendJsonNumber(m_out, peak.mass);
             m_out += ",\"intensity\":";
-            AppendJsonNumber(m_out, peaks[i].intensity);
+            AppendJsonNumber(m_out, peak.intensity);
             m_out += '}';
             separator = ",";
         }
@@ -497,10 +461,10 @@ class Session {
     HeadlessDialog m_window;
 
     // csv and json: the calculation alone
-    CalculationState m_calc;
-    PeaksOnlyDisplay m_peaksDisplay;
-    WeightFigures m_figures;
-    std::vector<int> m_order;
+    ChargeState m_nCharge;
+    float m_fLimit;
+    UnitCalculator m_calculator;
+    UnitResult m_result;
     std::string m_field;
 
     std::string m_strSubject;  // of the messages of csv and json

@@ -31,6 +31,8 @@ struct Ion {
 };
 
 inline constexpr int kMaxIonCharge = 10000;
+// The caption of the message box that shows why an ion could not be made.
+inline constexpr std::string_view kIonErrorCaption = "Ion Error";
 inline constexpr std::int32_t kMaxIonMultiplier = 100000;
 
 // Reads `text` by the grammar

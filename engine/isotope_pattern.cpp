@@ -17,7 +17,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/display.h"
 #include "engine/numbers.h"
 #include "engine/tables.h"
 
@@ -501,7 +500,7 @@ long long EstimatePeakCount(std::span<const ElementCount> counts, float limit) {
 }
 
 ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float limit,
-                                   IsotopePeak* const lists[2], CalculationDisplay* progress) {
+                                   IsotopePeak* const lists[2], const AtomProgress& progress) {
     lists[0][0] = IsotopePeak{};  // the empty molecule, as the first source
     // A pattern far beyond the lists' capacity is refused before the long convolution that
     // would end in the same message.
@@ -534,7 +533,7 @@ ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float l
         for (std::int32_t atom = 0; atom < ec.count; ++atom) {
             if (work >= nextReport) {
                 nextReport = work + kProgressWork;
-                if (progress != nullptr && !progress->ReportProgress(atomsDone, totalAtoms)) {
+                if (progress && !progress(atomsDone, totalAtoms)) {
                     return {ConvolutionOutcome::Cancelled, sourceList, 0};
                 }
             }

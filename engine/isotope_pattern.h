@@ -3,12 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
 namespace quarvex {
-
-class CalculationDisplay;
 
 struct ElementCount {
     std::int32_t element = 0;  // element number 1..95
@@ -34,6 +33,13 @@ inline constexpr int kPruneAbove = 10;       // peaks in a step before trimming 
 inline constexpr float kLimitDivisor = 1000.0f;
 inline constexpr float kPercentScale = 100.0f;
 inline constexpr double kElectronMass = 0.000548579909067;  // Da
+
+// The charge of a molecule calculated as a radical ion: 0 neutral, 1 positive (one electron
+// less: every mass - kElectronMass), -1 negative (one electron more: + kElectronMass).
+using ChargeState = int;
+inline constexpr ChargeState kNeutral = 0;
+inline constexpr ChargeState kPositive = 1;
+inline constexpr ChargeState kNegative = -1;
 // More atoms than this (after expansion) are refused before any convolution.
 inline constexpr long long kMaxTotalAtoms = 1000000;
 // Work between two progress reports, counted in candidate peaks (isotopes x kept range of
@@ -49,6 +55,10 @@ inline constexpr long long kRefusePeakEstimate = kPeakListCapacity + kPeakListCa
 // The intensity limit as a calculation uses it: the text's leading number in single
 // precision, divided by 1000 when positive. "0.000001" -> 1e-9 (an absolute probability).
 float ReadIntensityLimit(const char* text);
+
+// Progress of a long convolution: called every kProgressWork candidates (a few milliseconds)
+// with the atoms done and the atoms in all; false cancels. An empty function is never called.
+using AtomProgress = std::function<bool(long long atomsDone, long long atomsTotal)>;
 
 enum class ConvolutionOutcome {
     Done,
@@ -68,11 +78,11 @@ struct ConvolutionResult {
 // kPeakListCapacity peaks and the two trade roles after every atom. The steps run in a
 // per-thread working copy; only the finished pattern, entries 0..nPeaks-1 of the list that
 // `list` names, is written (with minMass = maxMass = mass and spread 0, as between steps).
-// `progress` (may be null) is asked after every kProgressWork candidates. A formula whose
+// `progress` (may be empty) is asked after every kProgressWork candidates. A formula whose
 // EstimatePeakCount reaches kRefusePeakEstimate ends at once as TooManyPeaks, before any
 // atom step.
 ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float limit,
-                                   IsotopePeak* const lists[2], CalculationDisplay* progress);
+                                   IsotopePeak* const lists[2], const AtomProgress& progress);
 
 // The number of peaks the convolution of `counts` is expected to end with at intensity limit
 // `limit` (as ReadIntensityLimit gives it), from the isotope table alone, without convolving;

@@ -979,13 +979,9 @@ void ComputeSequenceWeights(const SequenceComposition& composition, WeightFigure
     figures.average += composition.massDelta;
 }
 
-void ShiftPeakMasses(std::span<IsotopePeak> peaks, double massDelta) {
+void ShiftPeakMasses(std::span<UnitPeak> peaks, double massDelta) {
     if (massDelta == 0) return;
-    for (IsotopePeak& peak : peaks) {
-        peak.mass += massDelta;
-        peak.minMass += massDelta;
-        peak.maxMass += massDelta;
-    }
+    for (UnitPeak& peak : peaks) peak.mass += massDelta;
 }
 
 }  // namespace quarvex

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "engine/isotope_pattern.h"
+#include "engine/unit_pattern.h"
 #include "engine/weights.h"
 
 namespace quarvex {
@@ -106,6 +107,6 @@ std::span<const SequenceModification> SequenceModifications();
 void ComputeSequenceWeights(const SequenceComposition& composition, WeightFigures& figures);
 
 // Moves every peak of a finished pattern by a mass delta (Da).
-void ShiftPeakMasses(std::span<IsotopePeak> peaks, double massDelta);
+void ShiftPeakMasses(std::span<UnitPeak> peaks, double massDelta);
 
 }  // namespace quarvex

@@ -24,7 +24,7 @@ void ComputeWeightFigures(const TermList& terms, ChargeState charge, WeightFigur
         if (e == 0) continue;
         const float product = static_cast<float>(term.count) * ElementAt(e).averageMass;
         const double percent = average == 0 ? 0.0 : static_cast<double>(product) / average * 100;
-        figures.percents.push_back(ElementPercent{term.symbol, percent});
+        figures.percents.push_back(ElementPercent{ElementAt(e).symbol, percent});
     }
 }
 

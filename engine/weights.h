@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/calculation.h"
+#include "engine/isotope_pattern.h"
 #include "engine/terms.h"
 
 namespace quarvex {
 
 struct ElementPercent {
-    std::string_view symbol;  // points into the state's term list
+    std::string_view symbol;  // "Cu": points into the element table, valid for the program's run
     double percent;           // % of the average weight
 };
 
@@ -26,9 +26,5 @@ struct WeightFigures {
 // average x 100 (0 when the average is 0, as for the all-zero group (C0)). Terms without an
 // element row are left out. `figures.percents` keeps its capacity.
 void ComputeWeightFigures(const TermList& terms, ChargeState charge, WeightFigures& figures);
-
-inline void ComputeWeightFigures(const CalculationState& state, WeightFigures& figures) {
-    ComputeWeightFigures(state.m_terms, state.m_nCharge, figures);
-}
 
 }  // namespace quarvex

@@ -1,59 +1,49 @@
 // SPDX-License-Identifier: MIT
-// A typed formula and limit through the whole calculation, then every charge button.
+// A typed formula and limit through the whole calculation, at the input's charge and as an
+// [M+H]+ ion of it.
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/calculation.h"
-#include "engine/display.h"
+#include "engine/unit_pattern.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
 
 using namespace quarvex;
 
-// Checks what a window would show: finite masses, intensities between 0 and 100.
-class CheckingDisplay : public CalculationDisplay {
-  public:
-    std::string formula, limit;
-    void GetEditTexts(std::string& f, std::string& l) override {
-        f = formula;
-        l = limit;
+// Checks what a window would show: finite masses in order, intensities between 0 and 100,
+// nothing without a reason.
+void Check(bool calculated, const UnitResult& result) {
+    if (calculated != result.Ok()) std::abort();
+    if (result.peaks.size() > static_cast<size_t>(kPeakListCapacity)) std::abort();
+    if (!result.Ok() && !result.peaks.empty()) std::abort();
+    for (size_t i = 0; i < result.peaks.size(); ++i) {
+        const UnitPeak& p = result.peaks[i];
+        if (!std::isfinite(p.mass)) std::abort();
+        if (i > 0 && !(result.peaks[i - 1].mass <= p.mass)) std::abort();
+        if (!(p.intensity >= 0.0f && p.intensity <= 100.0f)) std::abort();
     }
-    void SetLabelText(int, std::string_view) override {}
-    void ClearSummary() override {}
-    void AddSummaryLine(std::string_view) override {}
-    void DeleteAllRows() override {}
-    void InsertRow(std::string_view) override {}
-    void FillPeakTable(const IsotopePeak* peaks, int count, float scale) override {
-        if (count < 0 || count > kPeakListCapacity) std::abort();
-        if (count > 0 && scale != 100.0f) std::abort();
-        for (int i = 0; i < count; ++i) {
-            if (!std::isfinite(peaks[i].mass)) std::abort();
-            if (!(peaks[i].intensity >= 0.0f && peaks[i].intensity <= 100.0f)) std::abort();
-        }
+    for (const UnitMessage& m : result.messages) {
+        if (m.text.empty()) std::abort();
     }
-    void SortByNumber(int, bool) override {}
-    void ClearPeakLines() override {}
-    void ShowMessage(std::string_view, std::string_view) override {}
-    void Repaint() override {}
-    // Cancel at the first progress report: a run does at most a few milliseconds of work, so
-    // every input stays quick while the cancel path is exercised too.
-    bool ReportProgress(long long, long long) override { return false; }
-};
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FuzzedDataProvider data(bytes, size);
     const fuzz::TypedInput input = fuzz::ReadTypedInput(data);
-    CheckingDisplay display;
-    display.formula = input.formula;
-    display.limit = input.limit;
-    CalculationState state;
-    state.m_nCharge = input.charge;
-    state.OnCalculate(display);
-    state.OnPositive(display);
-    state.OnNegative(display);
-    state.OnNeutral(display);
+    // Cancel at the first progress report: a run does at most a few milliseconds of work, so
+    // every input stays quick while the cancel path is exercised too.
+    const AtomProgress cancel = [](long long, long long) { return false; };
+    const float limit = ReadIntensityLimit(input.limit.c_str());
+    UnitCalculator calculator;
+    UnitResult result;
+    Check(calculator.Calculate(input.formula, limit, input.charge, result, cancel), result);
+    Ion ion;
+    std::string error;
+    if (ParseIon("[M+H]+", ion, error)) {
+        Check(calculator.Calculate(input.formula, ion, limit, result, cancel), result);
+    }
     return 0;
 }

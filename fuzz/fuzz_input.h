@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/calculation.h"
+#include "engine/isotope_pattern.h"
 
 namespace quarvex::fuzz {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/centroids.h"
-#include "engine/display.h"
 #include "engine/fine_structure.h"
 #include "engine/numbers.h"
+#include "engine/unit_pattern.h"
 #include "io/centroid.h"
 #include "io/measured_file.h"
 
@@ -62,43 +62,6 @@ std::string Grouped(double value) {
     }
     return digits;
 }
-
-// A calculation's display for the unit sticks: keeps the first message and passes the
-// progress on; everything the main window would show is dropped.
-class SilentDisplay final : public CalculationDisplay {
-  public:
-    SilentDisplay(std::string formula, const WorkProgress& progress)
-        : m_strFormula(std::move(formula)), m_progress(progress) {}
-
-    void GetEditTexts(std::string& formula, std::string& intensityLimit) override {
-        formula = m_strFormula;
-        intensityLimit = "0.000001";
-    }
-    void SetLabelText(int, std::string_view) override {}
-    void ClearSummary() override {}
-    void AddSummaryLine(std::string_view) override {}
-    void DeleteAllRows() override {}
-    void InsertRow(std::string_view) override {}
-    void FillPeakTable(const IsotopePeak*, int, float) override {}
-    void SortByNumber(int, bool) override {}
-    void ClearPeakLines() override {}
-    void ShowMessage(std::string_view text, std::string_view) override {
-        if (m_strMessage.empty()) m_strMessage = text;
-    }
-    void Repaint() override {}
-    bool ReportProgress(long long done, long long total) override {
-        m_bCancelled = m_progress && total > 0 &&
-                       !m_progress(0.3 * static_cast<double>(done) / static_cast<double>(total));
-        return !m_bCancelled;
-    }
-
-    std::string m_strMessage;
-    bool m_bCancelled = false;
-
-  private:
-    std::string m_strFormula;
-    const WorkProgress& m_progress;
-};
 
 // Progress of one step mapped onto [from, to] of the whole.
 WorkProgress Stage(const WorkProgress& progress, double from, double to) {
@@ -195,48 +158,37 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
     m_nIonCharge = 0;
     message.clear();
 
-    // The composition and charge: the ion of the field, or the molecule with the radios'
-    // charge (a radical ion: one electron less or more).
-    std::string composition = m_strMolecule;
-    int charge = m_nCharge;
-    if (!m_strIon.empty()) {
-        std::string error;
-        if (!IonComposition(m_ion, m_strMolecule, composition, error)) {
-            message = error;
-            return WorkOutcome::Failed;
-        }
-        charge = m_ion.charge;
-    }
-
-    // Unit resolution: the main window's own calculation of that composition.
-    CalculationState calc;
-    SilentDisplay display(composition, progress);
-    calc.OnCalculate(display);
-    if (display.m_bCancelled) {
+    // Unit resolution: the main window's own calculation of the ion of the field, or of the
+    // molecule with the radios' charge (a radical ion: one electron less or more).
+    const AtomProgress unitProgress = [&progress](long long done, long long total) {
+        return !progress || total <= 0 ||
+               progress(0.3 * static_cast<double>(done) / static_cast<double>(total));
+    };
+    const float unitLimit = ReadIntensityLimit("0.000001");
+    UnitCalculator calculator;
+    UnitResult unit;
+    const bool ion = !m_strIon.empty();
+    const int charge = ion ? m_ion.charge : m_nCharge;
+    const bool calculated =
+        ion ? calculator.Calculate(m_strMolecule, m_ion, unitLimit, unit, unitProgress)
+            : calculator.Calculate(m_strMolecule, unitLimit, m_nCharge, unit, unitProgress);
+    if (unit.bCancelled) {
         message = "Cancelled";
         return WorkOutcome::Cancelled;
     }
-    if (calc.m_bInvalidFormula || calc.m_nPeaks <= 0 || !display.m_strMessage.empty()) {
-        message = display.m_strMessage.empty() ? "Bad Formula" : display.m_strMessage;
+    if (!calculated || unit.peaks.empty()) {
+        message = unit.messages.empty() ? "Bad Formula" : unit.messages.front().text;
         return WorkOutcome::Failed;
     }
-    if (!m_strIon.empty()) {
-        calc.ShowAsIon(m_ion, display);
-    } else if (charge == kPositive) {
-        calc.OnPositive(display);
-    } else if (charge == kNegative) {
-        calc.OnNegative(display);
-    }
-    m_strComposition = calc.m_strFormula;
+    m_strComposition = unit.formula.Expanded();
     m_nIonCharge = charge;
-    for (int i = 0; i < calc.m_nPeaks; ++i) {
-        m_figure.unitSticks.push_back({calc.m_pPeaks[i].mass, calc.m_pPeaks[i].intensity, ""});
+    for (const UnitPeak& peak : unit.peaks) {
+        m_figure.unitSticks.push_back({peak.mass, peak.intensity, ""});
     }
     std::sort(m_figure.unitSticks.begin(), m_figure.unitSticks.end(),
               [](const StickPeak& a, const StickPeak& b) { return a.mz < b.mz; });
 
-    const std::span<const ElementCount> counts(calc.m_counts.data(),
-                                               static_cast<size_t>(calc.m_nCounts));
+    const std::span<const ElementCount> counts = unit.formula.Counts();
     std::string error;
 
     // The fine structure, drawn as sticks down to a floor that keeps their number drawable.

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/calculation.h"
 #include "engine/ion.h"
+#include "engine/isotope_pattern.h"
 #include "engine/pattern_compare.h"
 #include "engine/resolving_power.h"
 #include "engine/work_progress.h"

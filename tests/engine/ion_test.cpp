@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/calculation.h"
 #include "engine/numbers.h"
+#include "engine/unit_pattern.h"
 #include "engine/weights.h"
-#include "tests/support/recording_display.h"
 
 namespace quarvex {
 namespace {
-
-using testing::RecordingDisplay;
 
 struct ParseCase {
     const char* name;
@@ -150,18 +147,17 @@ TEST(Ion, MonoisotopicMzMatchesValuesWorkedByHand) {
 TEST(Ion, SinglyChargedPeaksAreThoseOfThePositiveChargeState) {
     // [M+H]+ of caffeine is C8H11N4O2 with one electron taken away: exactly what the Positive
     // radio shows for C8H11N4O2.
-    RecordingDisplay display;
-    display.formulaEdit = "C8H11N4O2";
-    CalculationState state;
-    state.OnCalculate(display);
+    UnitCalculator calculator;
+    UnitResult result;
+    const float limit = ReadIntensityLimit("0.000001");
+    ASSERT_TRUE(calculator.Calculate("C8H11N4O2", limit, kNeutral, result));
     std::vector<double> neutral;
-    for (int i = 0; i < state.m_nPeaks; ++i) neutral.push_back(state.m_pPeaks[i].mass);
-    state.OnPositive(display);
-    ASSERT_EQ(static_cast<int>(neutral.size()), state.m_nPeaks);
-    for (int i = 0; i < state.m_nPeaks; ++i) {
-        EXPECT_EQ(MassToCharge(neutral[static_cast<size_t>(i)], 1), state.m_pPeaks[i].mass);
-        EXPECT_EQ(MassToCharge(neutral[static_cast<size_t>(i)], -1) - kElectronMass,
-                  neutral[static_cast<size_t>(i)]);
+    for (const UnitPeak& p : result.peaks) neutral.push_back(p.mass);
+    ASSERT_TRUE(calculator.Calculate("C8H11N4O2", limit, kPositive, result));
+    ASSERT_EQ(neutral.size(), result.peaks.size());
+    for (size_t i = 0; i < neutral.size(); ++i) {
+        EXPECT_EQ(MassToCharge(neutral[i], 1), result.peaks[i].mass);
+        EXPECT_EQ(MassToCharge(neutral[i], -1) - kElectronMass, neutral[i]);
     }
 }
 
@@ -171,13 +167,13 @@ TEST(Ion, DoublyChargedPeptidePeaksStandHalfAUnitApart) {
     std::string composition;
     ASSERT_TRUE(ParseIon("[M+2H]2+", ion, error));
     ASSERT_TRUE(IonComposition(ion, "HProGlyGluLysOH", composition, error)) << error;
-    RecordingDisplay display;
-    display.formulaEdit = composition;
-    CalculationState state;
-    state.OnCalculate(display);
-    ASSERT_GE(state.m_nPeaks, 3);
+    UnitCalculator calculator;
+    UnitResult result;
+    ASSERT_TRUE(
+        calculator.Calculate(composition, ReadIntensityLimit("0.000001"), kNeutral, result));
+    ASSERT_GE(result.peaks.size(), 3u);
     std::vector<double> mz;
-    for (int i = 0; i < state.m_nPeaks; ++i) mz.push_back(MassToCharge(state.m_pPeaks[i].mass, 2));
+    for (const UnitPeak& p : result.peaks) mz.push_back(MassToCharge(p.mass, 2));
     std::sort(mz.begin(), mz.end());
     for (size_t i = 1; i < 3; ++i) {
         const double gap = mz[i] - mz[i - 1];

@@ -4,29 +4,28 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/calculation.h"
+#include "engine/formula.h"
 #include "engine/tables.h"
-#include "tests/support/recording_display.h"
+#include "engine/unit_pattern.h"
 
 namespace quarvex {
 namespace {
 
-using testing::RecordingDisplay;
-
 constexpr double kCl35 = 34.96885271;
 constexpr double kCl37 = 36.9659026;
 
-// Runs one calculation of `typed` and returns the peaks it hands to the table, in list order.
+// Runs the pattern step of one calculation of `typed` and returns its peaks, in list order
+// (none for a formula that does not read).
 std::vector<IsotopePeak> Pattern(const char* typed, const char* limit = "0.000001",
-                                 ChargeState charge = kNeutral, RecordingDisplay* out = nullptr) {
-    RecordingDisplay local;
-    RecordingDisplay& display = out ? *out : local;
-    display.formulaEdit = typed;
-    display.limitEdit = limit;
-    CalculationState state;
-    state.m_nCharge = charge;
-    state.OnCalculate(display);
-    return display.peaks;
+                                 ChargeState charge = kNeutral) {
+    const Formula formula(typed);
+    if (!formula.Ok()) return {};
+    PeakList peaks;
+    PeakList scratch;
+    int nPeaks = 0;
+    ComputeUnitPattern(formula.Counts(), ReadIntensityLimit(limit), peaks, scratch, nPeaks);
+    ApplyCharge(peaks.get(), nPeaks, charge);
+    return std::vector<IsotopePeak>(peaks.get(), peaks.get() + nPeaks);
 }
 
 TEST(IsotopePattern, IdenticalCandidateMassesAddWithoutMerging) {
@@ -73,14 +72,6 @@ TEST(IsotopePattern, BenzeneHasSevenPeaksAfterPruningAtTheFourthHydrogen) {
     EXPECT_EQ(Pattern("C6H3", "0.000001").size(), 10u);
     EXPECT_EQ(Pattern("C6H4", "0.000001").size(), 5u);
     EXPECT_EQ(Pattern("C6H5", "0.000001").size(), 6u);
-}
-
-TEST(IsotopePattern, ZeroCountsGiveNoPeaksButFullScale) {
-    RecordingDisplay display;
-    EXPECT_TRUE(Pattern("(C0)", "0.000001", kNeutral, &display).empty());
-    EXPECT_EQ(display.calls.back(), "SortByNumber 0 up");
-    EXPECT_NE(std::find(display.calls.begin(), display.calls.end(), "FillPeakTable 0 100.000000"),
-              display.calls.end());
 }
 
 TEST(IsotopePattern, ChargeShiftsEveryMassByOneElectron) {
@@ -145,48 +136,6 @@ TEST(IsotopePattern, KeptRangeAfterAPrunedStepStartsAboveZero) {
     ASSERT_FALSE(peaks.empty());
     EXPECT_GT(peaks.front().mass, 30 * 12.0 - 1e-9);
     EXPECT_EQ(peaks.size(), Pattern("C30", "0.05").size());
-}
-
-TEST(IsotopePattern, TooManyPeaksStopsThePatternButNotTheRun) {
-    RecordingDisplay display;
-    const auto peaks = Pattern("C5000", "-1", kNeutral, &display);
-    EXPECT_TRUE(peaks.empty());
-    EXPECT_EQ(display.messages,
-              std::vector<std::string>{"Formula Error: Too many peaks for this intensity limit"});
-    EXPECT_EQ(display.summary.size(), 5u) << "the weights are still shown";
-    EXPECT_EQ(display.summary[1], "Monoisotopic Mwt :  60000.00000000");
-}
-
-TEST(IsotopePattern, MoreThanAMillionAtomsIsRefused) {
-    RecordingDisplay display;
-    display.formulaEdit = "C1000001";
-    CalculationState state;
-    state.OnCalculate(display);
-    EXPECT_EQ(display.messages, std::vector<std::string>{"Formula Error: Formula too large"});
-    EXPECT_EQ(display.rows, std::vector<std::string>{"Invalid Formula"});
-    EXPECT_EQ(state.m_strFormula, "");
-}
-
-TEST(IsotopePattern, ProgressIsReportedAndCancelLeavesNoPeaks) {
-    RecordingDisplay display;
-    display.cancelAfterFirstReport = true;
-    EXPECT_TRUE(Pattern("C50000H80000", "0.000001", kNeutral, &display).empty());
-    EXPECT_EQ(display.progressReports, 1);
-    EXPECT_TRUE(display.messages.empty());
-    EXPECT_EQ(display.summary.size(), 5u) << "the weights are still shown";
-
-    RecordingDisplay full;
-    EXPECT_FALSE(Pattern("C50000H80000", "0.000001", kNeutral, &full).empty());
-    EXPECT_GT(full.progressReports, 0);
-
-    // Reports follow the work, not the atoms: few heavy atoms with a wide pattern report
-    // often, a small molecule never.
-    RecordingDisplay heavy;
-    Pattern("U800", "0", kNeutral, &heavy);
-    EXPECT_GE(heavy.progressReports, 1);
-    RecordingDisplay small;
-    Pattern("C6H6", "0.000001", kNeutral, &small);
-    EXPECT_EQ(small.progressReports, 0);
 }
 
 }  // namespace

@@ -8,23 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/calculation.h"
+#include "engine/formula.h"
 #include "engine/isotope_pattern.h"
-#include "tests/support/recording_display.h"
+#include "engine/unit_pattern.h"
 
 namespace quarvex {
 namespace {
 
-using testing::RecordingDisplay;
-
 long long Estimate(const char* formula, const char* limit) {
-    RecordingDisplay display;
-    CalculationState state;
-    state.m_szWorking = formula;
-    EXPECT_TRUE(state.ParseElementCounts(display)) << formula;
-    return EstimatePeakCount(
-        std::span<const ElementCount>(state.m_counts.data(), static_cast<size_t>(state.m_nCounts)),
-        ReadIntensityLimit(limit));
+    std::vector<ElementCount> counts;
+    EXPECT_EQ(ParseElementCounts(formula, counts), FormulaError::None) << formula;
+    return EstimatePeakCount(counts, ReadIntensityLimit(limit));
 }
 
 // Formulas the convolution completes, with the number of peaks it keeps (measured with the
@@ -130,27 +124,28 @@ TEST(PeakEstimate, HopelessFormulasAreRefusedBeforeTheConvolution) {
         const char* formula;
         const char* limit;
     } cases[] = {{"Sn100000", "0.000001"}, {"C6000", "-1"}, {"Hg400000", "0"}};
+    UnitCalculator calculator;
+    UnitResult result;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
-        RecordingDisplay display;
-        display.formulaEdit = c.formula;
-        display.limitEdit = c.limit;
-        CalculationState state;
-        state.OnCalculate(display);
-        EXPECT_EQ(display.messages, std::vector<std::string>{
-                                        "Formula Error: Too many peaks for this intensity limit"});
-        EXPECT_EQ(display.progressReports, 0);
-        EXPECT_TRUE(display.peaks.empty());
-        EXPECT_EQ(display.summary.size(), 5u);
-        EXPECT_EQ(state.m_nPeaks, 0);
+        int progressReports = 0;
+        const AtomProgress count = [&progressReports](long long, long long) {
+            ++progressReports;
+            return true;
+        };
+        EXPECT_FALSE(
+            calculator.Calculate(c.formula, ReadIntensityLimit(c.limit), kNeutral, result, count));
+        ASSERT_EQ(result.messages.size(), 1u);
+        EXPECT_EQ(result.messages[0].text, "Too many peaks for this intensity limit");
+        EXPECT_EQ(result.messages[0].caption, "Formula Error");
+        EXPECT_EQ(progressReports, 0);
+        EXPECT_TRUE(result.peaks.empty());
+        EXPECT_GT(result.weights.monoisotopic, 0) << "the weights are still given";
     }
 
-    RecordingDisplay sn1000;
-    sn1000.formulaEdit = "Sn1000";
-    CalculationState state;
-    state.OnCalculate(sn1000);
-    EXPECT_TRUE(sn1000.messages.empty());
-    EXPECT_EQ(state.m_nPeaks, 718);
+    EXPECT_TRUE(calculator.Calculate("Sn1000", ReadIntensityLimit("0.000001"), kNeutral, result));
+    EXPECT_TRUE(result.messages.empty());
+    EXPECT_EQ(result.peaks.size(), 718u);
 }
 
 }  // namespace

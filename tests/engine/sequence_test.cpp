@@ -10,16 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/calculation.h"
 #include "engine/tables.h"
 #include "engine/terms.h"
+#include "engine/unit_pattern.h"
 #include "engine/weights.h"
-#include "tests/support/recording_display.h"
 
 namespace quarvex {
 namespace {
-
-using testing::RecordingDisplay;
 
 SequenceOptions Peptide(std::vector<std::string> fixed = {}) {
     SequenceOptions options;
@@ -475,25 +472,22 @@ TEST(Sequence, FormulaCalculatesAsTypedAndAMassDeltaMovesEverything) {
     ASSERT_EQ(composition.formula, "C39H62N8O16S");
     EXPECT_TRUE(composition.bMassDelta);
 
-    RecordingDisplay display;
-    display.formulaEdit = composition.formula;
-    CalculationState state;
-    state.OnCalculate(display);
-    ASSERT_TRUE(display.messages.empty());
-    ASSERT_FALSE(display.peaks.empty());
-    WeightFigures typed;
-    ComputeWeightFigures(state, typed);
+    UnitCalculator calculator;
+    UnitResult typed;
+    ASSERT_TRUE(
+        calculator.Calculate(composition.formula, ReadIntensityLimit("0.000001"), kNeutral, typed));
+    ASSERT_FALSE(typed.peaks.empty());
 
     WeightFigures figures;
     ComputeSequenceWeights(composition, figures);
-    EXPECT_DOUBLE_EQ(figures.monoisotopic, typed.monoisotopic + 15.9949);
-    EXPECT_DOUBLE_EQ(figures.average, typed.average + 15.9949);
+    EXPECT_DOUBLE_EQ(figures.monoisotopic, typed.weights.monoisotopic + 15.9949);
+    EXPECT_DOUBLE_EQ(figures.average, typed.weights.average + 15.9949);
 
-    std::vector<IsotopePeak> peaks = display.peaks;
+    std::vector<UnitPeak> peaks = typed.peaks;
     ShiftPeakMasses(peaks, composition.massDelta);
     for (size_t i = 0; i < peaks.size(); ++i) {
-        EXPECT_DOUBLE_EQ(peaks[i].mass, display.peaks[i].mass + 15.9949);
-        EXPECT_EQ(peaks[i].intensity, display.peaks[i].intensity);
+        EXPECT_DOUBLE_EQ(peaks[i].mass, typed.peaks[i].mass + 15.9949);
+        EXPECT_EQ(peaks[i].intensity, typed.peaks[i].intensity);
     }
 }
 
@@ -510,12 +504,11 @@ TEST(Sequence, LongProteinsReadUpToTheLimit) {
     ASSERT_TRUE(ParseSequence(protein, {}, composition, error)) << error;
     EXPECT_EQ(composition.residues, 5000);
 
-    RecordingDisplay display;
-    display.formulaEdit = composition.formula;
-    CalculationState state;
-    state.OnCalculate(display);
-    EXPECT_TRUE(display.messages.empty());
-    EXPECT_GT(display.peaks.size(), 10u);
+    UnitCalculator calculator;
+    UnitResult result;
+    EXPECT_TRUE(calculator.Calculate(composition.formula, ReadIntensityLimit("0.000001"), kNeutral,
+                                     result));
+    EXPECT_GT(result.peaks.size(), 10u);
 
     const std::string most(kMaxSequenceResidues, 'G');
     ASSERT_TRUE(ParseSequence(most, {}, composition, error)) << error;

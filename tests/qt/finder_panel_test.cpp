@@ -19,9 +19,9 @@
 #include <memory>
 #include <string>
 
+#include "app/calculation_display.h"
 #include "app/dialog_ids.h"
 #include "app/quarvex_dlg.h"
-#include "engine/display.h"
 #include "platform/memory/memory_clipboard.h"
 #include "platform/memory/memory_message_boxes.h"
 #include "platform/memory/memory_settings.h"

@@ -23,8 +23,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/calculation_display.h"
 #include "app/dialog_ids.h"
-#include "engine/display.h"
 #include "platform/memory/memory_clipboard.h"
 #include "platform/memory/memory_message_boxes.h"
 #include "platform/memory/memory_settings.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
+#include "app/calculation_display.h"
 #include "engine/isotope_pattern.h"
 
 namespace quarvex::testing {

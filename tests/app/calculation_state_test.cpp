@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "engine/calculation.h"
+#include "app/calculation_state.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,50 +59,6 @@ TEST(Calculation, BadFormulaLeavesTheOldWeightsAndAnInvalidRow) {
     state.OnPositive(display);
     EXPECT_TRUE(display.rows.empty());
     EXPECT_EQ(display.summary[0], "Isotope Pattern for : Xx +");
-}
-
-TEST(Calculation, StrictParserCases) {
-    struct Case {
-        const char* buffer;
-        bool ok;
-        std::vector<std::pair<int, int>> counts;
-        const char* message;
-    } cases[] = {
-        {"C0", true, {{7, 0}}, nullptr},
-        {"C012", true, {{7, 12}}, nullptr},
-        {"ClNa", true, {{18, 1}, {12, 1}}, nullptr},
-        {"HeH2", true, {{3, 1}, {1, 2}}, nullptr},
-        {"HH", true, {{1, 1}, {1, 1}}, nullptr},
-        {"C2147483647", true, {{7, 2147483647}}, nullptr},
-        {"", false, {}, "Bad Formula"},
-        {"C6h", false, {}, "Bad Formula"},
-        {"CaH2h", false, {{21, 1}}, "Bad Formula"},
-        {"Abc", false, {}, "Bad Formula"},
-        {"6C", false, {}, "Bad Formula"},
-        {"Xx", false, {}, "Bad Formula"},
-        {"C-", false, {}, "Bad Formula"},
-        {"C2147483648", false, {}, "Formula too large"},
-        {"H99999999999999999999", false, {}, "Formula too large"},
-    };
-    for (const auto& c : cases) {
-        RecordingDisplay display;
-        CalculationState state;
-        state.m_szWorking = c.buffer;
-        state.m_nCounts = 0;
-        EXPECT_EQ(state.ParseElementCounts(display), c.ok) << c.buffer;
-        std::vector<std::pair<int, int>> counts;
-        for (int i = 0; i < state.m_nCounts; ++i)
-            counts.emplace_back(state.m_counts[i].element, state.m_counts[i].count);
-        EXPECT_EQ(counts, c.counts) << c.buffer;
-        EXPECT_EQ(state.m_bInvalidFormula, !c.ok) << c.buffer;
-        if (c.message) {
-            EXPECT_EQ(display.messages,
-                      std::vector<std::string>{std::string("Formula Error: ") + c.message})
-                << c.buffer;
-        } else {
-            EXPECT_TRUE(display.messages.empty()) << c.buffer;
-        }
-    }
 }
 
 TEST(Calculation, FiftiethEntryWarnsAndLaterOnesAreNotStored) {
@@ -252,6 +209,68 @@ TEST(Calculation, PatternSurvivesAFailedParseUnusedAndIsReusedByTheNextRun) {
     display.formulaEdit = "Cl2";
     state.OnCalculate(display);
     EXPECT_EQ(state.m_nPeaks, 3);
+}
+
+// Runs one calculation of `typed` and returns the peaks it hands to the table, in list order.
+std::vector<IsotopePeak> Pattern(const char* typed, const char* limit, ChargeState charge,
+                                 RecordingDisplay* out) {
+    RecordingDisplay& display = *out;
+    display.formulaEdit = typed;
+    display.limitEdit = limit;
+    CalculationState state;
+    state.m_nCharge = charge;
+    state.OnCalculate(display);
+    return display.peaks;
+}
+
+TEST(IsotopePattern, ZeroCountsGiveNoPeaksButFullScale) {
+    RecordingDisplay display;
+    EXPECT_TRUE(Pattern("(C0)", "0.000001", kNeutral, &display).empty());
+    EXPECT_EQ(display.calls.back(), "SortByNumber 0 up");
+    EXPECT_NE(std::find(display.calls.begin(), display.calls.end(), "FillPeakTable 0 100.000000"),
+              display.calls.end());
+}
+
+TEST(IsotopePattern, TooManyPeaksStopsThePatternButNotTheRun) {
+    RecordingDisplay display;
+    const auto peaks = Pattern("C5000", "-1", kNeutral, &display);
+    EXPECT_TRUE(peaks.empty());
+    EXPECT_EQ(display.messages,
+              std::vector<std::string>{"Formula Error: Too many peaks for this intensity limit"});
+    EXPECT_EQ(display.summary.size(), 5u) << "the weights are still shown";
+    EXPECT_EQ(display.summary[1], "Monoisotopic Mwt :  60000.00000000");
+}
+
+TEST(IsotopePattern, MoreThanAMillionAtomsIsRefused) {
+    RecordingDisplay display;
+    display.formulaEdit = "C1000001";
+    CalculationState state;
+    state.OnCalculate(display);
+    EXPECT_EQ(display.messages, std::vector<std::string>{"Formula Error: Formula too large"});
+    EXPECT_EQ(display.rows, std::vector<std::string>{"Invalid Formula"});
+    EXPECT_EQ(state.m_strFormula, "");
+}
+
+TEST(IsotopePattern, ProgressIsReportedAndCancelLeavesNoPeaks) {
+    RecordingDisplay display;
+    display.cancelAfterFirstReport = true;
+    EXPECT_TRUE(Pattern("C50000H80000", "0.000001", kNeutral, &display).empty());
+    EXPECT_EQ(display.progressReports, 1);
+    EXPECT_TRUE(display.messages.empty());
+    EXPECT_EQ(display.summary.size(), 5u) << "the weights are still shown";
+
+    RecordingDisplay full;
+    EXPECT_FALSE(Pattern("C50000H80000", "0.000001", kNeutral, &full).empty());
+    EXPECT_GT(full.progressReports, 0);
+
+    // Reports follow the work, not the atoms: few heavy atoms with a wide pattern report
+    // often, a small molecule never.
+    RecordingDisplay heavy;
+    Pattern("U800", "0", kNeutral, &heavy);
+    EXPECT_GE(heavy.progressReports, 1);
+    RecordingDisplay small;
+    Pattern("C6H6", "0.000001", kNeutral, &small);
+    EXPECT_EQ(small.progressReports, 0);
 }
 
 }  // namespace

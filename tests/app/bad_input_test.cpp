@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/calculation.h"
+#include "app/calculation_state.h"
 #include "tests/support/recording_display.h"
 
 namespace quarvex {

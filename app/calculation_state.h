@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The calculation state of the main window and the run that chains the engine's steps.
+// The calculation state of the main window and the run that chains the engine's steps
+// (engine/formula.h, engine/unit_pattern.h) with what the window shows of each.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/isotope_pattern.h"
 #include "engine/terms.h"
@@ -13,12 +16,6 @@ namespace quarvex {
 
 class CalculationDisplay;
 struct Ion;
-
-// 0 neutral, 1 positive ion, -1 negative ion.
-using ChargeState = int;
-inline constexpr ChargeState kNeutral = 0;
-inline constexpr ChargeState kPositive = 1;
-inline constexpr ChargeState kNegative = -1;
 
 class CalculationState {
   public:
@@ -32,8 +29,12 @@ class CalculationState {
     void OnNegative(CalculationDisplay& display) { SetCharge(kNegative, display); }
 
     // The steps, usable on their own.
+    // The strict parse of m_szWorking into m_counts (the first kMaxElementCounts), showing
+    // "Formula too long" when the 50th count is read and a failure's text ("Bad Formula",
+    // "Formula too large"), which also sets m_bInvalidFormula.
     bool ParseElementCounts(CalculationDisplay& display);
-    void AppendElementCount(int element, std::int32_t count, CalculationDisplay& display);
+    // The pattern of m_szWorking (blanks removed) at the intensity-limit text, into the
+    // table; its failures shown, a refused formula marked by an "Invalid Formula" row.
     void ComputeIsotopePattern(CalculationDisplay& display);
     void ComputeWeightSummary(CalculationDisplay& display);
     // After a calculation of an ion's neutral composition with the charge neutral: the peaks
@@ -69,9 +70,10 @@ class CalculationState {
     void SetCharge(ChargeState charge, CalculationDisplay& display);
     void WriteSummary(CalculationDisplay& display, const Ion* ion);
     // Fails the parse the way "Bad Formula" does, with the given text.
-    bool FailFormula(CalculationDisplay& display, const char* message);
+    bool FailFormula(CalculationDisplay& display, std::string_view message);
 
     PeakList m_pScratch;  // the second list of the convolution; kept to spare an allocation
+    std::vector<ElementCount> m_parsed;  // every count the strict parse read
 };
 
 }  // namespace quarvex

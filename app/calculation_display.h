@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What a calculation asks of the window that shows it. The main dialog implements it on Qt,
-// quarvex-cli without a window, and the tests with a recording implementation.
+// What the window's calculation asks of the window that shows it. The main dialog implements
+// it over the platform interfaces (on Qt, and in memory for quarvex-cli's report and table),
+// the tests with a recording implementation.
 #pragma once
 
 #include <string>
