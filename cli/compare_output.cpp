@@ -158,6 +158,9 @@ std::string CheckCompareOptions(const CompareOptions& options, ComparisonSetup& 
     }
     if (!options.resolution.empty()) settings.ppmInstrument = settings.power.instrument;
     settings.compare.ppm = DefaultPpm(settings.ppmInstrument);
+    // The error model: the instrument's class (--instrument even without --resolution).
+    settings.compare.power = settings.power;
+    settings.compare.instrument = settings.ppmInstrument;
     if (!options.ppm.empty()) {
         double ppm = 0;
         if (!ParseNumber(options.ppm, ppm) || !(ppm > 0) || ppm > 1000) {
@@ -473,6 +476,14 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
 
     std::vector<CandidatePattern> patterns;
     for (const Candidate& c : candidates) patterns.push_back(c.pattern);
+    // The ionisation: the record's instrument type, else a charged formula (an ESI cation),
+    // else the first ion ([M]+ and [M]- radical ions, the others adducts).
+    const bool charged = std::any_of(candidates.begin(), candidates.end(),
+                                     [](const Candidate& c) { return c.formula.starts_with('['); });
+    if (!IonisationFromInstrumentType(spectrum.instrumentTypeHint, settings.compare.ionisation)) {
+        settings.compare.ionisation =
+            charged ? Ionisation::Adduct : IonisationOf(ions.front());
+    }
     ComparisonWindow window;
     std::vector<CandidateScore> scores;
     if (ComparePatterns(spectrum.peaks, patterns, settings.compare, window, scores, error) !=

@@ -327,9 +327,14 @@ int RunFind(const FindOptions& given, std::istream& in, std::ostream& out, std::
                     writer.Cut(target, ion, message);
                     continue;
                 }
+                CompareSettings compare = options.compare.compare;
+                if (!IonisationFromInstrumentType(spectrum.instrumentTypeHint,
+                                                  compare.ionisation)) {
+                    compare.ionisation =
+                        ion.adduct.empty() ? Ionisation::Radical : Ionisation::Adduct;
+                }
                 if (options.bCompare &&
-                    !ScoreFinderCandidates(spectrum.peaks, ion, options.compare.power,
-                                           options.compare.compare,
+                    !ScoreFinderCandidates(spectrum.peaks, ion, options.compare.power, compare,
                                            TolerancePpm(options.finder, target), found, message)) {
                     compareFailed = true;
                     err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
