@@ -12,13 +12,14 @@
 //            --instrument I ranks them (MZ the measured monoisotopic peak)
 //
 //   quarvex-score-eval --simulated                 built-in compounds, simulated spectra
-//   quarvex-score-eval CASES.tsv [--set tune|holdout|all] [--list]
+//   quarvex-score-eval CASES.tsv [--set tune|holdout|all] [--list] [--dump FILE]
 //        one case a line: FILE <TAB> FORMULA <TAB> ION <TAB> RESOLUTION <TAB> INSTRUMENT
 //        <TAB> tune|holdout; FILE relative to CASES.tsv (peak list, MassBank record or
 //        single-spectrum mzML); "#" starts a comment line. FORMULA is the neutral molecule,
 //        or a permanent ion written as a charged species ("[C20H18NO4]+", ION "[M]+"), which
 //        lies outside both candidate spaces (its RDBE is not whole). --list prints every
-//        case's ranks.
+//        case's ranks; --dump writes every finder candidate's pattern log-likelihood and
+//        formula (the cases inside its space), which tools/scoring/prior.py fits the prior on.
 //
 // Each set is reported on its own, by instrument class and ion: the share first among the
 // cases whose formula lies in the candidate space, and among all cases.
@@ -142,8 +143,12 @@ struct Ranks {
     std::size_t compareCandidates = 0, finderCandidates = 0;
 };
 
+// --dump: the finder's candidates of each case, for fitting the prior (tools/scoring/prior.py).
+std::FILE* g_dump = nullptr;
+int g_dumpCase = 0;
+
 Ranks Evaluate(const RealCase& c, const FormulaFinder& compareSpace,
-               const FormulaFinder& finderSpace, Tally& tally) {
+               const FormulaFinder& finderSpace, Tally& tally, const std::string& group) {
     Ranks ranks;
     ++tally.compare.all;
     ++tally.finder.all;
@@ -215,8 +220,17 @@ Ranks Evaluate(const RealCase& c, const FormulaFinder& compareSpace,
             tally.finder.candidates.push_back(found.size());
             if (found.size() <= kMaxScoredFinderCandidates &&
                 ScoreFinderCandidates(c.measured, c.ion, c.power, settings, kPpm, found, error)) {
+                ++g_dumpCase;
                 for (std::size_t i = 0; i < found.size(); ++i) {
-                    if (Key(found[i].counts) == rightKey) ranks.finder = static_cast<int>(i);
+                    const bool right = Key(found[i].counts) == rightKey;
+                    if (right) ranks.finder = static_cast<int>(i);
+                    if (!g_dump) continue;
+                    // case, class, right, the pattern's LL (the prior taken off), formula,
+                    // the mass error in ppm
+                    std::fprintf(g_dump, "%d\t%s\t%d\t%.6f\t%s\t%.4f\n", g_dumpCase,
+                                 group.c_str(), right ? 1 : 0,
+                                 found[i].logLikelihood - FormulaLogPrior(found[i].counts),
+                                 found[i].formula.c_str(), found[i].errorPpm);
                 }
                 tally.finder.first += ranks.finder == 0;
             }
@@ -333,7 +347,9 @@ int RunReal(const std::string& path, const std::string& wanted, bool list) {
         }
         Tally& t = tallies[set][std::string(c.power.instrument == Instrument::Tof ? "TOF" : "FT") +
                                 " " + IonText(ion)];
-        const Ranks r = Evaluate(c, compareSpace, finderSpace, t);
+        const std::string group = std::string(c.power.instrument == Instrument::Tof ? "TOF" : "FT") +
+                                  (c.ionisation == Ionisation::Radical ? "/EI" : "/ESI");
+        const Ranks r = Evaluate(c, compareSpace, finderSpace, t, group);
         if (list) {
             std::printf("%s\t%s\t%s\t%s\tcompare %d/%zu cosine %d mass %d finder %d/%zu\n",
                         set.c_str(), fields[0].c_str(), fields[1].c_str(), fields[2].c_str(),
@@ -429,7 +445,7 @@ int RunSimulated() {
             model.noiseLevel = 0.3;
             model.seed = static_cast<unsigned>(random());
             c.measured = test::SimulateMeasured(truth, model);
-            Evaluate(c, compareSpace, finderSpace, i % 2 == 1 ? holdout : tune);
+            Evaluate(c, compareSpace, finderSpace, i % 2 == 1 ? holdout : tune, "");
         }
         std::printf("\n%s, simulated spectra of %zu compounds\n\n| Set | Cases | In space | By "
                     "score | By cosine | By mass | Of all | Finder: in space | first | of all |\n"
@@ -452,6 +468,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 1; ok && i < args.size(); ++i) {
         if (args[i] == "--list") {
             list = true;
+        } else if (args[i] == "--dump" && i + 1 < args.size()) {
+            g_dump = std::fopen(args[++i].c_str(), "w");
+            ok = g_dump != nullptr;
         } else if (args[i] == "--set" && i + 1 < args.size()) {
             set = args[++i];
             ok = set == "tune" || set == "holdout" || set == "all";
@@ -462,7 +481,7 @@ int main(int argc, char** argv) {
     if (!ok) {
         std::fprintf(stderr,
                      "usage: quarvex-score-eval --simulated | CASES.tsv [--set tune|holdout|all] "
-                     "[--list]\n");
+                     "[--list] [--dump FILE]\n");
         return 2;
     }
     return RunReal(args[0], set, list);

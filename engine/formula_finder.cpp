@@ -276,22 +276,18 @@ bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderI
 }
 
 double FormulaLogPrior(std::span<const ElementCount> counts) {
-    // Learned on the tune cases (tools/scoring/prior.py): nats per atom or per unit of ratio.
-    constexpr double kPerP = 0, kPerS = 0, kPerHalogen = 0, kPerSi = 0, kPerNC = 0, kPerOC = 0;
-    double c = 0, n = 0, o = 0, p = 0, s = 0, x = 0, si = 0;
+    // Learned on the tune cases (tools/scoring/prior.py), nats per atom.
+    constexpr double kPerP = 5.48, kPerS = 3.72, kPerHalogen = 6.15, kPerSi = 9.59, kPerN = 1.45;
+    double n = 0, p = 0, s = 0, x = 0, si = 0;
     for (const ElementCount& e : counts) {
         const std::string_view symbol = ElementAt(e.element).symbol;
-        if (symbol == "C") c += e.count;
-        else if (symbol == "N") n += e.count;
-        else if (symbol == "O") o += e.count;
+        if (symbol == "N") n += e.count;
         else if (symbol == "P") p += e.count;
         else if (symbol == "S") s += e.count;
         else if (symbol == "Si") si += e.count;
         else if (symbol == "F" || symbol == "Cl" || symbol == "Br" || symbol == "I") x += e.count;
     }
-    const double carbon = std::max(c, 1.0);
-    return -(kPerP * p + kPerS * s + kPerHalogen * x + kPerSi * si + kPerNC * n / carbon +
-             kPerOC * o / carbon);
+    return -(kPerP * p + kPerS * s + kPerHalogen * x + kPerSi * si + kPerN * n);
 }
 
 void RankCandidates(std::vector<FinderCandidate>& candidates) {

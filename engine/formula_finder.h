@@ -67,12 +67,12 @@ struct FinderCandidate {
     double logLikelihood = std::numeric_limits<double>::quiet_NaN();
 };
 
-// How plausible a formula M is before any spectrum, in nats (0 for C, H, N and O in usual
-// ratios; lower for each P, S, halogen and Si atom and for N/C and O/C far above usual), a
-// log-linear prior learned on the tune cases of the real spectra against the other
-// candidates of the finder's default space (docs/formula-finder.md has the weights and how):
-//   prior = -(wP nP + wS nS + wX (nF + nCl + nBr + nI) + wSi nSi + wN N/C + wO O/C)
-// with N/C and O/C taken as N and O without carbon. Caffeine C8H10N4O2: N/C 0.5, O/C 0.25.
+// How plausible a formula M is before any spectrum, in nats: a log-linear prior learned on
+// the tune cases of the real spectra against the other candidates of the finder's default
+// space (tools/scoring/prior.py; docs/formula-finder.md has how and what it gave):
+//   prior = -(5.48 nP + 3.72 nS + 6.15 (nF + nCl + nBr + nI) + 9.59 nSi + 1.45 nN)
+// Caffeine C8H10N4O2: -5.80; C10H11N8OP, which a flavonoid's cluster C15H14O6 must beat:
+// -(5.48 + 11.60) = -17.08. The finder ranks by the pattern's LL plus this.
 double FormulaLogPrior(std::span<const ElementCount> counts);
 
 // The ion of a search as counts: k x M + adduct, charge z. A default (`neutral`) one means M
