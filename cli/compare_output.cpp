@@ -539,6 +539,14 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
                     Padded(std::to_string(s.missing), 7, true) + "  " +
                     Padded(std::to_string(s.unexplained.size()), 11, true) + '\n';
         }
+        // Candidates judged on windows that overlap no other's: their scores stand alone.
+        for (const std::size_t i : order) {
+            if (!scores[i].bApart) continue;
+            text += "Note: " + candidates[i].formula + " " + candidates[i].ion +
+                    " lies apart from the other candidates: compared on its own window, m/z " +
+                    Fixed(scores[i].windowLow, 4) + " to " + Fixed(scores[i].windowHigh, 4) +
+                    "; its score is not comparable with theirs\n";
+        }
         // The best candidate peak by peak.
         if (!order.empty()) {
             const Candidate& best = candidates[order.front()];
@@ -606,7 +614,13 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
             AppendJsonNumber(text, s.score);
             text += ",\"cosine\":";
             AppendJsonNumber(text, s.cosine);
-            text += ",\"monoisotopic_mz\":";
+            text += ",\"log_likelihood\":";
+            AppendJsonNumber(text, s.bAnchorFound ? s.logLikelihood : 0);
+            text += ",\"group\":" + std::to_string(s.group) + ",\"window\":[";
+            AppendJsonNumber(text, s.windowLow);
+            text += ',';
+            AppendJsonNumber(text, s.windowHigh);
+            text += "],\"monoisotopic_mz\":";
             AppendJsonNumber(text, c.pattern.monoisotopicMz);
             text += ",\"ppm_error\":";
             if (s.bMonoisotopicFound) {

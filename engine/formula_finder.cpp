@@ -268,7 +268,7 @@ bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderI
         found[i].score = s.bAnchorFound && s.idealPeaks > 0
                              ? std::min(1.0, std::exp((found[i].logLikelihood -
                                                        s.idealLogLikelihood) /
-                                                      s.idealPeaks))
+                                                      (kScoreNatsPerPeak * s.idealPeaks)))
                              : 0;
     }
     RankCandidates(found);

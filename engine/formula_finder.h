@@ -59,7 +59,7 @@ struct FinderCandidate {
     // A score from a measured spectrum (higher is better, 0..1); NaN when there is none. The
     // ranking uses it before the mass error when every candidate has one. With a measured
     // spectrum it is the pattern's log-likelihood (its mass error included) plus the formula's
-    // log prior, mapped as the pattern score is: exp((LL + prior - LL_ideal) / n), at most 1.
+    // log prior, mapped as the pattern score is: exp((LL + prior - LL_ideal) / 4n), at most 1.
     double score = std::numeric_limits<double>::quiet_NaN();
     // The isotope-pattern score alone (0..1, docs/scoring.md); NaN without a spectrum.
     double patternScore = std::numeric_limits<double>::quiet_NaN();

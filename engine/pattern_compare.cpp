@@ -18,6 +18,7 @@ constexpr double kMaxIntensityScales = 5;  // beyond 5 scales in ln intensity: a
 constexpr double kNegligible = 0.005;      // %: expected peaks below this are left out
 constexpr double kDefaultTofPower = 20000;
 constexpr double kNoAnchor = -1e300;
+constexpr double kNatsPerPeak = kScoreNatsPerPeak;
 
 // Measured on the tune cases of 434 real MassBank MS1 records (tools/scoring/error_model.py,
 // docs/scoring.md): TOF are JEOL, Shimadzu and SCIEX instruments at R = 20,000; FT are
@@ -156,7 +157,7 @@ CandidateScore Score(std::span<const MeasuredPeak> measured, const CandidatePatt
         const double reach = anchor->expectedMz * settings.ppm * 1e-6;
         for (std::size_t j = LowerIndex(measured, anchor->expectedMz - reach);
              j < measured.size() && measured[j].mz <= anchor->expectedMz + reach; ++j) {
-            if (measured[j].intensity > 0 &&
+            if (measured[j].intensity > 0 && measured[j].intensity >= cutAbsolute &&
                 (anchorAt == last || measured[j].intensity > measured[anchorAt].intensity)) {
                 anchorAt = j;
             }
@@ -193,7 +194,8 @@ CandidateScore Score(std::span<const MeasuredPeak> measured, const CandidatePatt
                 const double missing = bestValue;
                 for (std::size_t j = LowerIndex(measured, centre - reach);
                      j < measured.size() && measured[j].mz <= centre + reach; ++j) {
-                    if (j < first || j >= last || taken[j - first] || !(measured[j].intensity > 0))
+                    if (j < first || j >= last || taken[j - first] ||
+                        !(measured[j].intensity >= cutAbsolute && measured[j].intensity > 0))
                         continue;
                     const double value = model.LogMatch(row.expectedMz, e,
                                                         measured[j].intensity * scale,
@@ -418,8 +420,8 @@ CompareOutcome ComparePatterns(std::span<const MeasuredPeak> measured,
         scores.back().group = groupOf[i];
         scores.back().bApart = groupSize[groupOf[i]] == 1 && n > 1;
     }
-    // The score: LL against what a perfect explanation of the group's peaks above the noise
-    // would earn, per such peak.
+    // The score: LL against what a perfect explanation of the group's listed peaks (at or
+    // above the cut) would earn, per such peak.
     for (std::size_t g = 0; g < groupLow.size(); ++g) {
         const std::size_t first = LowerIndex(measured, groupLow[g]);
         const std::size_t last = UpperIndex(measured, groupHigh[g]);
@@ -437,7 +439,7 @@ CompareOutcome ComparePatterns(std::span<const MeasuredPeak> measured,
             const Model model{errors, settings.power, window.cut / tallest * 100};
             for (std::size_t j = first; j < last; ++j) {
                 const double m = measured[j].intensity / tallest * 100;
-                if (m <= 0 || m < window.noise * 100) continue;
+                if (m <= 0 || measured[j].intensity < window.cut) continue;
                 ideal += model.LogIdeal(measured[j].mz, m, j == tallestAt);
                 ++counted;
             }
@@ -451,7 +453,8 @@ CompareOutcome ComparePatterns(std::span<const MeasuredPeak> measured,
                 s.score = 0;
                 continue;
             }
-            s.score = std::min(1.0, std::exp((s.logLikelihood - ideal) / counted));
+            s.score =
+                std::min(1.0, std::exp((s.logLikelihood - ideal) / (kNatsPerPeak * counted)));
         }
     }
     return CompareOutcome::Done;

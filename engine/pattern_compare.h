@@ -18,9 +18,9 @@
 //              peaks that nothing explains, lam0 (m / t)^-alpha per Da and ln unit
 //   LL         the sum, in nats, against "every peak is background": comparable between any
 //              candidates, whatever their windows
-//   score      exp((LL - LL_ideal) / n), at most 1: LL_ideal what a perfect explanation of
-//              the n measured peaks above the noise in the window of the candidate's group
-//              (candidates whose windows overlap) would earn
+//   score      exp((LL - LL_ideal) / 4n), at most 1: LL_ideal what a perfect explanation of
+//              the n listed peaks (at or above the cut) in the window of the candidate's
+//              group (candidates whose windows overlap) would earn
 //
 // The parameters (ErrorModel) are measured per instrument class and ionisation on real
 // spectra (tools/scoring/error_model.py). Everything here is plain computation: no I/O, no
@@ -101,6 +101,8 @@ struct ComparisonWindow {
 };
 
 inline constexpr double kFallbackNoise = 0.01;  // 1 % when too few peaks lie outside
+// score = exp((LL - LL_ideal) / (kScoreNatsPerPeak x n)): a factor e per 4 nats a peak.
+inline constexpr double kScoreNatsPerPeak = 4;
 inline constexpr std::size_t kMinNoisePeaks = 10;
 
 struct PeakComparison {
@@ -130,7 +132,7 @@ struct CandidateScore {
     std::size_t group = 0;                  // candidates of one group are comparable
     bool bApart = false;                    // its window overlaps no other candidate's
     double idealLogLikelihood = 0;          // LL_ideal of its group, nats
-    int idealPeaks = 0;                     // n of its group: measured peaks above the noise
+    int idealPeaks = 0;                     // n of its group: listed peaks in its window
     std::vector<PeakComparison> peaks;      // every expected peak in the window, by m/z
     std::vector<MeasuredPeak> unexplained;  // measured above the noise, % of the anchor
     int matched = 0;                        // expected peaks found

@@ -39,11 +39,15 @@ std::vector<CandidateScore> Compare(const std::vector<MeasuredPeak>& measured,
     return scores;
 }
 
-TEST(PatternCompare, ThePatternItselfScoresOne) {
+// The expected pattern measured as it is: high (the TOF model expects weak peaks a little
+// high and allows for missing ones near the cut, so exact ones cost about 0.2 nats a peak),
+// every peak matched, nothing unexplained.
+TEST(PatternCompare, ThePatternItselfScoresNearOne) {
     const CandidatePattern caffeine = Candidate("C8H11N4O2", 1, 60000);
     const auto scores = Compare(AsMeasured(caffeine.peaks), {caffeine}, {3, 0.001});
     ASSERT_EQ(scores.size(), 1u);
-    EXPECT_EQ(scores[0].score, 1.0);
+    EXPECT_GT(scores[0].score, 0.75);
+    EXPECT_LE(scores[0].score, 1.0);
     EXPECT_NEAR(scores[0].cosine, 1.0, 1e-12);
     EXPECT_TRUE(scores[0].unexplained.empty());
     EXPECT_EQ(scores[0].missing, 0);
@@ -107,7 +111,7 @@ TEST(PatternCompare, MissingAndUnexplainedPeaksCost) {
     ASSERT_EQ(withoutM2.size() + 1, measured.size());
     const CandidateScore missing = Compare(withoutM2, {c}, settings)[0];
     EXPECT_EQ(missing.missing, 1);
-    EXPECT_LT(missing.score, perfect - 0.15);
+    EXPECT_LT(missing.score, perfect - 0.03);
 
     // A measured peak in the window that nothing explains, 20 % high.
     std::vector<MeasuredPeak> extra = measured;
@@ -140,39 +144,42 @@ TEST(PatternCompare, TooFewHalogensCostAsMuchAsTooMany) {
     };
     const auto scores =
         Compare(AsMeasured(cl2.peaks), {cl2, shifted(cl1), shifted(cl3)}, {3, 0.005});
-    EXPECT_EQ(scores[0].score, 1.0);
-    EXPECT_LT(scores[1].score, 0.7);
-    EXPECT_LT(scores[2].score, 0.7);
+    EXPECT_GT(scores[0].score, 0.75);
+    EXPECT_LT(scores[1].score, scores[0].score - 0.5);
+    EXPECT_LT(scores[2].score, scores[0].score - 0.5);
     EXPECT_GT(scores[1].unexplained.size(), 0u);  // too few: measured M+4 unexplained
     EXPECT_GT(scores[2].missing, 0);              // too many: expected M+6 missing
 }
 
-TEST(PatternCompare, MzErrorsCountSmoothlyAndWeakPeaksGetWiderTolerance) {
+// The cluster's m/z error costs smoothly within --ppm (the calibration term) and the anchor
+// finds nothing beyond it; a peak's spacing error scale grows for weak peaks.
+TEST(PatternCompare, MzErrorsCountSmoothlyAndWeakPeaksGetWiderScales) {
     const CandidatePattern c = Candidate("C20H25N3O", 1, 60000);
     double previous = 1.1;
-    for (const double shift : {0.0, 2.0, 4.0, 6.0, 8.0}) {  // ppm, tolerance 4 ppm
+    for (const double shift : {0.0, 1.0, 2.0, 3.0, 3.9}) {  // ppm, within --ppm 4
         std::vector<MeasuredPeak> measured = AsMeasured(c.peaks);
         for (MeasuredPeak& p : measured) p.mz *= 1 + shift * 1e-6;
         const double score = Compare(measured, {c}, {4, 0.001})[0].score;
         SCOPED_TRACE(shift);
         EXPECT_LT(score, previous);
-        if (shift <= 6) {
-            EXPECT_GT(score, 0.1);  // 1.5 tolerances: costs, does not lose all
-        }
+        EXPECT_GT(score, 0.5);
         previous = score;
     }
+    std::vector<MeasuredPeak> far = AsMeasured(c.peaks);
+    for (MeasuredPeak& p : far) p.mz *= 1 + 4.5e-6;
+    EXPECT_FALSE(Compare(far, {c}, {4, 0.001})[0].bAnchorFound);
     const CandidateScore s = Compare(AsMeasured(c.peaks), {c}, {4, 0.001})[0];
     ASSERT_GE(s.peaks.size(), 3u);
-    // The anchor (100 %) has the plain tolerance, 4 ppm; a 1 % peak twice as wide.
+    // The anchor's scale is the calibration's, s_cal x m/z; weaker peaks get wider scales.
+    const ErrorModel& model = ModelFor(Instrument::Tof, Ionisation::Adduct);
+    double strong = 0, weak = 0;
     for (const PeakComparison& p : s.peaks) {
-        const double plain = p.expectedMz * 4e-6;
-        if (p.bAnchor) {
-            EXPECT_DOUBLE_EQ(p.toleranceDa, plain);
-        }
-        if (p.expectedIntensity <= 2.5) {
-            EXPECT_DOUBLE_EQ(p.toleranceDa, 2 * plain);
-        }
+        if (p.bAnchor) EXPECT_DOUBLE_EQ(p.toleranceDa, model.calibrationPpm * p.expectedMz * 1e-6);
+        if (!p.bAnchor && p.expectedIntensity > 10) strong = p.toleranceDa;
+        if (p.expectedIntensity < 2 && p.expectedIntensity > 0.1) weak = p.toleranceDa;
     }
+    EXPECT_GT(weak, strong);
+    EXPECT_GT(strong, 0);
 }
 
 TEST(PatternCompare, AnchorsOnTheTallestExpectedPeak) {
@@ -187,7 +194,7 @@ TEST(PatternCompare, AnchorsOnTheTallestExpectedPeak) {
         EXPECT_DOUBLE_EQ(p.measuredIntensity, 100.0);
     }
     EXPECT_EQ(anchors, 1);
-    EXPECT_EQ(s.score, 1.0);
+    EXPECT_GT(s.score, 0.75);
 }
 
 TEST(PatternCompare, NoiseLevelGivenEstimatedOrFallback) {
