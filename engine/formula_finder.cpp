@@ -277,7 +277,7 @@ bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderI
 
 double FormulaLogPrior(std::span<const ElementCount> counts) {
     // Learned on the tune cases (tools/scoring/prior.py), nats per atom.
-    constexpr double kPerP = 5.48, kPerS = 3.72, kPerHalogen = 6.15, kPerSi = 9.59, kPerN = 1.45;
+    constexpr double kPerP = 5.11, kPerS = 3.61, kPerHalogen = 5.65, kPerSi = 9.06, kPerN = 1.37;
     double n = 0, p = 0, s = 0, x = 0, si = 0;
     for (const ElementCount& e : counts) {
         const std::string_view symbol = ElementAt(e.element).symbol;

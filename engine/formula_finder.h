@@ -70,9 +70,9 @@ struct FinderCandidate {
 // How plausible a formula M is before any spectrum, in nats: a log-linear prior learned on
 // the tune cases of the real spectra against the other candidates of the finder's default
 // space (tools/scoring/prior.py; docs/formula-finder.md has how and what it gave):
-//   prior = -(5.48 nP + 3.72 nS + 6.15 (nF + nCl + nBr + nI) + 9.59 nSi + 1.45 nN)
-// Caffeine C8H10N4O2: -5.80; C10H11N8OP, which a flavonoid's cluster C15H14O6 must beat:
-// -(5.48 + 11.60) = -17.08. The finder ranks by the pattern's LL plus this.
+//   prior = -(5.11 nP + 3.61 nS + 5.65 (nF + nCl + nBr + nI) + 9.06 nSi + 1.37 nN)
+// Caffeine C8H10N4O2: -5.48; C10H11N8OP, which a flavonoid's cluster C15H14O6 must beat:
+// -(5.11 + 10.96) = -16.07. The finder ranks by the pattern's LL plus this.
 double FormulaLogPrior(std::span<const ElementCount> counts);
 
 // The ion of a search as counts: k x M + adduct, charge z. A default (`neutral`) one means M

@@ -15,6 +15,7 @@ constexpr double kWindowTolerances = 3;  // the window reaches 3 x ppm beyond th
 constexpr double kWeakScale = 1;         // %: the spacing scale grows as sqrt(1 + 1 % / e)
 constexpr double kSearchScales = 6;      // a peak is sought within 6 spacing scales
 constexpr double kMaxIntensityScales = 5;  // beyond 5 scales in ln intensity: another ion
+constexpr double kMaxExcess = 4;  // a measured peak over 4 x the expected one is another ion's
 constexpr double kNegligible = 0.005;      // %: expected peaks below this are left out
 constexpr double kDefaultTofPower = 20000;
 constexpr double kNoAnchor = -1e300;
@@ -23,10 +24,10 @@ constexpr double kNatsPerPeak = kScoreNatsPerPeak;
 // Measured on the tune cases of 434 real MassBank MS1 records (tools/scoring/error_model.py,
 // docs/scoring.md): TOF are JEOL, Shimadzu and SCIEX instruments at R = 20,000; FT are
 // Thermo Orbitraps at R = 60,000 at m/z 200. p_drop is at least 1 %.
-constexpr ErrorModel kTofAdduct{2.20, 0.0356, -0.0084, 0.088, 0.269, 0.020, 0.0459, 0.82};
-constexpr ErrorModel kTofRadical{2.51, 0.0361, -0.0075, 0.0, 0.203, 0.010, 0.377, 2.74};
-constexpr ErrorModel kFtAdduct{2.08, 0.0956, 0.0323, 0.137, 0.176, 0.010, 5.65, 0.85};
-constexpr ErrorModel kFtRadical{1.63, 0.0610, 0.0088, 0.0, 0.260, 0.097, 0.0807, 1.61};
+constexpr ErrorModel kTofAdduct{2.20, 0.0356, 0, 0.087, 0.313, 0.016, 0.0459, 0.82};
+constexpr ErrorModel kTofRadical{2.51, 0.0361, 0, 0.0, 0.230, 0.010, 0.377, 2.74};
+constexpr ErrorModel kFtAdduct{2.08, 0.0956, 0, 0.0, 0.670, 0.010, 5.65, 0.85};
+constexpr ErrorModel kFtRadical{1.63, 0.0610, 0, 0.0, 0.267, 0.115, 0.0807, 1.61};
 
 constexpr double kLogTwoRootTwo = 1.0397207708399179;  // ln(2 sqrt 2)
 constexpr double kLogRootTwoPi = 0.91893853320467274;  // ln(sqrt(2 pi))
@@ -76,7 +77,8 @@ struct Model {
     double LogMatch(double mz, double e, double m, double errorDa) const {
         const double s = IntensityScale(e);
         const double zi = (std::log(m / e) - Bias(e)) / s;
-        if (!(std::abs(zi) <= kMaxIntensityScales)) return -std::numeric_limits<double>::infinity();
+        if (!(std::abs(zi) <= kMaxIntensityScales) || m > kMaxExcess * e)
+            return -std::numeric_limits<double>::infinity();
         const double sp = SpacingScale(mz, e);
         return std::log(1 - em.dropRate) + T2LogDensity(errorDa / sp) - std::log(sp) +
                T2LogDensity(zi) - std::log(s) - LogBackground(m);
@@ -189,7 +191,11 @@ CandidateScore Score(std::span<const MeasuredPeak> measured, const CandidatePatt
                 if (e < kNegligible) continue;
                 const double centre = row.expectedMz + shift;
                 row.toleranceDa = model.SpacingScale(row.expectedMz, e);
-                const double reach = kSearchScales * row.toleranceDa;
+                // Sought within 6 scales, and at least as far as --ppm reaches (3 x ppm,
+                // twice that for weak peaks): the likelihood decides whether it is the peak.
+                const double ppmReach = 3 * row.expectedMz * settings.ppm * 1e-6 *
+                                        std::min(2.0, std::sqrt(std::max(1.0, 10.0 / e)));
+                const double reach = std::max(kSearchScales * row.toleranceDa, ppmReach);
                 double bestValue = model.LogMissing(e);
                 const double missing = bestValue;
                 for (std::size_t j = LowerIndex(measured, centre - reach);

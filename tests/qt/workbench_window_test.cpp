@@ -409,7 +409,7 @@ TEST_F(WorkbenchWindow, MeasuredSpectrumPastedOpenedScoredAndCleared) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
     QTest::keyClick(&m_pWindow->Plot(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(m_pWindow->Core().HasMeasured());
-    EXPECT_TRUE(m_pWindow->ScoreText().startsWith(QStringLiteral("Score 0.6")))
+    EXPECT_TRUE(m_pWindow->ScoreText().startsWith(QStringLiteral("Score 0.9")))
         << m_pWindow->ScoreText().toStdString();
     EXPECT_EQ(m_pWindow->StatusText(), m_pWindow->ScoreText());
     EXPECT_TRUE(m_pWindow->PeakErrorText().startsWith(
@@ -434,7 +434,7 @@ TEST_F(WorkbenchWindow, MeasuredSpectrumPastedOpenedScoredAndCleared) {
     EXPECT_LT(m_pWindow->Core().Comparison()->score, 0.5);
     emit candidates.textActivated(QStringLiteral("C8H10N4O2"));
     EXPECT_EQ(m_pWindow->Core().Molecule(), "C8H10N4O2");
-    EXPECT_GT(m_pWindow->Core().Comparison()->score, 0.6);
+    EXPECT_GT(m_pWindow->Core().Comparison()->score, 0.95);
 
     // The export draws the mirror plot.
     const QString svg = m_dir.filePath(QStringLiteral("mirror.svg"));
@@ -448,7 +448,7 @@ TEST_F(WorkbenchWindow, MeasuredSpectrumPastedOpenedScoredAndCleared) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.contains("#009e73"));
-    EXPECT_TRUE(bytes.contains("score 0.6"));
+    EXPECT_TRUE(bytes.contains("score 0.9"));
 
     // Clear, then the same peaks from a file through the button, and by a drop.
     m_pWindow->OnClearSpectrum();

@@ -283,14 +283,13 @@ TEST(WorkbenchCoreTest, MeasuredSpectrumIsScoredMirroredAndCleared) {
     }
     ASSERT_TRUE(core.PasteMeasured(text, error)) << error;
     ASSERT_NE(core.Comparison(), nullptr);
-    // The Orbitrap model expects weak isotope peaks lower than exact ones: 0.69.
-    EXPECT_GT(core.Comparison()->score, 0.6);
-    EXPECT_EQ(core.ComparisonText().rfind("Score 0.6", 0), 0u) << core.ComparisonText();
+    EXPECT_GT(core.Comparison()->score, 0.95);
+    EXPECT_EQ(core.ComparisonText().rfind("Score 0.9", 0), 0u) << core.ComparisonText();
     EXPECT_NE(core.ComparisonText().find("against pasted peaks: "), std::string::npos);
     EXPECT_GE(core.Figure().measured.size(), 4u);  // those in the window (>= 0.1 %)
     EXPECT_GE(core.Figure().matches.size(), 3u);
     EXPECT_NEAR(core.Figure().measured.front().intensity, 100, 1e-6);  // % of the anchor
-    EXPECT_EQ(core.Figure().title.rfind(title + "   score 0.6", 0), 0u) << core.Figure().title;
+    EXPECT_EQ(core.Figure().title.rfind(title + "   score 0.9", 0), 0u) << core.Figure().title;
     const std::vector<std::string> lines = core.PeakErrorLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().rfind("m/z 195.08765  100.00 %  measured 100.00 %  +1.0 ppm", 0), 0u)
@@ -316,7 +315,7 @@ TEST(WorkbenchCoreTest, MeasuredSpectrumIsScoredMirroredAndCleared) {
     ASSERT_TRUE(core.OpenMeasuredFile(path, error)) << error;
     std::remove(path.c_str());
     EXPECT_EQ(core.MeasuredName(), "quarvex_workbench_measured.txt");
-    EXPECT_GT(core.Comparison()->score, 0.6);
+    EXPECT_GT(core.Comparison()->score, 0.95);
     EXPECT_EQ(core.Figure().measuredName, "Measured (quarvex_workbench_measured.txt)");
 
     core.ClearMeasured();

@@ -15,11 +15,16 @@
 # error. What is fitted (maximum likelihood; printed as the table of docs/scoring.md):
 #
 #   calibration  the anchor's m/z error, ppm: N(0, s_cal^2)
-#   spacing      an isotope peak's m/z error after the anchor's is taken off, Da:
-#                N(0, sigma^2), sigma = k_pos x FWHM(m/z) x sqrt(1 + 1 % / e)
-#   intensity    ln(measured / expected), both in % of the anchor (e the expected):
-#                N(mu(e), s(e)^2) with probability 1 - eps, else an outlier (flat over
-#                10 ln units); mu(e) = -b x ln(100 / e)^2, s(e)^2 = s0^2 + s1^2 / e
+#   spacing      an isotope peak's m/z error after the anchor's is taken off, Da: Student's
+#                t with 2 degrees of freedom, scale k_pos x FWHM(m/z) x sqrt(1 + 1 % / e)
+#   intensity    ln(measured / expected), both in % of the anchor (e the expected): Student's
+#                t (2 d.f.) about 0, scale s(e), s^2 = s0^2 + s1^2 / e. A bias
+#                mu(e) = -b x ln(100 / e)^2 is fitted too and printed (--bias), but the model
+#                takes none: Orbitrap records run low by a quarter in some contributors'
+#                records and a few percent in others, and a fixed bias makes every unbiased
+#                spectrum favour formulas with more carbons (docs/scoring.md)
+#                (2 degrees of freedom fit every class within a few nats of the best of 1, 2,
+#                3, 5, 10 and 100; a normal with outliers fits worse)
 #   missing      P(not listed) = p_drop + (1 - p_drop) x P(measured < t), t the list's
 #                lowest peak in % of the anchor (the list's cut)
 #   extra peaks  measured peaks in the cluster's span that the right formula does not explain,
@@ -37,7 +42,15 @@ from scipy.special import ndtr
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import records  # noqa: E402
 
-FLAT = 0.1  # outlier density over ln(m/e): flat over 10 ln units
+LOG_2_ROOT_2 = math.log(2 * math.sqrt(2))
+
+
+def t2_log_density(z):
+    return -LOG_2_ROOT_2 - 1.5 * np.log1p(0.5 * z * z)
+
+
+def t2_below(z):
+    return 0.5 + z / (2 * np.sqrt(2 + z * z))
 
 
 def fwhm(instrument, mz):
@@ -108,29 +121,26 @@ def mu_s(params, e):
     return -b * x * x, np.sqrt(s0 * s0 + s1 * s1 / e)
 
 
-def fit_intensity(d):
+def fit_intensity(d, with_bias=False):
     inten = np.array(d["inten"]).reshape(-1, 3)
     miss = np.array(d["miss"]).reshape(-1, 2)
     e, m = inten[:, 0], inten[:, 1]
     lr = np.log(m / e)
 
     def nll(q):
-        b, s0, s1, logit_eps, logit_drop = q
-        eps = 1 / (1 + math.exp(-logit_eps))
+        b, s0, s1, logit_drop = q if with_bias else (0.0, *q)
         drop = 1 / (1 + math.exp(-logit_drop))
         mu, s = mu_s((b, s0, s1), e)
-        dens = (1 - eps) * np.exp(-0.5 * ((lr - mu) / s) ** 2) / (s * math.sqrt(2 * math.pi))
-        ll = np.sum(np.log(dens + eps * FLAT)) + len(e) * math.log(1 - drop)
+        ll = np.sum(t2_log_density((lr - mu) / s) - np.log(s)) + len(e) * math.log(1 - drop)
         mu2, s2 = mu_s((b, s0, s1), miss[:, 0])
-        pm = drop + (1 - drop) * ndtr((np.log(miss[:, 1]) - np.log(miss[:, 0]) - mu2) / s2)
-        ll += np.sum(np.log(np.maximum(pm, 1e-300)))
-        return -ll
+        pm = drop + (1 - drop) * t2_below((np.log(miss[:, 1] / miss[:, 0]) - mu2) / s2)
+        return -(ll + np.sum(np.log(np.maximum(pm, 1e-300))))
 
-    best = minimize(nll, [0.01, 0.1, 0.3, -3, -4], method="Nelder-Mead",
-                    options=dict(maxiter=4000, xatol=1e-4, fatol=1e-4))
-    b, s0, s1, le, ld = best.x
-    return dict(b=b, s0=abs(s0), s1=abs(s1), eps=1 / (1 + math.exp(-le)),
-                p_drop=1 / (1 + math.exp(-ld)), n_int=len(e), n_miss=len(miss))
+    best = minimize(nll, [0.01, 0.1, 0.3, -4] if with_bias else [0.1, 0.3, -4],
+                    method="Nelder-Mead", options=dict(maxiter=4000, xatol=1e-5, fatol=1e-5))
+    b, s0, s1, ld = best.x if with_bias else (0.0, *best.x)
+    return dict(b=b, s0=abs(s0), s1=abs(s1), p_drop=1 / (1 + math.exp(-ld)), n_int=len(e),
+                n_miss=len(miss))
 
 
 def fit_position(d):
@@ -138,14 +148,11 @@ def fit_position(d):
     e, dz, w = pos[:, 0], pos[:, 1], pos[:, 2]
 
     def nll(q):
-        k, logit_eps = q
-        eps = 1 / (1 + math.exp(-logit_eps))
-        s = abs(k) * w * np.sqrt(1 + 1.0 / e)
-        dens = (1 - eps) * np.exp(-0.5 * (dz / s) ** 2) / (s * math.sqrt(2 * math.pi))
-        return -np.sum(np.log(dens + eps / (8 * w)))  # outliers flat over the search width
+        s = abs(q[0]) * w * np.sqrt(1 + 1.0 / e)
+        return -np.sum(t2_log_density(dz / s) - np.log(s))
 
-    best = minimize(nll, [0.05, -3], method="Nelder-Mead")
-    return dict(k_pos=abs(best.x[0]), eps_pos=1 / (1 + math.exp(-best.x[1])), n_pos=len(e))
+    best = minimize(nll, [0.05], method="Nelder-Mead")
+    return dict(k_pos=abs(best.x[0]), n_pos=len(e))
 
 
 def fit_extra(d):
@@ -165,23 +172,25 @@ def main():
     ap.add_argument("--cli", required=True)
     ap.add_argument("--cases", default=records.DEFAULT_CASES)
     ap.add_argument("--plots", default="")
+    ap.add_argument("--bias", action="store_true", help="fit the bias b as well")
     args = ap.parse_args()
     cases = records.load_cases(args.cases, sets=("tune",))
     data = collect(cases, args.cli)
-    print("| Class | Cases | s_cal ppm | k_pos | b | s0 | s1 | eps | p_drop | lam0 | alpha |")
+    print("| Class | Cases | Peaks matched / missing / extra | s_cal ppm | k_pos | b | s0 | s1 | "
+          "p_drop | lam0 | alpha |")
     print("|---|---|---|---|---|---|---|---|---|---|---|")
     fits = {}
     for g in sorted(data):
         d = data[g]
         cal = np.array(d["cal"])
-        fi = fit_intensity(d)
+        fi = fit_intensity(d, args.bias)
         fp = fit_position(d)
         fx = fit_extra(d)
         s_cal = math.sqrt(np.mean(cal ** 2))
         fits[g] = dict(s_cal=s_cal, **fi, **fp, **fx)
-        print("| %s | %d | %.2f | %.3f | %.4f | %.3f | %.3f | %.3f | %.3f | %.3g | %.2f |"
-              % (g, d["cases"], s_cal, fp["k_pos"], fi["b"], fi["s0"], fi["s1"], fi["eps"],
-                 fi["p_drop"], fx["lam0"], fx["alpha"]))
+        print("| %s | %d | %d / %d / %d | %.2f | %.4f | %.4f | %.3f | %.3f | %.3f | %.3g | %.2f |"
+              % (g, d["cases"], fi["n_int"], fi["n_miss"], fx["n_extra"], s_cal, fp["k_pos"],
+                 fi["b"], fi["s0"], fi["s1"], fi["p_drop"], fx["lam0"], fx["alpha"]))
     if args.plots:
         plot(data, fits, args.plots)
     return fits
@@ -202,6 +211,7 @@ def plot(data, fits, folder):
         ax.plot(e, mu - 2 * s, "k:")
         ax.set_xscale("log")
         ax.set_ylim(-3, 2)
+        ax.set_xlim(0.05, 100)
         ax.set_title(g)
         ax.set_xlabel("expected intensity, % of the anchor")
     axes[0].set_ylabel("ln(measured / expected)")
