@@ -51,11 +51,11 @@ constexpr const char* kCompareRanges = "C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-4
 constexpr double kPpm = 5;
 
 struct Count {
-    int all = 0;      // cases
-    int inside = 0;   // whose formula lies in the candidate space
-    int first = 0;    // ranked first (of those inside)
-    int cosine = 0;   // first by the cosine alone (compare only)
-    int mass = 0;     // first by the mass error alone (compare only)
+    int all = 0;     // cases
+    int inside = 0;  // whose formula lies in the candidate space
+    int first = 0;   // ranked first (of those inside)
+    int cosine = 0;  // first by the cosine alone (compare only)
+    int mass = 0;    // first by the mass error alone (compare only)
     std::vector<std::size_t> candidates;
 };
 
@@ -179,19 +179,18 @@ Ranks Evaluate(const RealCase& c, const FormulaFinder& compareSpace,
         std::vector<CandidatePattern> patterns;
         for (std::size_t i = 0; i < found.size(); ++i) {
             if (!c.bCharged && Key(found[i].counts) == rightKey) right = i;
-            patterns.push_back(PatternOf(IonCountsOf(found[i].counts, c.ion), c.ion.charge,
-                                         c.power));
+            patterns.push_back(
+                PatternOf(IonCountsOf(found[i].counts, c.ion), c.ion.charge, c.power));
         }
         ComparisonWindow window;
         std::vector<CandidateScore> scores;
-        if (right < found.size() &&
-            ComparePatterns(c.measured, patterns, settings, window, scores, error) ==
-                CompareOutcome::Done) {
+        if (right < found.size() && ComparePatterns(c.measured, patterns, settings, window, scores,
+                                                    error) == CompareOutcome::Done) {
             ++tally.compare.inside;
             tally.compare.candidates.push_back(found.size());
             const std::vector<std::size_t> order = RankCandidates(scores);
-            ranks.compare = static_cast<int>(std::find(order.begin(), order.end(), right) -
-                                             order.begin());
+            ranks.compare =
+                static_cast<int>(std::find(order.begin(), order.end(), right) - order.begin());
             std::size_t byMass = 0, byCosine = 0;
             for (std::size_t i = 0; i < found.size(); ++i) {
                 if (std::abs(found[i].errorPpm) < std::abs(found[byMass].errorPpm)) byMass = i;
@@ -227,8 +226,8 @@ Ranks Evaluate(const RealCase& c, const FormulaFinder& compareSpace,
                     if (!g_dump) continue;
                     // case, class, right, the pattern's LL (the prior taken off), formula,
                     // the mass error in ppm
-                    std::fprintf(g_dump, "%d\t%s\t%d\t%.6f\t%s\t%.4f\n", g_dumpCase,
-                                 group.c_str(), right ? 1 : 0,
+                    std::fprintf(g_dump, "%d\t%s\t%d\t%.6f\t%s\t%.4f\n", g_dumpCase, group.c_str(),
+                                 right ? 1 : 0,
                                  found[i].logLikelihood - FormulaLogPrior(found[i].counts),
                                  found[i].formula.c_str(), found[i].errorPpm);
                 }
@@ -248,8 +247,7 @@ std::string Percent(int part, int whole) {
 
 void ReportRow(const std::string& name, Tally& t) {
     std::printf("| %s | %d | %d | %s | %s | %s | %s | %d | %s | %s |\n", name.c_str(),
-                t.compare.all, t.compare.inside,
-                Percent(t.compare.first, t.compare.inside).c_str(),
+                t.compare.all, t.compare.inside, Percent(t.compare.first, t.compare.inside).c_str(),
                 Percent(t.compare.cosine, t.compare.inside).c_str(),
                 Percent(t.compare.mass, t.compare.inside).c_str(),
                 Percent(t.compare.first, t.compare.all).c_str(), t.finder.inside,
@@ -347,8 +345,9 @@ int RunReal(const std::string& path, const std::string& wanted, bool list) {
         }
         Tally& t = tallies[set][std::string(c.power.instrument == Instrument::Tof ? "TOF" : "FT") +
                                 " " + IonText(ion)];
-        const std::string group = std::string(c.power.instrument == Instrument::Tof ? "TOF" : "FT") +
-                                  (c.ionisation == Ionisation::Radical ? "/EI" : "/ESI");
+        const std::string group =
+            std::string(c.power.instrument == Instrument::Tof ? "TOF" : "FT") +
+            (c.ionisation == Ionisation::Radical ? "/EI" : "/ESI");
         const Ranks r = Evaluate(c, compareSpace, finderSpace, t, group);
         if (list) {
             std::printf("%s\t%s\t%s\t%s\tcompare %d/%zu cosine %d mass %d finder %d/%zu\n",
@@ -447,10 +446,11 @@ int RunSimulated() {
             c.measured = test::SimulateMeasured(truth, model);
             Evaluate(c, compareSpace, finderSpace, i % 2 == 1 ? holdout : tune, "");
         }
-        std::printf("\n%s, simulated spectra of %zu compounds\n\n| Set | Cases | In space | By "
-                    "score | By cosine | By mass | Of all | Finder: in space | first | of all |\n"
-                    "|---|---|---|---|---|---|---|---|---|---|\n",
-                    label, std::size(kCompounds));
+        std::printf(
+            "\n%s, simulated spectra of %zu compounds\n\n| Set | Cases | In space | By "
+            "score | By cosine | By mass | Of all | Finder: in space | first | of all |\n"
+            "|---|---|---|---|---|---|---|---|---|---|\n",
+            label, std::size(kCompounds));
         ReportRow("tune", tune);
         ReportRow("holdout", holdout);
     }

@@ -481,8 +481,7 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
     const bool charged = std::any_of(candidates.begin(), candidates.end(),
                                      [](const Candidate& c) { return c.formula.starts_with('['); });
     if (!IonisationFromInstrumentType(spectrum.instrumentTypeHint, settings.compare.ionisation)) {
-        settings.compare.ionisation =
-            charged ? Ionisation::Adduct : IonisationOf(ions.front());
+        settings.compare.ionisation = charged ? Ionisation::Adduct : IonisationOf(ions.front());
     }
     ComparisonWindow window;
     std::vector<CandidateScore> scores;

@@ -265,11 +265,11 @@ bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderI
         const CandidateScore& s = scores[i];
         found[i].patternScore = s.score;
         found[i].logLikelihood = s.logLikelihood + FormulaLogPrior(found[i].counts);
-        found[i].score = s.bAnchorFound && s.idealPeaks > 0
-                             ? std::min(1.0, std::exp((found[i].logLikelihood -
-                                                       s.idealLogLikelihood) /
-                                                      (kScoreNatsPerPeak * s.idealPeaks)))
-                             : 0;
+        found[i].score =
+            s.bAnchorFound && s.idealPeaks > 0
+                ? std::min(1.0, std::exp((found[i].logLikelihood - s.idealLogLikelihood) /
+                                         (kScoreNatsPerPeak * s.idealPeaks)))
+                : 0;
     }
     RankCandidates(found);
     return true;
@@ -281,11 +281,16 @@ double FormulaLogPrior(std::span<const ElementCount> counts) {
     double n = 0, p = 0, s = 0, x = 0, si = 0;
     for (const ElementCount& e : counts) {
         const std::string_view symbol = ElementAt(e.element).symbol;
-        if (symbol == "N") n += e.count;
-        else if (symbol == "P") p += e.count;
-        else if (symbol == "S") s += e.count;
-        else if (symbol == "Si") si += e.count;
-        else if (symbol == "F" || symbol == "Cl" || symbol == "Br" || symbol == "I") x += e.count;
+        if (symbol == "N")
+            n += e.count;
+        else if (symbol == "P")
+            p += e.count;
+        else if (symbol == "S")
+            s += e.count;
+        else if (symbol == "Si")
+            si += e.count;
+        else if (symbol == "F" || symbol == "Cl" || symbol == "Br" || symbol == "I")
+            x += e.count;
     }
     return -(kPerP * p + kPerS * s + kPerHalogen * x + kPerSi * si + kPerN * n);
 }

@@ -10,13 +10,13 @@ namespace quarvex {
 
 namespace {
 
-constexpr double kWindowFloor = 0.1;     // %: expected peaks that span a candidate's window
-constexpr double kWindowTolerances = 3;  // the window reaches 3 x ppm beyond them
-constexpr double kWeakScale = 1;         // %: the spacing scale grows as sqrt(1 + 1 % / e)
-constexpr double kSearchScales = 6;      // a peak is sought within 6 spacing scales
+constexpr double kWindowFloor = 0.1;       // %: expected peaks that span a candidate's window
+constexpr double kWindowTolerances = 3;    // the window reaches 3 x ppm beyond them
+constexpr double kWeakScale = 1;           // %: the spacing scale grows as sqrt(1 + 1 % / e)
+constexpr double kSearchScales = 6;        // a peak is sought within 6 spacing scales
 constexpr double kMaxIntensityScales = 5;  // beyond 5 scales in ln intensity: another ion
-constexpr double kMaxExcess = 4;  // a measured peak over 4 x the expected one is another ion's
-constexpr double kNegligible = 0.005;      // %: expected peaks below this are left out
+constexpr double kMaxExcess = 4;       // a measured peak over 4 x the expected one is another ion's
+constexpr double kNegligible = 0.005;  // %: expected peaks below this are left out
 constexpr double kDefaultTofPower = 20000;
 constexpr double kNoAnchor = -1e300;
 constexpr double kNatsPerPeak = kScoreNatsPerPeak;
@@ -203,9 +203,8 @@ CandidateScore Score(std::span<const MeasuredPeak> measured, const CandidatePatt
                     if (j < first || j >= last || taken[j - first] ||
                         !(measured[j].intensity >= cutAbsolute && measured[j].intensity > 0))
                         continue;
-                    const double value = model.LogMatch(row.expectedMz, e,
-                                                        measured[j].intensity * scale,
-                                                        measured[j].mz - centre);
+                    const double value = model.LogMatch(
+                        row.expectedMz, e, measured[j].intensity * scale, measured[j].mz - centre);
                     if (value > bestValue) {
                         bestValue = value;
                         best = j;
@@ -217,8 +216,8 @@ CandidateScore Score(std::span<const MeasuredPeak> measured, const CandidatePatt
                     const double m = measured[best].intensity * scale;
                     const double zi = (std::log(m / e) - model.Bias(e)) / model.IntensityScale(e);
                     const double zp = (measured[best].mz - centre) / row.toleranceDa;
-                    row.agreement = std::exp(T2LogDensity(zi) + T2LogDensity(zp) -
-                                             2 * T2LogDensity(0));
+                    row.agreement =
+                        std::exp(T2LogDensity(zi) + T2LogDensity(zp) - 2 * T2LogDensity(0));
                 } else {
                     row.agreement = std::exp(missing);
                 }
@@ -272,8 +271,8 @@ CandidateScore Score(std::span<const MeasuredPeak> measured, const CandidatePatt
             if (distance < bestDistance) {
                 bestDistance = distance;
                 result.bMonoisotopicFound = true;
-                result.monoisotopicPpm = (measured[j].mz - candidate.monoisotopicMz) /
-                                         candidate.monoisotopicMz * 1e6;
+                result.monoisotopicPpm =
+                    (measured[j].mz - candidate.monoisotopicMz) / candidate.monoisotopicMz * 1e6;
             }
         }
     }
@@ -413,7 +412,7 @@ CompareOutcome ComparePatterns(std::span<const MeasuredPeak> measured,
         window.noiseSource = NoiseSource::Fallback;
     }
     // The list's cut: what is not listed lies below it.
-    window.cut = settings.noise >= 0 ? settings.noise * window.tallestInside
+    window.cut = settings.noise >= 0     ? settings.noise * window.tallestInside
                  : std::isfinite(lowest) ? lowest
                                          : 0;
     const ErrorModel& errors = ModelFor(settings.instrument, settings.ionisation);
@@ -459,8 +458,7 @@ CompareOutcome ComparePatterns(std::span<const MeasuredPeak> measured,
                 s.score = 0;
                 continue;
             }
-            s.score =
-                std::min(1.0, std::exp((s.logLikelihood - ideal) / (kNatsPerPeak * counted)));
+            s.score = std::min(1.0, std::exp((s.logLikelihood - ideal) / (kNatsPerPeak * counted)));
         }
     }
     return CompareOutcome::Done;

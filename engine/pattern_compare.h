@@ -55,9 +55,9 @@ enum class Ionisation { Adduct, Radical };
 // The measured errors of one instrument class and ionisation (docs/scoring.md has the table
 // and the data each number came from).
 struct ErrorModel {
-    double calibrationPpm = 2;  // s_cal: sd of the anchor's m/z error, ppm
-    double spacingShare = 0.05;  // k_pos: spacing error scale in FWHM of a strong peak
-    double biasCurvature = 0;   // b: mu(e) = -b ln(100 / e)^2
+    double calibrationPpm = 2;    // s_cal: sd of the anchor's m/z error, ppm
+    double spacingShare = 0.05;   // k_pos: spacing error scale in FWHM of a strong peak
+    double biasCurvature = 0;     // b: mu(e) = -b ln(100 / e)^2
     double intensityFloor = 0.1;  // s0: ln-intensity scale of strong peaks
     double intensityWeak = 0.25;  // s1: its growth for weak ones, s^2 = s0^2 + s1^2 / e
     double dropRate = 0.01;       // p_drop: a peak above the cut not listed all the same
@@ -78,9 +78,9 @@ bool IonisationFromInstrumentType(std::string_view type, Ionisation& out);
 Ionisation IonisationOf(const Ion& ion);
 
 struct CompareSettings {
-    double ppm = 5;     // how far the anchor may lie from the candidate's m/z, ppm
-    double noise = -1;  // the list's cut, fraction of the cluster's tallest measured peak
-                        // (0.01 = 1 %); negative: the list's lowest peak
+    double ppm = 5;        // how far the anchor may lie from the candidate's m/z, ppm
+    double noise = -1;     // the list's cut, fraction of the cluster's tallest measured peak
+                           // (0.01 = 1 %); negative: the list's lowest peak
     ResolvingPower power;  // the peak width the spacing errors scale with (R = 0: 20,000)
     Instrument instrument = Instrument::Tof;  // with `ionisation`, chooses the ErrorModel
     Ionisation ionisation = Ionisation::Adduct;

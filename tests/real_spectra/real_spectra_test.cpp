@@ -22,8 +22,7 @@ io::MeasuredSpectrum Read(const std::string& file, const io::SpectrumChoice& cho
     io::MeasuredSpectrum spectrum;
     io::MeasuredFormat format;
     std::string error;
-    EXPECT_TRUE(io::ReadMeasuredFile(kData + "/" + file, choice, spectrum, format, error))
-        << error;
+    EXPECT_TRUE(io::ReadMeasuredFile(kData + "/" + file, choice, spectrum, format, error)) << error;
     return spectrum;
 }
 
@@ -70,8 +69,8 @@ TEST(RealSpectra, QtofRecordRanksTheRightFormulaFirst) {
     settings.ionisation = ionisation;
 
     FinderOptions eight;
-    ASSERT_TRUE(ParseElementRanges("C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-4 Br0-3", eight.ranges,
-                                   error));
+    ASSERT_TRUE(
+        ParseElementRanges("C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-4 Br0-3", eight.ranges, error));
     eight.rules.rules = kRuleRdbe;
     eight.rules.rdbeMax = 1000;
     FormulaFinder finder;
