@@ -366,8 +366,8 @@ void AddCompareOptions(CLI::App& app, CompareOptions& options) {
                    "minutes")
         ->type_name("FROM-TO");
     app.add_option("--noise", options.noise,
-                   "With --compare: noise level in % of the cluster's tallest peak (default: "
-                   "estimated)")
+                   "With --compare: the list's cut and noise level in % of the cluster's tallest "
+                   "peak (default: the list's lowest peak; noise estimated)")
         ->type_name("X");
     app.add_flag("--plot-all", options.bPlotAll,
                  "With --compare and --plot: a mirror plot of every candidate, by rank (default: "
