@@ -16,6 +16,14 @@ namespace {
 
 using namespace quarvex;
 
+// Settings of `ppm` and `noise`, the rest as default.
+CompareSettings With(double ppm, double noise) {
+    CompareSettings settings;
+    settings.ppm = ppm;
+    settings.noise = noise;
+    return settings;
+}
+
 struct Workload {
     std::vector<MeasuredPeak> measured;
     std::vector<bench::CandidateFormula> candidates;
@@ -66,7 +74,7 @@ void BM_Score1000CandidatesAt60000(benchmark::State& state) {
         ComparisonWindow window;
         std::vector<CandidateScore> scores;
         std::string error;
-        ComparePatterns(w.measured, patterns, {5, -1}, window, scores, error);
+        ComparePatterns(w.measured, patterns, With(5, -1), window, scores, error);
         benchmark::DoNotOptimize(RankCandidates(scores));
     }
     state.counters["candidates"] = static_cast<double>(w.candidates.size());
@@ -82,7 +90,7 @@ void BM_Compare1000PatternsOnly(benchmark::State& state) {
         ComparisonWindow window;
         std::vector<CandidateScore> scores;
         std::string error;
-        ComparePatterns(w.measured, patterns, {5, -1}, window, scores, error);
+        ComparePatterns(w.measured, patterns, With(5, -1), window, scores, error);
         benchmark::DoNotOptimize(scores.data());
     }
 }

@@ -120,8 +120,45 @@ void BM_FinderQueryScored(benchmark::State& state) {
     state.SetLabel(std::to_string(target));
 }
 
+// --find --compare with the default ranges: [M+H]+ at m/z 500.2345 (a typical mass defect)
+// and 499.9871 (a halogen-rich one, about ten times the candidates), every candidate
+// simulated at R = 60,000 at m/z 200 (Orbitrap) and scored against a measured cluster (the
+// engine's centroids of the best candidate by mass), ranked with the prior.
+void BM_FinderQueryScoredDefaultRanges(benchmark::State& state) {
+    FormulaFinder finder;
+    std::string error;
+    finder.Init(FinderOptions{}, error);
+    const FinderIon ion = ProtonatedIon();
+    const double targets[] = {500.2345, 499.9871};
+    const double target = targets[state.range(0)];
+    std::vector<FinderCandidate> found;
+    std::string message;
+    finder.Find(target, ion, found, message);
+    ResolvingPower power;
+    ParseResolvingPower("60000@200", "orbitrap", power, error);
+    std::vector<ElementCount> counts = found.front().counts;
+    counts.push_back({FindElement("H"), 1});
+    HighResPattern pattern;
+    ComputeHighResPattern(counts, 1, power, pattern, error);
+    std::vector<MeasuredPeak> measured;
+    for (const Centroid& c : pattern.centroids) measured.push_back({c.mz, c.intensity * 1e4});
+    CompareSettings settings;
+    settings.instrument = Instrument::Orbitrap;
+    for (auto _ : state) {
+        finder.Find(target, ion, found, message);
+        if (!ScoreFinderCandidates(measured, ion, power, settings, 5, found, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["candidates"] = static_cast<double>(found.size());
+    state.SetLabel(std::to_string(target));
+}
+
 }  // namespace
 
+BENCHMARK(BM_FinderQueryScoredDefaultRanges)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinderQueryScored)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinderQuery_PeerRanges)->Iterations(kTargets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinderQuery_DefaultRanges)->Iterations(kTargets)->Unit(benchmark::kMillisecond);

@@ -126,6 +126,9 @@ std::string CheckCompareOptions(const CompareOptions& options, ComparisonSetup& 
     }
     if (!options.resolution.empty()) settings.ppmInstrument = settings.power.instrument;
     settings.compare.ppm = DefaultPpm(settings.ppmInstrument);
+    // The error model: the instrument's class (--instrument even without --resolution).
+    settings.compare.power = settings.power;
+    settings.compare.instrument = settings.ppmInstrument;
     if (!options.ppm.empty()) {
         double ppm = 0;
         if (!ParseNumber(options.ppm, ppm) || !(ppm > 0) || ppm > 1000) {
@@ -331,8 +334,8 @@ void AddCompareOptions(CLI::App& app, CompareOptions& options) {
                    "minutes")
         ->type_name("FROM-TO");
     app.add_option("--noise", options.noise,
-                   "With --compare: noise level in % of the cluster's tallest peak (default: "
-                   "estimated)")
+                   "With --compare: the list's cut and noise level in % of the cluster's tallest "
+                   "peak (default: the list's lowest peak; noise estimated)")
         ->type_name("X");
     app.add_flag("--plot-all", options.bPlotAll,
                  "With --compare and --plot: a mirror plot of every candidate, by rank (default: "
@@ -442,6 +445,13 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
 
     std::vector<CandidatePattern> patterns;
     for (const Candidate& c : candidates) patterns.push_back(c.pattern);
+    // The ionisation: the record's instrument type, else a charged formula (an ESI cation),
+    // else the first ion ([M]+ and [M]- radical ions, the others adducts).
+    const bool charged = std::any_of(candidates.begin(), candidates.end(),
+                                     [](const Candidate& c) { return c.formula.starts_with('['); });
+    if (!IonisationFromInstrumentType(spectrum.instrumentTypeHint, settings.compare.ionisation)) {
+        settings.compare.ionisation = charged ? Ionisation::Adduct : IonisationOf(ions.front());
+    }
     ComparisonWindow window;
     std::vector<CandidateScore> scores;
     if (ComparePatterns(spectrum.peaks, patterns, settings.compare, window, scores, error) !=
@@ -497,6 +507,14 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
                     "  " + Padded(std::to_string(s.matched), 7, true) + "  " +
                     Padded(std::to_string(s.missing), 7, true) + "  " +
                     Padded(std::to_string(s.unexplained.size()), 11, true) + '\n';
+        }
+        // Candidates judged on windows that overlap no other's: their scores stand alone.
+        for (const std::size_t i : order) {
+            if (!scores[i].bApart) continue;
+            text += "Note: " + candidates[i].formula + " " + candidates[i].ion +
+                    " lies apart from the other candidates: compared on its own window, m/z " +
+                    Fixed(scores[i].windowLow, 4) + " to " + Fixed(scores[i].windowHigh, 4) +
+                    "; its score is not comparable with theirs\n";
         }
         // The best candidate peak by peak.
         if (!order.empty()) {
@@ -565,7 +583,13 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
             AppendJsonNumber(text, s.score);
             text += ",\"cosine\":";
             AppendJsonNumber(text, s.cosine);
-            text += ",\"monoisotopic_mz\":";
+            text += ",\"log_likelihood\":";
+            AppendJsonNumber(text, s.bAnchorFound ? s.logLikelihood : 0);
+            text += ",\"group\":" + std::to_string(s.group) + ",\"window\":[";
+            AppendJsonNumber(text, s.windowLow);
+            text += ',';
+            AppendJsonNumber(text, s.windowHigh);
+            text += "],\"monoisotopic_mz\":";
             AppendJsonNumber(text, c.pattern.monoisotopicMz);
             text += ",\"ppm_error\":";
             if (s.bMonoisotopicFound) {

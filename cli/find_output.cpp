@@ -110,10 +110,7 @@ class FindWriter {
                      ResolvingPowerText(m_options.compare.power, m_options.compare.bDefaultPower) +
                      "; matching within ";
             AppendShortest(m_out, m_options.compare.compare.ppm);
-            m_out += " ppm; Score = Pattern x exp(-1/2 (error / ";
-            // The Gaussian's width: twice the search tolerance (CombinedScore).
-            AppendShortest(m_out, 2 * TolerancePpm(m_options.finder, target));
-            m_out += " ppm)^2)\n";
+            m_out += " ppm; Score = the pattern's log-likelihood plus the formula's prior\n";
         }
         if (found.empty()) return;
         const bool scored = std::any_of(found.begin(), found.end(), [](const FinderCandidate& c) {
@@ -327,9 +324,14 @@ int RunFind(const FindOptions& given, std::istream& in, std::ostream& out, std::
                     writer.Cut(target, ion, message);
                     continue;
                 }
+                CompareSettings compare = options.compare.compare;
+                if (!IonisationFromInstrumentType(spectrum.instrumentTypeHint,
+                                                  compare.ionisation)) {
+                    compare.ionisation =
+                        ion.adduct.empty() ? Ionisation::Radical : Ionisation::Adduct;
+                }
                 if (options.bCompare &&
-                    !ScoreFinderCandidates(spectrum.peaks, ion, options.compare.power,
-                                           options.compare.compare,
+                    !ScoreFinderCandidates(spectrum.peaks, ion, options.compare.power, compare,
                                            TolerancePpm(options.finder, target), found, message)) {
                     compareFailed = true;
                     err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text

@@ -158,7 +158,7 @@ Formula finder: --find MZ lists the neutral formulas M whose ion (--ion, one blo
 ion; without --ion MZ is a neutral mass in Da) lies within the tolerance of MZ: --ppm X
 of MZ (default 5) or --mda X. Several m/z values as a comma list, or "--find -" for one a
 line from standard input, give one block each. Element ranges: --ranges (default
-'C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-4 Br0-3 F0-3 I0-1 Si0-1'); masses are the most
+'C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-10 Br0-6 F0-3 I0-1 Si0-1'); masses are the most
 abundant isotopes' (12C, 1H, 14N, 16O, 31P, 32S, 35Cl, 79Br, 19F, 127I, 28Si). The rules
 apply to M: rdbe (within --rdbe, default 0-40, and an integer), lewis, senior and ratios
 (element/carbon ratios); --rules LIST switches on only those, --no-rules none. Best first
@@ -168,16 +168,20 @@ error_ppm,rdbe"; json one object per m/z and ion. More than 1,000,000 formulas b
 rules cuts a search (nothing listed, a message, status 1). --find cannot be combined with
 FORMULA, --charge, --limit, -o, --plot or --print-table. With --compare FILE (and its
 options) every candidate is simulated as the ion and scored against the measured spectrum;
-best first by Score = Pattern x exp(-1/2 (error / tolerance)^2), --ppm the tolerance of
-both search and matching; csv adds pattern_score,score. Examples:
+best first by Score, the pattern's log-likelihood (its m/z error included) plus a prior
+over formulas (each P, S, halogen, Si and N atom costs; docs/formula-finder.md) mapped to
+0..1 as Pattern is; --ppm the tolerance of the search and of the anchor peak's match; csv
+adds pattern_score,score. Examples:
   quarvex-cli --find 195.0877 --ion '[M+H]+' --top 5
   quarvex-cli --find 195.0877 --ion '[M+H]+' --compare caffeine.csv --top 5
 
 Comparing with a measured spectrum: --compare FILE reads a peak list (text: m/z and
 intensity columns), a MassBank record or an mzML file (--spectrum or --rt choose its
 spectrum), simulates each FORMULA as each --ion at the resolving power (--resolution,
-default R = 30,000) and ranks them by a score from 0 to 1 that weighs m/z and intensity
-errors, missing and unexplained peaks (docs/scoring.md); formats table (the default), csv
+default R = 30,000) and ranks them by a score from 0 to 1, a log-likelihood of the m/z and
+intensity errors, missing and unexplained peaks under errors measured on real spectra of
+the instrument class (--instrument) and ionisation (the record's, else the ion's: [M]+ and
+[M]- as from EI) (docs/scoring.md); formats table (the default), csv
 and json (with every peak). Example: quarvex-cli --compare caffeine.csv --ion '[M+H]+'
 --resolution 60000 C8H10N4O2 C6H8N7O - < more-candidates.txt
 With --plot FILE (.svg, .png, .pdf; A4 landscape unless --page-size says otherwise) it also

@@ -39,7 +39,7 @@ inline constexpr int kMaxRangeElements = 30;
 
 // The ranges a formula search uses when none are given.
 inline constexpr const char* kDefaultRanges =
-    "C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-4 Br0-3 F0-3 I0-1 Si0-1";
+    "C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-10 Br0-6 F0-3 I0-1 Si0-1";
 
 // "C0-60 H0-120 N0-10": element symbols (as the element table spells them) each with
 // MIN-MAX, or a single count for exactly that many ("Na1"); separated by blanks or commas.

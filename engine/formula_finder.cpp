@@ -240,6 +240,7 @@ bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderI
                            const ResolvingPower& power, const CompareSettings& settings,
                            double tolerancePpm, std::vector<FinderCandidate>& found,
                            std::string& error) {
+    (void)tolerancePpm;
     if (found.empty()) return true;
     std::vector<CandidatePattern> patterns(found.size());
     HighResPattern pattern;
@@ -254,24 +255,45 @@ bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderI
         }
         if (p.peaks.empty()) p.peaks.push_back({found[i].mz, 100});
     }
+    CompareSettings used = settings;
+    used.power = power;
     ComparisonWindow window;
     std::vector<CandidateScore> scores;
-    if (ComparePatterns(measured, patterns, settings, window, scores, error) !=
-        CompareOutcome::Done) {
+    if (ComparePatterns(measured, patterns, used, window, scores, error) != CompareOutcome::Done) {
         return false;
     }
     for (std::size_t i = 0; i < found.size(); ++i) {
-        found[i].patternScore = scores[i].score;
-        found[i].score = CombinedScore(scores[i].score, found[i].errorPpm, tolerancePpm);
+        const CandidateScore& s = scores[i];
+        found[i].patternScore = s.score;
+        found[i].logLikelihood = s.logLikelihood + FormulaLogPrior(found[i].counts);
+        found[i].score =
+            s.bAnchorFound && s.idealPeaks > 0
+                ? std::min(1.0, std::exp((found[i].logLikelihood - s.idealLogLikelihood) /
+                                         (kScoreNatsPerPeak * s.idealPeaks)))
+                : 0;
     }
     RankCandidates(found);
     return true;
 }
 
-double CombinedScore(double patternScore, double errorPpm, double tolerancePpm) {
-    if (!(tolerancePpm > 0)) return patternScore;
-    const double x = errorPpm / (2 * tolerancePpm);
-    return patternScore * std::exp(-0.5 * x * x);
+double FormulaLogPrior(std::span<const ElementCount> counts) {
+    // Learned on the tune cases (tools/scoring/prior.py), nats per atom.
+    constexpr double kPerP = 5.11, kPerS = 3.61, kPerHalogen = 5.65, kPerSi = 9.06, kPerN = 1.37;
+    double n = 0, p = 0, s = 0, x = 0, si = 0;
+    for (const ElementCount& e : counts) {
+        const std::string_view symbol = ElementAt(e.element).symbol;
+        if (symbol == "N")
+            n += e.count;
+        else if (symbol == "P")
+            p += e.count;
+        else if (symbol == "S")
+            s += e.count;
+        else if (symbol == "Si")
+            si += e.count;
+        else if (symbol == "F" || symbol == "Cl" || symbol == "Br" || symbol == "I")
+            x += e.count;
+    }
+    return -(kPerP * p + kPerS * s + kPerHalogen * x + kPerSi * si + kPerN * n);
 }
 
 void RankCandidates(std::vector<FinderCandidate>& candidates) {
@@ -281,6 +303,8 @@ void RankCandidates(std::vector<FinderCandidate>& candidates) {
     std::sort(candidates.begin(), candidates.end(),
               [scored](const FinderCandidate& a, const FinderCandidate& b) {
                   if (scored && a.score != b.score) return a.score > b.score;
+                  if (scored && a.logLikelihood != b.logLikelihood)
+                      return a.logLikelihood > b.logLikelihood;
                   const double ea = std::fabs(a.errorPpm);
                   const double eb = std::fabs(b.errorPpm);
                   if (ea != eb) return ea < eb;

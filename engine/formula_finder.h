@@ -56,24 +56,24 @@ struct FinderCandidate {
     double mz = 0;                     // calculated m/z of the ion (Da of M without an ion)
     double errorPpm = 0;               // (target - mz) / mz x 10^6
     double rdbe = 0;                   // of M
-    // A score from a measured spectrum (higher is better); NaN when there is none. The
+    // A score from a measured spectrum (higher is better, 0..1); NaN when there is none. The
     // ranking uses it before the mass error when every candidate has one. With a measured
-    // spectrum it is CombinedScore(patternScore, errorPpm, tolerance).
+    // spectrum it is the pattern's log-likelihood (its mass error included) plus the formula's
+    // log prior, mapped as the pattern score is: exp((LL + prior - LL_ideal) / 4n), at most 1.
     double score = std::numeric_limits<double>::quiet_NaN();
     // The isotope-pattern score alone (0..1, docs/scoring.md); NaN without a spectrum.
     double patternScore = std::numeric_limits<double>::quiet_NaN();
+    // LL + prior in nats (ties of score are ranked by it); NaN without a spectrum.
+    double logLikelihood = std::numeric_limits<double>::quiet_NaN();
 };
 
-// The ranking value of a candidate with a measured spectrum: the isotope-pattern score (0..1)
-// times a Gaussian of the mass error whose width is twice the search tolerance (ppm):
-//   combined = score x exp(-1/2 (errorPpm / (2 x tolerancePpm))^2)
-// so a candidate at the edge of the window keeps 88 % of its score: the pattern decides, the
-// mass error tips close patterns (widths 0.5, 1, 2 and 4 x the tolerance put the right formula
-// first in 73/93, 86/98, 89/98 and 89/96 % of the simulated TOF/Orbitrap tuning cases of
-// quarvex-score-eval; docs/formula-finder.md). Example within 5 ppm: score 0.92 at +4.0 ppm
-// gives 0.92 x exp(-0.08) = 0.849; score 0.86 at +0.2 ppm gives 0.86 x 0.9998 = 0.860, first.
-// A tolerance of 0 (or below) leaves the score as it is.
-double CombinedScore(double patternScore, double errorPpm, double tolerancePpm);
+// How plausible a formula M is before any spectrum, in nats: a log-linear prior learned on
+// the tune cases of the real spectra against the other candidates of the finder's default
+// space (tools/scoring/prior.py; docs/formula-finder.md has how and what it gave):
+//   prior = -(5.11 nP + 3.61 nS + 5.65 (nF + nCl + nBr + nI) + 9.06 nSi + 1.37 nN)
+// Caffeine C8H10N4O2: -5.48; C10H11N8OP, which a flavonoid's cluster C15H14O6 must beat:
+// -(5.11 + 10.96) = -16.07. The finder ranks by the pattern's LL plus this.
+double FormulaLogPrior(std::span<const ElementCount> counts);
 
 // The ion of a search as counts: k x M + adduct, charge z. A default (`neutral`) one means M
 // itself, its mass in Da.
@@ -128,16 +128,18 @@ class FormulaFinder {
 
 // Scores `found` (one search's candidates, M as `ion`) against a measured centroid list:
 // each simulated at `power` (ComputeHighResPattern; one that cannot be is compared as its
-// monoisotopic peak alone), all compared at once (ComparePatterns), then patternScore, score
-// = CombinedScore(patternScore, errorPpm, tolerancePpm) set and the list ranked. False with
-// the comparison's message when it refuses its input (`found` then unscored).
+// monoisotopic peak alone), all compared at once (ComparePatterns with settings.power =
+// power), then patternScore, logLikelihood (the pattern's plus FormulaLogPrior) and score set
+// and the list ranked. `tolerancePpm` is the search's (unused by the score: the mass error
+// counts through the pattern's calibration term). False with the comparison's message when it
+// refuses its input (`found` then unscored).
 bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderIon& ion,
                            const ResolvingPower& power, const CompareSettings& settings,
                            double tolerancePpm, std::vector<FinderCandidate>& found,
                            std::string& error);
 
-// Best first: by score (higher first) when every candidate has one, otherwise by |error|
-// in ppm; ties by formula text.
+// Best first: by score (higher first), then by logLikelihood, when every candidate has them;
+// otherwise by |error| in ppm; ties by formula text.
 void RankCandidates(std::vector<FinderCandidate>& candidates);
 
 // An m/z as text: a positive finite number up to kMaxFinderMz, nothing else around it

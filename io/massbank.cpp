@@ -87,6 +87,8 @@ bool ReadMassBankRecord(std::string_view text, std::string_view source, Measured
         std::string_view value = TrimBlanks(line.substr(colon + 2));
         if (tag == "CH$FORMULA") {
             out.formulaHint = std::string(value.substr(0, 200));
+        } else if (tag == "AC$INSTRUMENT_TYPE") {
+            out.instrumentTypeHint = std::string(value.substr(0, 100));
         } else if (tag == "AC$MASS_SPECTROMETRY") {
             const std::string_view key = NextWord(value);
             const std::string_view word = NextWord(value);

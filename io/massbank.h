@@ -3,6 +3,7 @@
 // in the PK$PEAK block (indented lines "m/z intensity relative-intensity"), "//" at the end.
 //
 //   CH$FORMULA: C8H10N4O2                      -> formulaHint
+//   AC$INSTRUMENT_TYPE: LC-ESI-QTOF            -> instrumentTypeHint (the ionisation)
 //   AC$MASS_SPECTROMETRY: MS_TYPE MS2          -> a note: fragments, not an isotope cluster
 //   AC$MASS_SPECTROMETRY: ION_MODE POSITIVE    -> polarity +1
 //   MS$FOCUSED_ION: PRECURSOR_TYPE [M+H]+      -> precursorTypeHint

@@ -14,6 +14,7 @@ struct MeasuredSpectrum {
     bool bProfile = false;            // sampled curve (mzML profile spectra), not centroids
     std::string formulaHint;          // MassBank CH$FORMULA, "" when none
     std::string precursorTypeHint;    // MassBank MS$FOCUSED_ION: PRECURSOR_TYPE, "[M+H]+"
+    std::string instrumentTypeHint;   // MassBank AC$INSTRUMENT_TYPE, "GC-EI-TOF", "LC-ESI-QTOF"
     int polarity = 0;                 // +1 positive, -1 negative, 0 not stated
     std::string description;          // what was taken: "scan=17 (id \"...\")", "" for plain lists
     std::vector<std::string> notes;   // things the user should know ("MS_TYPE is MS2: ...")

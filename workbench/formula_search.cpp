@@ -157,6 +157,9 @@ FinderResult RunFinderQuery(const FinderQuery& query, std::span<const MeasuredPe
         // pattern it shows: a formula selected shows the same Pattern score in the plot.
         CompareSettings settings;
         settings.ppm = DefaultPpm(used.instrument);
+        settings.power = used;
+        settings.instrument = used.instrument;
+        settings.ionisation = query.ion.adduct.empty() ? Ionisation::Radical : Ionisation::Adduct;
         if (!ScoreFinderCandidates(measured, query.ion, used, settings, tolerancePpm,
                                    result.candidates, message)) {
             result.status = FinderStatus::Failed;

@@ -397,6 +397,8 @@ void WorkbenchCore::CompareMeasured() {
     pattern.monoisotopicMz = pattern.peaks.front().mz;
     CompareSettings settings;
     settings.ppm = DefaultPpm(m_power.instrument);
+    settings.power = m_power;
+    settings.instrument = m_power.instrument;
     ComparisonWindow window;
     std::vector<CandidateScore> scores;
     std::string error;

@@ -73,17 +73,19 @@ TEST_F(FindCompareCli, PatternPutsTheRightFormulaFirstWhereMassAloneDoesNot) {
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "m/z " + m_mono + " as [M+H]+, within 5 ppm: 5 formulas");
     EXPECT_EQ(lines[1], "Compared with " + m_path +
-                            ", R = 60,000, constant; matching within 5 ppm; Score = Pattern x "
-                            "exp(-1/2 (error / 10 ppm)^2)");
+                            ", R = 60,000, constant; matching within 5 ppm; Score = the pattern's "
+                            "log-likelihood plus the formula's prior");
     EXPECT_EQ(lines[2],
               "Formula        Ion                m/z  Error (ppm)   RDBE  Pattern   Score");
     EXPECT_EQ(lines[3].substr(0, 15), "C12H17Cl2N3O2  ");
-    EXPECT_EQ(lines[4].substr(0, 15), "C11H17ClN3O3P  ");
-    // The right one's pattern score is high, the one closer by mass far lower.
+    // The right one's pattern score is the highest (two noise peaks in its window cost it),
+    // the one closer by mass far lower.
     const double right = std::stod(lines[3].substr(lines[3].size() - 16, 8));
-    const double wrong = std::stod(lines[4].substr(lines[4].size() - 16, 8));
-    EXPECT_GT(right, 0.8);
-    EXPECT_LT(wrong, right - 0.2);
+    EXPECT_GT(right, 0.3);
+    for (std::size_t i = 4; i < lines.size(); ++i) {
+        const double wrong = std::stod(lines[i].substr(lines[i].size() - 16, 8));
+        EXPECT_LT(wrong, right - 0.2) << lines[i];
+    }
 
     // --top keeps the best by the combination, not by mass.
     const CliRun top = RunCli({"--find", m_mono, "--ion", "[M+H]+", "--ranges", kRanges,
@@ -116,14 +118,14 @@ TEST_F(FindCompareCli, CsvAndJsonCarryBothScores) {
 
 // More formulas than the scoring bound (20,000): the block is cut, said, and status 1.
 TEST_F(FindCompareCli, TooManyFormulasToScoreCutTheBlock) {
-    const CliRun run = RunCli({"--find", "823.4124", "--ion", "[M+H]+", "--ppm", "40", "--compare",
+    const CliRun run = RunCli({"--find", "823.4124", "--ion", "[M+H]+", "--ppm", "20", "--compare",
                                m_path, "--format", "json"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("quarvex-cli: m/z 823.412 [M+H]+: 25794 formulas to score, more "
+    EXPECT_EQ(run.err.rfind("quarvex-cli: m/z 823.412 [M+H]+: 26513 formulas to score, more "
                             "than 20000; nothing is listed: narrow --ranges or the tolerance\n"),
               0u)
         << run.err;
-    EXPECT_NE(run.out.find("\"error\":\"25794 formulas to score"), std::string::npos);
+    EXPECT_NE(run.out.find("\"error\":\"26513 formulas to score"), std::string::npos);
 }
 
 TEST_F(FindCompareCli, IonFromTheSpectrumWhenNoneIsGiven) {

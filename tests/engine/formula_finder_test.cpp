@@ -263,17 +263,33 @@ TEST(FormulaFinder, MeasuredPatternRanksCaffeineFirstAsEveryIon) {
             ScoreFinderCandidates(measured, IonNamed(c.ion), power, settings, 5, found, error))
             << error;
         EXPECT_EQ(found[0].formula, "C8H10N4O2");
-        EXPECT_GT(found[0].patternScore, 0.95);
-        EXPECT_LT(found[1].patternScore, found[0].patternScore - 0.1);
-        for (const FinderCandidate& f : found) {
-            EXPECT_EQ(f.score, CombinedScore(f.patternScore, f.errorPpm, 5));
-            EXPECT_LE(f.score, f.patternScore);
+        EXPECT_GT(found[0].patternScore, 0.75);
+        EXPECT_LT(found[1].score, found[0].score - 0.1);
+        for (size_t i = 1; i < found.size(); ++i) {
+            EXPECT_GE(found[i - 1].score, found[i].score);
+            if (found[i - 1].score == found[i].score) {
+                EXPECT_GE(found[i - 1].logLikelihood, found[i].logLikelihood);
+            }
         }
-        for (size_t i = 1; i < found.size(); ++i) EXPECT_GE(found[i - 1].score, found[i].score);
+        for (const FinderCandidate& f : found) {
+            EXPECT_GE(f.score, 0);
+            EXPECT_LE(f.score, 1);
+        }
     }
-    // The combination's width is twice the tolerance: the window's edge keeps exp(-1/8).
-    EXPECT_NEAR(CombinedScore(0.8, 5, 5), 0.8 * std::exp(-0.125), 1e-15);
-    EXPECT_EQ(CombinedScore(0.8, 5, 0), 0.8);
+}
+
+// The prior's worked example: each P, S, halogen, Si and N atom costs its weight in nats.
+TEST(FormulaFinder, PriorCostsHeteroatoms) {
+    const auto counts = [](std::initializer_list<std::pair<const char*, int>> atoms) {
+        std::vector<ElementCount> out;
+        for (const auto& [symbol, count] : atoms) out.push_back({FindElement(symbol), count});
+        return out;
+    };
+    EXPECT_EQ(FormulaLogPrior(counts({{"C", 15}, {"H", 14}, {"O", 6}})), 0.0);
+    EXPECT_NEAR(FormulaLogPrior(counts({{"C", 8}, {"H", 10}, {"N", 4}, {"O", 2}})), -5.48, 1e-12);
+    EXPECT_NEAR(FormulaLogPrior(counts({{"C", 10}, {"H", 11}, {"N", 8}, {"O", 1}, {"P", 1}})),
+                -16.07, 1e-12);
+    EXPECT_NEAR(FormulaLogPrior(counts({{"C", 12}, {"H", 4}, {"Cl", 6}})), -33.9, 1e-12);
 }
 
 TEST(FormulaFinder, CutsASearchBeyondItsBoundsWithAMessage) {

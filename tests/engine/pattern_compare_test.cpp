@@ -20,6 +20,14 @@ using test::Candidate;
 using test::NoiseModel;
 using test::SimulateMeasured;
 
+// Settings of `ppm` and `noise`, the rest as default.
+CompareSettings With(double ppm, double noise) {
+    CompareSettings settings;
+    settings.ppm = ppm;
+    settings.noise = noise;
+    return settings;
+}
+
 std::vector<MeasuredPeak> AsMeasured(const std::vector<ExpectedPeak>& peaks, double scale = 1e4) {
     std::vector<MeasuredPeak> out;
     for (const ExpectedPeak& p : peaks) out.push_back({p.mz, p.intensity * scale});
@@ -39,11 +47,15 @@ std::vector<CandidateScore> Compare(const std::vector<MeasuredPeak>& measured,
     return scores;
 }
 
-TEST(PatternCompare, ThePatternItselfScoresOne) {
+// The expected pattern measured as it is: high (the TOF model expects weak peaks a little
+// high and allows for missing ones near the cut, so exact ones cost about 0.2 nats a peak),
+// every peak matched, nothing unexplained.
+TEST(PatternCompare, ThePatternItselfScoresNearOne) {
     const CandidatePattern caffeine = Candidate("C8H11N4O2", 1, 60000);
-    const auto scores = Compare(AsMeasured(caffeine.peaks), {caffeine}, {3, 0.001});
+    const auto scores = Compare(AsMeasured(caffeine.peaks), {caffeine}, With(3, 0.001));
     ASSERT_EQ(scores.size(), 1u);
-    EXPECT_EQ(scores[0].score, 1.0);
+    EXPECT_GT(scores[0].score, 0.75);
+    EXPECT_LE(scores[0].score, 1.0);
     EXPECT_NEAR(scores[0].cosine, 1.0, 1e-12);
     EXPECT_TRUE(scores[0].unexplained.empty());
     EXPECT_EQ(scores[0].missing, 0);
@@ -84,7 +96,7 @@ TEST(PatternCompare, SeparatesCloseCandidatesWithOtherHeteroatoms) {
             model.intensityShare = 0.03;
             model.threshold = 0.1;
             const auto measured = SimulateMeasured(right.peaks, model);
-            const auto scores = Compare(measured, {right, wrong}, {5, -1});
+            const auto scores = Compare(measured, {right, wrong}, With(5, -1));
             EXPECT_GE(scores[0].score - scores[1].score, 0.2)
                 << "right " << scores[0].score << ", wrong " << scores[1].score;
             EXPECT_GT(scores[0].score, 0.8);
@@ -95,7 +107,7 @@ TEST(PatternCompare, SeparatesCloseCandidatesWithOtherHeteroatoms) {
 TEST(PatternCompare, MissingAndUnexplainedPeaksCost) {
     // C12H17Cl2N3O2 [M]+: M 100 %, M+2 about 65 %.
     const CandidatePattern c = Candidate("C12H17Cl2N3O2", 1, 60000);
-    const CompareSettings settings{3, 0.005};
+    const CompareSettings settings = With(3, 0.005);
     std::vector<MeasuredPeak> measured = AsMeasured(c.peaks);
     const double perfect = Compare(measured, {c}, settings)[0].score;
 
@@ -107,7 +119,7 @@ TEST(PatternCompare, MissingAndUnexplainedPeaksCost) {
     ASSERT_EQ(withoutM2.size() + 1, measured.size());
     const CandidateScore missing = Compare(withoutM2, {c}, settings)[0];
     EXPECT_EQ(missing.missing, 1);
-    EXPECT_LT(missing.score, perfect - 0.15);
+    EXPECT_LT(missing.score, perfect - 0.03);
 
     // A measured peak in the window that nothing explains, 20 % high.
     std::vector<MeasuredPeak> extra = measured;
@@ -139,46 +151,51 @@ TEST(PatternCompare, TooFewHalogensCostAsMuchAsTooMany) {
         return c;
     };
     const auto scores =
-        Compare(AsMeasured(cl2.peaks), {cl2, shifted(cl1), shifted(cl3)}, {3, 0.005});
-    EXPECT_EQ(scores[0].score, 1.0);
-    EXPECT_LT(scores[1].score, 0.7);
-    EXPECT_LT(scores[2].score, 0.7);
+        Compare(AsMeasured(cl2.peaks), {cl2, shifted(cl1), shifted(cl3)}, With(3, 0.005));
+    EXPECT_GT(scores[0].score, 0.75);
+    EXPECT_LT(scores[1].score, scores[0].score - 0.5);
+    EXPECT_LT(scores[2].score, scores[0].score - 0.5);
     EXPECT_GT(scores[1].unexplained.size(), 0u);  // too few: measured M+4 unexplained
     EXPECT_GT(scores[2].missing, 0);              // too many: expected M+6 missing
 }
 
-TEST(PatternCompare, MzErrorsCountSmoothlyAndWeakPeaksGetWiderTolerance) {
+// The cluster's m/z error costs smoothly within --ppm (the calibration term) and the anchor
+// finds nothing beyond it; a peak's spacing error scale grows for weak peaks.
+TEST(PatternCompare, MzErrorsCountSmoothlyAndWeakPeaksGetWiderScales) {
     const CandidatePattern c = Candidate("C20H25N3O", 1, 60000);
     double previous = 1.1;
-    for (const double shift : {0.0, 2.0, 4.0, 6.0, 8.0}) {  // ppm, tolerance 4 ppm
+    for (const double shift : {0.0, 1.0, 2.0, 3.0, 3.9}) {  // ppm, within --ppm 4
         std::vector<MeasuredPeak> measured = AsMeasured(c.peaks);
         for (MeasuredPeak& p : measured) p.mz *= 1 + shift * 1e-6;
-        const double score = Compare(measured, {c}, {4, 0.001})[0].score;
+        const double score = Compare(measured, {c}, With(4, 0.001))[0].score;
         SCOPED_TRACE(shift);
         EXPECT_LT(score, previous);
-        if (shift <= 6) {
-            EXPECT_GT(score, 0.1);  // 1.5 tolerances: costs, does not lose all
-        }
+        EXPECT_GT(score, 0.5);
         previous = score;
     }
-    const CandidateScore s = Compare(AsMeasured(c.peaks), {c}, {4, 0.001})[0];
+    std::vector<MeasuredPeak> far = AsMeasured(c.peaks);
+    for (MeasuredPeak& p : far) p.mz *= 1 + 4.5e-6;
+    EXPECT_FALSE(Compare(far, {c}, With(4, 0.001))[0].bAnchorFound);
+    const CandidateScore s = Compare(AsMeasured(c.peaks), {c}, With(4, 0.001))[0];
     ASSERT_GE(s.peaks.size(), 3u);
-    // The anchor (100 %) has the plain tolerance, 4 ppm; a 1 % peak twice as wide.
+    // The anchor's scale is the calibration's, s_cal x m/z; weaker peaks get wider scales.
+    const ErrorModel& model = ModelFor(Instrument::Tof, Ionisation::Adduct);
+    double strong = 0, weak = 0;
     for (const PeakComparison& p : s.peaks) {
-        const double plain = p.expectedMz * 4e-6;
         if (p.bAnchor) {
-            EXPECT_DOUBLE_EQ(p.toleranceDa, plain);
+            EXPECT_DOUBLE_EQ(p.toleranceDa, model.calibrationPpm * p.expectedMz * 1e-6);
         }
-        if (p.expectedIntensity <= 2.5) {
-            EXPECT_DOUBLE_EQ(p.toleranceDa, 2 * plain);
-        }
+        if (!p.bAnchor && p.expectedIntensity > 10) strong = p.toleranceDa;
+        if (p.expectedIntensity < 2 && p.expectedIntensity > 0.1) weak = p.toleranceDa;
     }
+    EXPECT_GT(weak, strong);
+    EXPECT_GT(strong, 0);
 }
 
 TEST(PatternCompare, AnchorsOnTheTallestExpectedPeak) {
     // Br2: M+2 is the tallest; the measured cluster scaled so that M+2 = 100 %.
     const CandidatePattern c = Candidate("C6H4Br2", 1, 30000);
-    const CandidateScore s = Compare(AsMeasured(c.peaks, 37.0), {c}, {5, 0.001})[0];
+    const CandidateScore s = Compare(AsMeasured(c.peaks, 37.0), {c}, With(5, 0.001))[0];
     int anchors = 0;
     for (const PeakComparison& p : s.peaks) {
         if (!p.bAnchor) continue;
@@ -187,25 +204,25 @@ TEST(PatternCompare, AnchorsOnTheTallestExpectedPeak) {
         EXPECT_DOUBLE_EQ(p.measuredIntensity, 100.0);
     }
     EXPECT_EQ(anchors, 1);
-    EXPECT_EQ(s.score, 1.0);
+    EXPECT_GT(s.score, 0.75);
 }
 
 TEST(PatternCompare, NoiseLevelGivenEstimatedOrFallback) {
     const CandidatePattern c = Candidate("C8H11N4O2", 1, 30000);
     ComparisonWindow window;
-    Compare(AsMeasured(c.peaks), {c}, {5, -1}, &window);
+    Compare(AsMeasured(c.peaks), {c}, With(5, -1), &window);
     EXPECT_EQ(window.noiseSource, NoiseSource::Fallback);
     EXPECT_EQ(window.noise, kFallbackNoise);
 
     std::vector<MeasuredPeak> measured = AsMeasured(c.peaks);
     std::erase_if(measured, [](const MeasuredPeak& p) { return p.intensity < 0.1e4; });
     for (int i = 0; i < 11; ++i) measured.push_back({300.0 + i, 1e4 * (i + 1)});  // 1..11 %
-    Compare(measured, {c}, {5, -1}, &window);
+    Compare(measured, {c}, With(5, -1), &window);
     EXPECT_EQ(window.noiseSource, NoiseSource::Estimated);
     EXPECT_EQ(window.peaksOutside, 11u);
     EXPECT_DOUBLE_EQ(window.noise, 2 * 6e4 / 1e6);  // twice the median (6 %)
 
-    Compare(measured, {c}, {5, 0.02}, &window);
+    Compare(measured, {c}, With(5, 0.02), &window);
     EXPECT_EQ(window.noiseSource, NoiseSource::Given);
     EXPECT_EQ(window.noise, 0.02);
 }
@@ -214,7 +231,7 @@ TEST(PatternCompare, WindowSpansEveryCandidate) {
     const CandidatePattern a = Candidate("C8H11N4O2", 1, 30000);
     const CandidatePattern b = Candidate("C8H10ClN4O", 1, 30000);
     ComparisonWindow window;
-    Compare(AsMeasured(a.peaks), {a, b}, {5, 0.001}, &window);
+    Compare(AsMeasured(a.peaks), {a, b}, With(5, 0.001), &window);
     double low = 1e9, high = 0;
     for (const auto* c : {&a, &b}) {
         for (const ExpectedPeak& p : c->peaks) {
@@ -254,23 +271,23 @@ TEST(PatternCompare, BadInputIsRefused) {
         CompareSettings settings;
         const char* error;
     } kCases[] = {
-        {"no_candidates", measured, {}, {5, -1}, "no candidate to compare"},
-        {"empty_candidate", measured, {empty}, {5, -1}, "a candidate has no expected peak"},
+        {"no_candidates", measured, {}, With(5, -1), "no candidate to compare"},
+        {"empty_candidate", measured, {empty}, With(5, -1), "a candidate has no expected peak"},
         {"nan_peak",
          measured,
          {nan},
-         {5, -1},
+         With(5, -1),
          "an expected peak is not a positive, finite m/z and intensity"},
-        {"zero_ppm", measured, {good}, {0, -1}, "the m/z tolerance must lie in (0, 1000] ppm"},
+        {"zero_ppm", measured, {good}, With(0, -1), "the m/z tolerance must lie in (0, 1000] ppm"},
         {"noise_100_percent",
          measured,
          {good},
-         {5, 1},
+         With(5, 1),
          "the noise level must be below 1 (100 % of the tallest peak)"},
         {"unsorted",
          unsorted,
          {good},
-         {5, -1},
+         With(5, -1),
          "the measured peaks must be finite, positive and sorted by m/z"},
     };
     for (const auto& c : kCases) {
@@ -288,9 +305,9 @@ TEST(PatternCompare, BadInputIsRefused) {
     std::vector<CandidateScore> scores;
     std::string error;
     const std::vector<MeasuredPeak> far = {{900, 1}};
-    EXPECT_EQ(
-        ComparePatterns(far, std::vector<CandidatePattern>{good}, {5, -1}, window, scores, error),
-        CompareOutcome::Done);
+    EXPECT_EQ(ComparePatterns(far, std::vector<CandidatePattern>{good}, With(5, -1), window, scores,
+                              error),
+              CompareOutcome::Done);
     EXPECT_EQ(scores[0].score, 0.0);
     EXPECT_FALSE(scores[0].bAnchorFound);
 }

@@ -163,7 +163,10 @@ TEST(FormulaSearchTest, ScoredByAMeasuredSpectrum) {
     ASSERT_TRUE(scored.bScored);
     ASSERT_EQ(scored.candidates.size(), byMass.candidates.size());
     EXPECT_EQ(scored.candidates.front().formula, "C8H10N4O2");
-    EXPECT_GT(scored.candidates.front().patternScore, 0.95);
+    // The Orbitrap model expects weak isotope peaks low (as the tune records have them), so
+    // exact theoretical ones score well below 1, the right formula still far ahead.
+    EXPECT_GT(scored.candidates.front().patternScore, 0.5);
+    EXPECT_GT(scored.candidates.front().logLikelihood, scored.candidates[1].logLikelihood + 3);
     EXPECT_TRUE(std::is_sorted(
         scored.candidates.begin(), scored.candidates.end(),
         [](const FinderCandidate& a, const FinderCandidate& b) { return a.score > b.score; }));
@@ -176,6 +179,7 @@ TEST(FormulaSearchTest, ScoredByAMeasuredSpectrum) {
     std::vector<FinderCandidate> engine = byMass.candidates;
     CompareSettings settings;
     settings.ppm = 3;
+    settings.instrument = Instrument::Orbitrap;
     ASSERT_TRUE(ScoreFinderCandidates(measured, query.ion, power, settings, 5, engine, error))
         << error;
     for (size_t i = 0; i < engine.size(); ++i) {
@@ -201,7 +205,7 @@ TEST(FormulaSearchTest, SearchesCutAtTheirBound) {
          "more than 1000000 formulas before the rules; the search was cut "
          "and nothing is listed: narrow the ranges or the tolerance"},
         // Fewer than that, but too many to score against a spectrum.
-        {"scoring", "823.4124", "40", true,
+        {"scoring", "823.4124", "20", true,
          "formulas to score, more than 20000; nothing is listed"},
     };
     const std::vector<MeasuredPeak> measured = MeasuredCaffeine();
