@@ -5,7 +5,12 @@
 # that a choice must hold on records of a contributor it has not seen.
 #
 #   /usr/bin/python3 tools/scoring/candidates.py --cli build/cli/quarvex-cli --out /tmp/cands.pkl
-#   /usr/bin/python3 tools/scoring/cv.py /tmp/cands.pkl
+#   /usr/bin/python3 tools/scoring/cv.py /tmp/cands.pkl [LIST]   # the engine's model; LIST,
+#       quarvex-score-eval --set tune --list output, checks that the ranks agree
+#   /usr/bin/python3 tools/scoring/cv.py /tmp/cands.pkl --variants
+#       the variants of docs/scoring.md ("Choices cross-validated by contributor"): each
+#       counted per contributor; the envelope factor's width and the weights of the terms
+#       chosen on four contributor groups and counted on the fifth
 #
 # Debian packages: python3-numpy, python3-scipy.
 import collections
@@ -102,8 +107,114 @@ def report(cases, ranks, title):
         "  ".join("%s %d/%d" % (k, v[1], v[0]) for k, v in sorted(byf.items()))))
 
 
+def fold_hits(cases, ranks):
+    hits = collections.Counter()
+    for c in cases:
+        if c["file"] in ranks:
+            hits[c["fold"]] += ranks[c["file"]] == 0
+    return hits
+
+
+def scaled(key, factor):
+    return {k: dict(v, **{key: v[key] * factor}) for k, v in sm.ENGINE.items()}
+
+
+def variants(cases):
+    cases = [c for c in cases if c.get("compare") and right_index(c, c["compare"]) >= 0]
+    runs = [("engine", {}), ("5-scale limit in intensity", dict(gate=5.0)),
+            ("no spacing term on TOF", dict(spacing_classes=("FT/ESI", "FT/EI"))),
+            ("spacing at half weight", dict(spacing_weight=0.5)),
+            ("no spacing term", dict(spacing_weight=0.0)),
+            ("Student's t, 1 d.f.", dict(dof=1.0)), ("Student's t, 4 d.f.", dict(dof=4.0))]
+    for sd in (0.03, 0.06, 0.1):
+        runs.append(("isotope offset sd %.2f FWHM" % sd, dict(off_sd=sd)))
+    for key, factors in (("s_cal", (0.5, 0.75, 1.5)), ("s1", (0.75, 1.5)), ("k_pos", (0.5, 2))):
+        for f in factors:
+            runs.append(("%s x %g" % (key, f), dict(classes=scaled(key, f))))
+    for name, extra in runs:
+        model = dict(classes=sm.ENGINE)
+        model.update(extra)
+        report(cases, compare_ranks(cases, model), name)
+    # the envelope factor: its width chosen on four contributor groups, counted on the fifth
+    folds = sorted({c["fold"] for c in cases})
+    table = {}
+    for sd in (0.0, 0.05, 0.075, 0.1, 0.15, 0.2):
+        for mode in ("max", "int") if sd > 0 else ("max",):
+            ranks = compare_ranks(cases, dict(classes=sm.ENGINE, env_sd=sd, env_mode=mode))
+            table[(sd, mode)] = fold_hits(cases, ranks)
+            report(cases, ranks, "envelope factor sd %g, %s" % (sd, mode))
+    total = 0
+    for f in folds:
+        best = max(table, key=lambda k: (sum(v for g, v in table[k].items() if g != f), -k[0]))
+        total += table[best][f]
+        print("   %s: sd %g %s chosen on the others, %d first" % (f, best[0], best[1],
+                                                                table[best][f]))
+    print("envelope factor by contributor: %d/%d" % (total, len(cases)))
+    term_weights(cases, folds)
+
+
+TERMS = ("cal", "sp", "it", "miss", "rest")
+
+
+def term_weights(cases, folds):
+    """Weights on the LL's terms (calibration, spacing, intensity, missing; the rest 1) fitted
+    as a conditional logit of the right formula among its candidates, by contributor."""
+    from scipy.optimize import minimize
+    from scipy.special import logsumexp
+    data = []
+    for c in cases:
+        d = {}
+        sm.case_ll(c, c["prep"], dict(classes=sm.ENGINE), detail=d)
+        n = len(c["compare"])
+        x = np.zeros((n, len(TERMS)))
+        ok = np.zeros(n, bool)
+        if "idx" in d:
+            ok[d["idx"]] = True
+            for k, t in enumerate(TERMS):
+                x[d["idx"], k] = np.nan_to_num(d["terms"][t])
+        data.append(dict(x=x, ok=ok, right=right_index(c, c["compare"]), fold=c["fold"],
+                         ppm=np.array([r[2] for r in c["compare"]])))
+
+    def scores(d, w):
+        return np.where(d["ok"], d["x"] @ w, -1e9)
+
+    def fit(train, free):
+        def nll(q):
+            w = np.ones(len(TERMS))
+            w[free] = q
+            total, grad = 0.0, np.zeros(len(TERMS))
+            for d in train:
+                s = scores(d, w)
+                lse = logsumexp(s)
+                p = np.exp(s - lse)
+                total -= s[d["right"]] - lse
+                grad -= d["x"][d["right"]] - p @ d["x"]
+            return total + 0.01 * np.sum((q - 1) ** 2), grad[free] + 0.02 * (q - 1)
+        w = np.ones(len(TERMS))
+        w[free] = minimize(nll, np.ones(len(free)), jac=True, method="L-BFGS-B").x
+        return w
+
+    def first(test, w):
+        hits = 0
+        for d in test:
+            s, r = scores(d, w), d["right"]
+            hits += not np.any((s > s[r]) | ((s == s[r]) & (np.abs(d["ppm"]) < abs(d["ppm"][r]))))
+        return hits
+
+    for free in ([0], [1], [2], [0, 1], [0, 1, 2], [0, 1, 2, 3]):
+        total = sum(first([d for d in data if d["fold"] == f],
+                          fit([d for d in data if d["fold"] != f], free)) for f in folds)
+        w = fit(data, free)
+        print("weights on %s: by contributor %d/%d, fitted on all %d (%s)" % (
+            ", ".join(TERMS[i] for i in free), total, len(data), first(data, w),
+            " ".join("%.2f" % v for v in w[:4])))
+
+
 def main():
     cases = load(sys.argv[1])
+    if len(sys.argv) > 2 and sys.argv[2] == "--variants":
+        variants(cases)
+        return
     model = dict(classes=sm.ENGINE)
     ranks = compare_ranks(cases, model)
     report(cases, ranks, "engine model")

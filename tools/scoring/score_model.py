@@ -37,8 +37,8 @@ DEFAULTS = dict(
     dof=2.0,          # Student's t degrees of freedom (intensity and spacing)
     mass_weight=1.0,  # weight of the anchor's calibration term
     spacing_weight=1.0,
-    gate=5.0,    # a measured peak more than this many intensity scales off is not taken
-    excess=4.0,  # nor one over this many times the expected
+    gate=math.inf,  # a measured peak more than this many intensity scales off is not taken
+    excess=4.0,     # nor one over this many times the expected
 )
 
 
