@@ -343,10 +343,16 @@ bool MzmlReader::InRtRange(const SpectrumInfo& s) {
 
 void MzmlReader::Text(const XML_Char* text, int length) {
     if (!m_bInBinary) return;
-    for (int i = 0; i < length; ++i) {
-        const char c = text[i];
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-        m_binary.push_back(c);
+    // Runs between blanks and line ends appended whole.
+    int i = 0;
+    while (i < length) {
+        int run = i;
+        while (run < length && text[run] != ' ' && text[run] != '\n' && text[run] != '\r' &&
+               text[run] != '\t') {
+            ++run;
+        }
+        m_binary.append(text + i, static_cast<std::size_t>(run - i));
+        i = run + 1;
     }
     if (m_binary.size() > m_nBinaryLimit) {
         Trouble("binary array longer than its " + std::to_string(m_nArrayLength) +
