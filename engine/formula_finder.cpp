@@ -2,12 +2,12 @@
 #include "engine/formula_finder.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "engine/centroids.h"
 #include "engine/expansion.h"
+#include "engine/numbers.h"
 #include "engine/tables.h"
 #include "engine/terms.h"
 
@@ -18,21 +18,6 @@ namespace {
 bool Fail(std::string& error, std::string message) {
     error = std::move(message);
     return false;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// The whole of `text` as a finite double.
-bool ReadNumber(std::string_view text, double& value) {
-    if (text.empty()) return false;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
-           std::isfinite(value);
 }
 
 }  // namespace
@@ -313,9 +298,9 @@ void RankCandidates(std::vector<FinderCandidate>& candidates) {
 }
 
 bool ParseTargetMz(std::string_view input, double& mz, std::string& error) {
-    const std::string_view text = Trimmed(input);
+    const std::string_view text = TrimBlanks(input);
     double value = 0;
-    if (!ReadNumber(text, value)) {
+    if (!ReadDecimal(text, value)) {
         return Fail(error, "'" + std::string(text) + "' is not a number");
     }
     if (!(value > 0)) return Fail(error, "'" + std::string(text) + "' is not positive");
@@ -328,9 +313,10 @@ bool ParseTargetMz(std::string_view input, double& mz, std::string& error) {
 }
 
 bool ParseTolerance(std::string_view input, bool inMda, double& tolerance, std::string& error) {
-    const std::string_view text = Trimmed(input);
+    const std::string_view text = TrimBlanks(input);
     double value = 0;
-    if (!ReadNumber(text, value)) return Fail(error, "'" + std::string(text) + "' is not a number");
+    if (!ReadDecimal(text, value))
+        return Fail(error, "'" + std::string(text) + "' is not a number");
     if (value < 0) return Fail(error, "'" + std::string(text) + "' is negative");
     const double bound = inMda ? kMaxFinderMda : kMaxFinderPpm;
     if (value > bound) {
