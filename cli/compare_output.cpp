@@ -459,7 +459,7 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
         err << kProgram << ": " << options.file << ": " << error << '\n';
         return 1;
     }
-    const std::vector<std::size_t> order = RankCandidates(scores);
+    const std::vector<std::size_t> order = BestFirstOrder(scores);
 
     std::string text;
     const std::string what =

@@ -30,8 +30,8 @@ void PadLeft(std::string& line, const std::string& text, size_t width) {
     line += text;
 }
 
-// With --compare, a block with more formulas than this (after the rules) is cut, not scored.
-constexpr std::size_t kMaxScoredCandidates = kMaxScoredFinderCandidates;
+// What a search or scoring cut at its bound asks of the command line.
+constexpr const char* kNarrowHint = ": narrow --ranges or the tolerance";
 
 // The search tolerance in ppm at a target: the combination's unit.
 double TolerancePpm(const FinderOptions& finder, double target) {
@@ -313,26 +313,26 @@ int RunFind(const FindOptions& given, std::istream& in, std::ostream& out, std::
         for (const FinderIon& ion : options.ions) {
             std::string message;
             if (finder.Find(target, ion, found, message) == FindOutcome::Done) {
-                if (options.bCompare && found.size() > kMaxScoredCandidates) {
-                    // Bounded work: about 0.1 ms a candidate, so at most a few seconds.
-                    cut = true;
-                    message = std::to_string(found.size()) + " formulas to score, more than " +
-                              std::to_string(kMaxScoredCandidates) +
-                              "; nothing is listed: narrow --ranges or the tolerance";
-                    err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
-                        << ": " << message << '\n';
-                    writer.Cut(target, ion, message);
-                    continue;
-                }
                 CompareSettings compare = options.compare.compare;
                 if (!IonisationFromInstrumentType(spectrum.instrumentTypeHint,
                                                   compare.ionisation)) {
                     compare.ionisation =
                         ion.adduct.empty() ? Ionisation::Radical : Ionisation::Adduct;
                 }
-                if (options.bCompare &&
-                    !ScoreFinderCandidates(spectrum.peaks, ion, options.compare.power, compare,
-                                           TolerancePpm(options.finder, target), found, message)) {
+                const FinderScoreOutcome scored =
+                    options.bCompare ? ScoreFinderCandidates(
+                                           spectrum.peaks, ion, options.compare.power, compare,
+                                           TolerancePpm(options.finder, target), found, message)
+                                     : FinderScoreOutcome::Done;
+                if (scored == FinderScoreOutcome::TooMany) {
+                    cut = true;
+                    message += kNarrowHint;
+                    err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
+                        << ": " << message << '\n';
+                    writer.Cut(target, ion, message);
+                    continue;
+                }
+                if (scored == FinderScoreOutcome::BadInput) {
                     compareFailed = true;
                     err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
                         << ": " << options.compareFile << ": " << message << '\n';
@@ -344,6 +344,7 @@ int RunFind(const FindOptions& given, std::istream& in, std::ostream& out, std::
                 writer.Block(target, ion, found);
             } else {
                 cut = true;
+                message += kNarrowHint;
                 err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
                     << ": " << message << '\n';
                 writer.Cut(target, ion, message);

@@ -183,13 +183,12 @@ FindOutcome FormulaFinder::Find(double targetMz, const FinderIon& ion,
         found.clear();
         message = tooMany ? "more than " + std::to_string(m_options.maxCandidates) +
                                 " formulas before the rules; the search was cut and nothing "
-                                "is listed: narrow --ranges or the tolerance"
+                                "is listed"
                           : "the search took more than " + std::to_string(m_options.maxSteps) +
-                                " steps and was cut; nothing is listed: narrow --ranges or the "
-                                "tolerance";
+                                " steps and was cut; nothing is listed";
         return FindOutcome::TooMany;
     }
-    RankCandidates(found);
+    SortBestFirst(found);
     if (m_options.maxResults > 0 && found.size() > m_options.maxResults) {
         found.resize(m_options.maxResults);
     }
@@ -221,12 +220,18 @@ std::vector<ElementCount> IonCounts(const std::vector<ElementCount>& molecule,
 
 }  // namespace
 
-bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderIon& ion,
-                           const ResolvingPower& power, const CompareSettings& settings,
-                           double tolerancePpm, std::vector<FinderCandidate>& found,
-                           std::string& error) {
+FinderScoreOutcome ScoreFinderCandidates(std::span<const MeasuredPeak> measured,
+                                         const FinderIon& ion, const ResolvingPower& power,
+                                         const CompareSettings& settings, double tolerancePpm,
+                                         std::vector<FinderCandidate>& found, std::string& error) {
     (void)tolerancePpm;
-    if (found.empty()) return true;
+    if (found.size() > kMaxScoredFinderCandidates) {
+        error = std::to_string(found.size()) + " formulas to score, more than " +
+                std::to_string(kMaxScoredFinderCandidates) + "; nothing is listed";
+        found.clear();
+        return FinderScoreOutcome::TooMany;
+    }
+    if (found.empty()) return FinderScoreOutcome::Done;
     std::vector<CandidatePattern> patterns(found.size());
     HighResPattern pattern;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -245,7 +250,7 @@ bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderI
     ComparisonWindow window;
     std::vector<CandidateScore> scores;
     if (ComparePatterns(measured, patterns, used, window, scores, error) != CompareOutcome::Done) {
-        return false;
+        return FinderScoreOutcome::BadInput;
     }
     for (std::size_t i = 0; i < found.size(); ++i) {
         const CandidateScore& s = scores[i];
@@ -257,8 +262,8 @@ bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderI
                                          (kScoreNatsPerPeak * s.idealPeaks)))
                 : 0;
     }
-    RankCandidates(found);
-    return true;
+    SortBestFirst(found);
+    return FinderScoreOutcome::Done;
 }
 
 double FormulaLogPrior(std::span<const ElementCount> counts) {
@@ -281,7 +286,7 @@ double FormulaLogPrior(std::span<const ElementCount> counts) {
     return -(kPerP * p + kPerS * s + kPerHalogen * x + kPerSi * si + kPerN * n);
 }
 
-void RankCandidates(std::vector<FinderCandidate>& candidates) {
+void SortBestFirst(std::vector<FinderCandidate>& candidates) {
     const bool scored = !candidates.empty() &&
                         std::all_of(candidates.begin(), candidates.end(),
                                     [](const FinderCandidate& c) { return !std::isnan(c.score); });
