@@ -75,7 +75,7 @@ void BM_Score1000CandidatesAt60000(benchmark::State& state) {
         std::vector<CandidateScore> scores;
         std::string error;
         ComparePatterns(w.measured, patterns, With(5, -1), window, scores, error);
-        benchmark::DoNotOptimize(RankCandidates(scores));
+        benchmark::DoNotOptimize(BestFirstOrder(scores));
     }
     state.counters["candidates"] = static_cast<double>(w.candidates.size());
 }

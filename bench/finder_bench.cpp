@@ -110,7 +110,8 @@ void BM_FinderQueryScored(benchmark::State& state) {
     CompareSettings settings;
     for (auto _ : state) {
         finder.Find(target, ion, found, message);
-        if (!ScoreFinderCandidates(measured, ion, power, settings, 5, found, error)) {
+        if (ScoreFinderCandidates(measured, ion, power, settings, 5, found, error) !=
+            FinderScoreOutcome::Done) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -146,7 +147,8 @@ void BM_FinderQueryScoredDefaultRanges(benchmark::State& state) {
     settings.instrument = Instrument::Orbitrap;
     for (auto _ : state) {
         finder.Find(target, ion, found, message);
-        if (!ScoreFinderCandidates(measured, ion, power, settings, 5, found, error)) {
+        if (ScoreFinderCandidates(measured, ion, power, settings, 5, found, error) !=
+            FinderScoreOutcome::Done) {
             state.SkipWithError(error.c_str());
             break;
         }

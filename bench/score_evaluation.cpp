@@ -188,7 +188,7 @@ Ranks Evaluate(const RealCase& c, const FormulaFinder& compareSpace,
                                                     error) == CompareOutcome::Done) {
             ++tally.compare.inside;
             tally.compare.candidates.push_back(found.size());
-            const std::vector<std::size_t> order = RankCandidates(scores);
+            const std::vector<std::size_t> order = BestFirstOrder(scores);
             ranks.compare =
                 static_cast<int>(std::find(order.begin(), order.end(), right) - order.begin());
             std::size_t byMass = 0, byCosine = 0;
@@ -217,8 +217,8 @@ Ranks Evaluate(const RealCase& c, const FormulaFinder& compareSpace,
         if (inside != found.end()) {
             ++tally.finder.inside;
             tally.finder.candidates.push_back(found.size());
-            if (found.size() <= kMaxScoredFinderCandidates &&
-                ScoreFinderCandidates(c.measured, c.ion, c.power, settings, kPpm, found, error)) {
+            if (ScoreFinderCandidates(c.measured, c.ion, c.power, settings, kPpm, found, error) ==
+                FinderScoreOutcome::Done) {
                 ++g_dumpCase;
                 for (std::size_t i = 0; i < found.size(); ++i) {
                     const bool right = Key(found[i].counts) == rightKey;

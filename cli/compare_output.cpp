@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "cli/compare_output.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <ostream>
+#include <vector>
 
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
+#include "cli/output.h"
 #include "cli/plot_output.h"
 #include "cli/render_loader.h"
-#include "cli/text_formats.h"
 #include "engine/centroids.h"
 #include "engine/formula.h"
 #include "engine/numbers.h"
@@ -27,8 +25,6 @@ namespace quarvex::cli {
 
 namespace {
 
-constexpr double kDefaultResolvingPower = 30000;
-
 struct Candidate {
     std::string formula;  // as given
     std::string ion;      // "[M+H]+"
@@ -37,49 +33,23 @@ struct Candidate {
     std::vector<double> profileIntensity;
 };
 
-bool ParseNumber(const std::string& text, double& value) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    const auto [end, ec] = std::from_chars(first, last, value);
-    return !text.empty() && ec == std::errc() && end == last && std::isfinite(value);
-}
-
-std::string Fixed(double value, int decimals) {
-    return FormatNumber(("%." + std::to_string(decimals) + "f").c_str(), value);
-}
-
-// "30,000"
-std::string Grouped(double value) {
-    std::string digits = Fixed(value, 0);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
-    }
-    return digits;
-}
+// What the ranking's formats write: the spectrum compared, the settings, and the candidates
+// with their scores, `order` best first.
+struct Ranking {
+    const std::string& file;
+    const io::MeasuredSpectrum& spectrum;
+    std::size_t points;  // read from the file, before centroiding
+    const ComparisonSetup& setup;
+    const ComparisonWindow& window;
+    const std::vector<Candidate>& candidates;
+    const std::vector<CandidateScore>& scores;
+    const std::vector<std::size_t>& order;
+};
 
 std::string Padded(std::string text, std::size_t width, bool right) {
     if (text.size() >= width) return text;
     return right ? std::string(width - text.size(), ' ') + text
                  : text + std::string(width - text.size(), ' ');
-}
-
-std::string ResolutionText(const ResolvingPower& power, bool byDefault) {
-    std::string text = "R = " + Grouped(power.r);
-    switch (power.instrument) {
-        case Instrument::Tof:
-            text += ", constant";
-            break;
-        case Instrument::Orbitrap:
-            text += " at m/z " + Grouped(power.referenceMz) + ", falling as 1/sqrt(m/z) (" +
-                    std::string(InstrumentDisplayName(power.instrument)) + ")";
-            break;
-        case Instrument::FtIcr:
-            text += " at m/z " + Grouped(power.referenceMz) + ", falling as 1/(m/z) (" +
-                    std::string(InstrumentDisplayName(power.instrument)) + ")";
-            break;
-    }
-    if (byDefault) text += " (the default; give the instrument's with --resolution)";
-    return text;
 }
 
 const char* NoiseSourceText(NoiseSource source) {
@@ -93,95 +63,6 @@ const char* NoiseSourceText(NoiseSource source) {
     }
     return "fallback";
 }
-
-}  // namespace
-
-std::string CheckCompareOptions(const CompareOptions& options, ComparisonSetup& settings) {
-    std::string error;
-    if (!options.spectrum.empty() && !options.rt.empty()) {
-        return "--spectrum and --rt cannot be combined";
-    }
-    if (!options.spectrum.empty() &&
-        !io::ParseSpectrumChoice(options.spectrum, settings.choice, error)) {
-        return "--spectrum: " + error;
-    }
-    if (!options.rt.empty() && !io::ParseRtRange(options.rt, settings.choice, error)) {
-        return "--rt: " + error;
-    }
-    if (!options.resolution.empty()) {
-        if (!ParseResolvingPower(options.resolution, options.instrument, settings.power, error)) {
-            return "--resolution: " + error;
-        }
-        settings.bDefaultPower = false;
-    } else {
-        ResolvingPower instrument;
-        if (!options.instrument.empty() &&
-            !ParseResolvingPower("30000", options.instrument, instrument, error)) {
-            return "--instrument: " + error;
-        }
-        settings.power = ResolvingPower{};
-        settings.power.r = kDefaultResolvingPower;
-        settings.power.instrument = Instrument::Tof;
-        settings.ppmInstrument = instrument.instrument;
-    }
-    if (!options.resolution.empty()) settings.ppmInstrument = settings.power.instrument;
-    settings.compare.ppm = DefaultPpm(settings.ppmInstrument);
-    // The error model: the instrument's class (--instrument even without --resolution).
-    settings.compare.power = settings.power;
-    settings.compare.instrument = settings.ppmInstrument;
-    if (!options.ppm.empty()) {
-        double ppm = 0;
-        if (!ParseNumber(options.ppm, ppm) || !(ppm > 0) || ppm > 1000) {
-            return "--ppm: \"" + options.ppm + "\" is not a tolerance in ppm above 0, at most 1000";
-        }
-        settings.compare.ppm = ppm;
-        settings.bDefaultPpm = false;
-    }
-    if (!options.noise.empty()) {
-        double noise = 0;
-        if (!ParseNumber(options.noise, noise) || noise < 0 || noise >= 100) {
-            return "--noise: \"" + options.noise +
-                   "\" is not a level in % of the tallest peak, from 0 to below 100";
-        }
-        settings.compare.noise = noise / 100;
-    }
-    return "";
-}
-
-bool ReadComparedSpectrum(const std::string& file, const ComparisonSetup& setup,
-                          io::MeasuredSpectrum& spectrum, std::ostream& err) {
-    io::MeasuredFormat format = io::MeasuredFormat::PeakList;
-    std::string error;
-    if (!io::ReadMeasuredFile(file, setup.choice, spectrum, format, error)) {
-        err << kProgram << ": " << error << '\n';
-        return false;
-    }
-    for (const std::string& note : spectrum.notes) err << file << ": note: " << note << '\n';
-    if (spectrum.bProfile) spectrum.peaks = io::CentroidProfile(spectrum.peaks);
-    return true;
-}
-
-Ion DefaultComparedIon(const io::MeasuredSpectrum& spectrum, const std::string& file,
-                       std::ostream& err) {
-    Ion ion;
-    std::string ionError;
-    std::string ionNote;
-    if (!spectrum.precursorTypeHint.empty() &&
-        ParseIon(spectrum.precursorTypeHint, ion, ionError)) {
-        ionNote = "the record's precursor type";
-    } else {
-        ParseIon(spectrum.polarity < 0 ? "[M-H]-" : "[M+H]+", ion, ionError);
-        ionNote = "no --ion given";
-    }
-    err << file << ": note: compared as " << IonText(ion) << " (" << ionNote << ")\n";
-    return ion;
-}
-
-std::string ResolvingPowerText(const ResolvingPower& power, bool byDefault) {
-    return ResolutionText(power, byDefault);
-}
-
-namespace {
 
 void AppendPeakJson(std::string& out, const PeakComparison& p) {
     out += "{\"expected_mz\":";
@@ -213,30 +94,231 @@ void AppendPeakJson(std::string& out, const PeakComparison& p) {
 }
 
 // The per-peak lines of the table for one candidate.
-void AppendPeakTable(std::string& out, const CandidateScore& s, double noise) {
+void AppendPeakTable(std::string& out, const CandidateScore& s) {
     out += "      Expected m/z     %   Measured m/z       %   Error ppm    mDa  Int. err\n";
     for (const PeakComparison& p : s.peaks) {
         const bool scored = p.weight > 0;
         if (!scored && !p.bFound) continue;  // below the noise, nothing there
         std::string line = "  " + std::string(p.bAnchor ? "*" : " ") + "  " +
-                           Padded(Fixed(p.expectedMz, 5), 12, true) + " " +
-                           Padded(Fixed(p.expectedIntensity, 2), 6, true);
+                           Padded(FixedText(p.expectedMz, 5), 12, true) + " " +
+                           Padded(FixedText(p.expectedIntensity, 2), 6, true);
         if (p.bFound) {
-            line += "   " + Padded(Fixed(p.measuredMz, 5), 12, true) + " " +
-                    Padded(Fixed(p.measuredIntensity, 2), 7, true) + "  " +
-                    Padded(Fixed(p.ppmError, 2), 10, true) + " " +
-                    Padded(Fixed(p.mDaError, 2), 6, true) + "  " +
-                    Padded(Fixed(p.intensityError, 2), 8, true);
+            line += "   " + Padded(FixedText(p.measuredMz, 5), 12, true) + " " +
+                    Padded(FixedText(p.measuredIntensity, 2), 7, true) + "  " +
+                    Padded(FixedText(p.ppmError, 2), 10, true) + " " +
+                    Padded(FixedText(p.mDaError, 2), 6, true) + "  " +
+                    Padded(FixedText(p.intensityError, 2), 8, true);
         } else {
             line += "   missing";
         }
         out += line + '\n';
     }
     for (const MeasuredPeak& u : s.unexplained) {
-        out += "      unexplained        " + Padded(Fixed(u.mz, 5), 15, true) + " " +
-               Padded(Fixed(u.intensity, 2), 7, true) + '\n';
+        out += "      unexplained        " + Padded(FixedText(u.mz, 5), 15, true) + " " +
+               Padded(FixedText(u.intensity, 2), 7, true) + '\n';
     }
-    (void)noise;
+}
+
+// table: the settings, the ranking, notes for candidates judged apart, the best candidate peak
+// by peak.
+void AppendRankingTable(std::string& text, const Ranking& r) {
+    const ComparisonSetup& setup = r.setup;
+    const ComparisonWindow& window = r.window;
+    const std::string what =
+        r.spectrum.description.empty() ? std::string() : ", " + r.spectrum.description;
+    std::string ppmText;
+    AppendShortest(ppmText, setup.compare.ppm);
+    text += "Measured: " + r.file + what + ", " + std::to_string(r.points) +
+            (r.spectrum.bProfile
+                 ? " profile points, " + std::to_string(r.spectrum.peaks.size()) + " centroids"
+                 : " peaks") +
+            '\n';
+    text += "Resolving power: " + ResolvingPowerText(setup.power, setup.bDefaultPower) + '\n';
+    text +=
+        "m/z tolerance: " + ppmText + " ppm" +
+        (setup.bDefaultPpm ? " (" + std::string(InstrumentDisplayName(setup.ppmInstrument)) +
+                                 " default; set it with --ppm)"
+                           : std::string()) +
+        "; noise level: " + FixedText(window.noise * 100, 2) +
+        " % of the cluster's tallest peak (" + NoiseSourceText(window.noiseSource) +
+        (window.noiseSource == NoiseSource::Estimated
+             ? " from " + std::to_string(window.peaksOutside) + " peaks outside the window"
+         : window.noiseSource == NoiseSource::Fallback ? ": fewer than 10 peaks outside the window"
+                                                       : "") +
+        ")\n";
+    text += "Window: m/z " + FixedText(window.low, 4) + " to " + FixedText(window.high, 4) + ", " +
+            std::to_string(window.peaksInside) + " measured peaks\n\n";
+    std::size_t formulaWidth = 7, ionWidth = 3;
+    for (const Candidate& c : r.candidates) {
+        formulaWidth = std::max(formulaWidth, c.formula.size());
+        ionWidth = std::max(ionWidth, c.ion.size());
+    }
+    text += "Rank  Score  Cosine  " + Padded("Formula", formulaWidth, false) + "  " +
+            Padded("Ion", ionWidth, false) +
+            "    Mono m/z  Error ppm  Matched  Missing  Unexplained\n";
+    for (std::size_t rank = 0; rank < r.order.size(); ++rank) {
+        const Candidate& c = r.candidates[r.order[rank]];
+        const CandidateScore& s = r.scores[r.order[rank]];
+        text += Padded(std::to_string(rank + 1), 4, true) + "  " + FixedText(s.score, 3) + "  " +
+                FixedText(s.cosine, 4) + "  " + Padded(c.formula, formulaWidth, false) + "  " +
+                Padded(c.ion, ionWidth, false) + "  " +
+                Padded(FixedText(c.pattern.monoisotopicMz, 5), 10, true) + "  " +
+                Padded(s.bMonoisotopicFound ? FixedText(s.monoisotopicPpm, 2) : "-", 9, true) +
+                "  " + Padded(std::to_string(s.matched), 7, true) + "  " +
+                Padded(std::to_string(s.missing), 7, true) + "  " +
+                Padded(std::to_string(s.unexplained.size()), 11, true) + '\n';
+    }
+    // Candidates judged on windows that overlap no other's: their scores stand alone.
+    for (const std::size_t i : r.order) {
+        if (!r.scores[i].bApart) continue;
+        text += "Note: " + r.candidates[i].formula + " " + r.candidates[i].ion +
+                " lies apart from the other candidates: compared on its own window, m/z " +
+                FixedText(r.scores[i].windowLow, 4) + " to " +
+                FixedText(r.scores[i].windowHigh, 4) +
+                "; its score is not comparable with theirs\n";
+    }
+    // The best candidate peak by peak.
+    if (!r.order.empty()) {
+        const Candidate& best = r.candidates[r.order.front()];
+        text += "\nPeaks of " + best.formula + " " + best.ion +
+                " (* the anchor: measured intensities in % of it):\n";
+        AppendPeakTable(text, r.scores[r.order.front()]);
+    }
+}
+
+// csv: one line per candidate, best first.
+void AppendRankingCsv(std::string& text, const Ranking& r) {
+    text += "rank,formula,ion,score,cosine,monoisotopic_mz,ppm_error,matched,missing,unexplained\n";
+    for (std::size_t rank = 0; rank < r.order.size(); ++rank) {
+        const Candidate& c = r.candidates[r.order[rank]];
+        const CandidateScore& s = r.scores[r.order[rank]];
+        text += std::to_string(rank + 1) + ',';
+        AppendCsvField(text, c.formula);
+        text += ',';
+        AppendCsvField(text, c.ion);
+        text += ',';
+        AppendShortest(text, s.score);
+        text += ',';
+        AppendShortest(text, s.cosine);
+        text += ',';
+        AppendShortest(text, c.pattern.monoisotopicMz);
+        text += ',';
+        if (s.bMonoisotopicFound) AppendShortest(text, s.monoisotopicPpm);
+        text += ',' + std::to_string(s.matched) + ',' + std::to_string(s.missing) + ',' +
+                std::to_string(s.unexplained.size()) + '\n';
+    }
+}
+
+// json: a line with the settings, then one line per candidate with every peak, best first.
+void AppendRankingJson(std::string& text, const Ranking& r) {
+    const ComparisonSetup& setup = r.setup;
+    text += "{\"file\":";
+    AppendJsonString(text, r.file);
+    text += ",\"spectrum\":";
+    AppendJsonString(text, r.spectrum.description);
+    text += ",\"resolving_power\":";
+    AppendJsonNumber(text, setup.power.r);
+    text += ",\"reference_mz\":";
+    AppendJsonNumber(text, setup.power.referenceMz);
+    text += ",\"instrument\":";
+    AppendJsonString(text, InstrumentId(setup.power.instrument));
+    text += setup.bDefaultPower ? ",\"default_resolution\":true" : ",\"default_resolution\":false";
+    text += ",\"ppm\":";
+    AppendJsonNumber(text, setup.compare.ppm);
+    text += ",\"noise_percent\":";
+    AppendJsonNumber(text, r.window.noise * 100);
+    text += ",\"noise_source\":";
+    AppendJsonString(text, NoiseSourceText(r.window.noiseSource));
+    text += ",\"window\":[";
+    AppendJsonNumber(text, r.window.low);
+    text += ',';
+    AppendJsonNumber(text, r.window.high);
+    text += "]}\n";
+    for (std::size_t rank = 0; rank < r.order.size(); ++rank) {
+        const Candidate& c = r.candidates[r.order[rank]];
+        const CandidateScore& s = r.scores[r.order[rank]];
+        text += "{\"rank\":" + std::to_string(rank + 1) + ",\"formula\":";
+        AppendJsonString(text, c.formula);
+        text += ",\"ion\":";
+        AppendJsonString(text, c.ion);
+        text += ",\"score\":";
+        AppendJsonNumber(text, s.score);
+        text += ",\"cosine\":";
+        AppendJsonNumber(text, s.cosine);
+        text += ",\"log_likelihood\":";
+        AppendJsonNumber(text, s.bAnchorFound ? s.logLikelihood : 0);
+        text += ",\"group\":" + std::to_string(s.group) + ",\"window\":[";
+        AppendJsonNumber(text, s.windowLow);
+        text += ',';
+        AppendJsonNumber(text, s.windowHigh);
+        text += "],\"monoisotopic_mz\":";
+        AppendJsonNumber(text, c.pattern.monoisotopicMz);
+        text += ",\"ppm_error\":";
+        if (s.bMonoisotopicFound) {
+            AppendJsonNumber(text, s.monoisotopicPpm);
+        } else {
+            text += "null";
+        }
+        text += ",\"peaks\":[";
+        for (std::size_t i = 0; i < s.peaks.size(); ++i) {
+            if (i > 0) text += ',';
+            AppendPeakJson(text, s.peaks[i]);
+        }
+        text += "],\"unexplained\":[";
+        for (std::size_t i = 0; i < s.unexplained.size(); ++i) {
+            if (i > 0) text += ',';
+            text += "{\"mz\":";
+            AppendJsonNumber(text, s.unexplained[i].mz);
+            text += ",\"intensity\":";
+            AppendJsonNumber(text, s.unexplained[i].intensity);
+            text += '}';
+        }
+        text += "]}\n";
+    }
+}
+
+// Each formula as each ion, simulated at the comparison's resolving power. A formula that
+// cannot be is named on `err` and leaves `allGood` false.
+std::vector<Candidate> SimulateCandidates(const CliOptions& options, const std::vector<Ion>& ions,
+                                          std::istream& in, std::ostream& err, bool& allGood) {
+    const ResolvingPower& power = options.comparison.power;
+    const bool keepProfile = !options.plotFile.empty() && !options.comparison.bDefaultPower;
+    StderrMessageBoxes messages(err);
+    std::vector<Candidate> candidates;
+    ForEachFormula(options.formulas, ions, in, [&](const std::string& formula, const Ion* ion) {
+        messages.Begin(Subject(formula, ion));
+        std::string typed, composition, why;
+        std::vector<ElementCount> counts;
+        HighResPattern pattern;
+        const bool ok =
+            TypeFormula(formula, typed, messages) &&
+            IonComposition(*ion, typed, composition, why) &&
+            (ParseElementCounts(composition, counts) == FormulaError::None ||
+             (why = kBadFormulaText, false)) &&
+            ComputeHighResPattern(counts, ion->charge, power, pattern, why) == HighResOutcome::Done;
+        if (!ok) {
+            if (!why.empty()) err << Subject(formula, ion) << ": " << why << '\n';
+            allGood = false;
+            return true;
+        }
+        Candidate c;
+        c.formula = formula;
+        c.ion = IonText(*ion);
+        double mono = 0;
+        for (const ElementCount& e : counts)
+            mono += e.count * ElementAt(e.element).mostAbundantMass;
+        c.pattern.monoisotopicMz = MassToCharge(mono, ion->charge);
+        for (const Centroid& centroid : pattern.centroids) {
+            c.pattern.peaks.push_back({centroid.mz, centroid.intensity});
+        }
+        if (keepProfile) {
+            c.profileMz = std::move(pattern.profileMz);
+            c.profileIntensity = std::move(pattern.profileIntensity);
+        }
+        candidates.push_back(std::move(c));
+        return true;
+    });
+    return candidates;
 }
 
 struct MirrorCandidate {
@@ -262,15 +344,15 @@ workbench::FigureData MirrorFigure(const MirrorCandidate& c, const CandidateScor
     data.profileName = "Simulated profile";
     data.centroidName = "Simulated centroids";
     workbench::AddMirror(data, s, measured, window);
-    data.title = c.formula + " " + c.ion + "   score " + Fixed(s.score, 3) + ", cosine " +
-                 Fixed(s.cosine, 4) + "   (rank " + std::to_string(rank) + " of " +
+    data.title = c.formula + " " + c.ion + "   score " + FixedText(s.score, 3) + ", cosine " +
+                 FixedText(s.cosine, 4) + "   (rank " + std::to_string(rank) + " of " +
                  std::to_string(count) + ")";
     return data;
 }
 
 // --compare --plot: one page (PDF) or file (SVG, PNG; numbered by rank when there are
 // several) per candidate in `mirrors`, best first. False when anything could not be written.
-bool WriteMirrorPlots(const CompareOptions& options, std::span<const MeasuredPeak> measured,
+bool WriteMirrorPlots(const CliOptions& options, std::span<const MeasuredPeak> measured,
                       const ComparisonWindow& window, const std::vector<MirrorCandidate>& mirrors,
                       const std::vector<CandidateScore>& scores,
                       const std::vector<std::size_t>& order, ReportFile& pdf, std::ostream& err) {
@@ -282,7 +364,7 @@ bool WriteMirrorPlots(const CompareOptions& options, std::span<const MeasuredPea
         return false;
     }
     const std::unique_ptr<render::FigureRenderer> renderer =
-        module->CreateFigureRenderer(options.plotSetup);
+        module->CreateFigureRenderer(options.page);
     const bool numbered = mirrors.size() > 1;
     std::string bytes;
     for (std::size_t rank = 0; rank < mirrors.size(); ++rank) {
@@ -294,27 +376,28 @@ bool WriteMirrorPlots(const CompareOptions& options, std::span<const MeasuredPea
         page.layers.bProfile = !page.data.profileMz.empty();
         bytes.clear();
         if (!renderer->AddPage(page, bytes, error)) {
-            err << options.plot << ": " << error << '\n';
+            err << options.plotFile << ": " << error << '\n';
             pdf.Abandon();
             return false;
         }
-        if (options.plotSetup.format == render::PlotFormat::Pdf) continue;
-        const std::string path =
-            numbered ? NumberedPath(options.plot, static_cast<int>(rank + 1)) : options.plot;
+        if (options.page.format == render::PlotFormat::Pdf) continue;
+        const std::string path = numbered
+                                     ? NumberedPath(options.plotFile, static_cast<int>(rank + 1))
+                                     : options.plotFile;
         if (!SaveReportFile(path, bytes)) {
             err << path << ": " << kFileErrorText << '\n';
             return false;
         }
     }
-    if (options.plotSetup.format != render::PlotFormat::Pdf) return true;
+    if (options.page.format != render::PlotFormat::Pdf) return true;
     bytes.clear();
     if (!renderer->Finish(bytes, error)) {
-        err << options.plot << ": " << error << '\n';
+        err << options.plotFile << ": " << error << '\n';
         pdf.Abandon();
         return false;
     }
     if (!pdf.Write(bytes) || !pdf.Commit()) {
-        err << options.plot << ": " << kFileErrorText << '\n';
+        err << options.plotFile << ": " << kFileErrorText << '\n';
         return false;
     }
     return true;
@@ -322,300 +405,129 @@ bool WriteMirrorPlots(const CompareOptions& options, std::span<const MeasuredPea
 
 }  // namespace
 
-void AddCompareOptions(CLI::App& app, CompareOptions& options) {
-    app.add_option("--compare", options.file,
-                   "Rank the FORMULAs against the measured spectrum in FILE (peak list, "
-                   "MassBank record or mzML; see docs/formats.md)")
-        ->type_name("FILE");
-    app.add_option("--spectrum", options.spectrum, "With --compare on mzML: the spectrum to take")
-        ->type_name("index=N|scan=N|id=ID");
-    app.add_option("--rt", options.rt,
-                   "With --compare on mzML: sum the MS1 spectra of one polarity from FROM to TO "
-                   "minutes")
-        ->type_name("FROM-TO");
-    app.add_option("--noise", options.noise,
-                   "With --compare: the list's cut and noise level in % of the cluster's tallest "
-                   "peak (default: the list's lowest peak; noise estimated)")
-        ->type_name("X");
-    app.add_flag("--plot-all", options.bPlotAll,
-                 "With --compare and --plot: a mirror plot of every candidate, by rank (default: "
-                 "the best only)");
+bool ReadComparedSpectrum(const std::string& file, const ComparisonSetup& setup,
+                          io::MeasuredSpectrum& spectrum, std::ostream& err, std::size_t* points) {
+    io::MeasuredFormat format = io::MeasuredFormat::PeakList;
+    std::string error;
+    if (!io::ReadMeasuredFile(file, setup.choice, spectrum, format, error)) {
+        err << kProgram << ": " << error << '\n';
+        return false;
+    }
+    for (const std::string& note : spectrum.notes) err << file << ": note: " << note << '\n';
+    if (points != nullptr) *points = spectrum.peaks.size();
+    if (spectrum.bProfile) spectrum.peaks = io::CentroidProfile(spectrum.peaks);
+    return true;
 }
 
-int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& out,
-               std::ostream& err) {
-    ComparisonSetup settings;
-    const std::string problem = CheckCompareOptions(options, settings);
-    if (!problem.empty()) {
-        err << kProgram << ": " << problem << '\n';
-        return 2;
+Ion DefaultComparedIon(const io::MeasuredSpectrum& spectrum, const std::string& file,
+                       std::ostream& err) {
+    Ion ion;
+    std::string ionError;
+    std::string ionNote;
+    if (!spectrum.precursorTypeHint.empty() &&
+        ParseIon(spectrum.precursorTypeHint, ion, ionError)) {
+        ionNote = "the record's precursor type";
+    } else {
+        ParseIon(spectrum.polarity < 0 ? "[M-H]-" : "[M+H]+", ion, ionError);
+        ionNote = "no --ion given";
     }
-    // The target first, so that a bad -o costs no work.
-    ReportFile file;
-    const auto fileError = [&] {
-        err << options.output << ": " << kFileErrorText;
-        if (file.Error() != 0) err << " (" << std::strerror(file.Error()) << ')';
-        err << '\n';
-        return 1;
-    };
-    if (!options.output.empty() && !file.Open(options.output)) return fileError();
+    err << file << ": note: compared as " << IonText(ion) << " (" << ionNote << ")\n";
+    return ion;
+}
+
+std::string ResolvingPowerText(const ResolvingPower& power, bool byDefault) {
+    std::string text = "R = " + GroupedText(power.r);
+    switch (power.instrument) {
+        case Instrument::Tof:
+            text += ", constant";
+            break;
+        case Instrument::Orbitrap:
+            text += " at m/z " + GroupedText(power.referenceMz) + ", falling as 1/sqrt(m/z) (" +
+                    std::string(InstrumentDisplayName(power.instrument)) + ")";
+            break;
+        case Instrument::FtIcr:
+            text += " at m/z " + GroupedText(power.referenceMz) + ", falling as 1/(m/z) (" +
+                    std::string(InstrumentDisplayName(power.instrument)) + ")";
+            break;
+    }
+    if (byDefault) text += " (the default; give the instrument's with --resolution)";
+    return text;
+}
+
+Outcome RunCompare(const CliOptions& options, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
+    const ComparisonSetup& setup = options.comparison;
+    // The targets first, so that a bad -o costs no work.
+    OutputSink sink(out, options.output);
+    if (!sink.Open(err)) return Outcome::OutputFailed;
     // The plot's target too: a PDF is written through a temporary file beside it; for SVG and
     // PNG the directory is checked the same way.
     ReportFile plotPdf;
-    if (!options.plot.empty()) {
+    if (!options.plotFile.empty()) {
         ReportFile probe;
-        ReportFile& target = options.plotSetup.format == render::PlotFormat::Pdf ? plotPdf : probe;
-        if (!target.Open(options.plot)) {
-            err << options.plot << ": " << kFileErrorText;
-            if (target.Error() != 0) err << " (" << std::strerror(target.Error()) << ')';
-            err << '\n';
-            return 1;
+        ReportFile& target = options.page.format == render::PlotFormat::Pdf ? plotPdf : probe;
+        if (!target.Open(options.plotFile)) {
+            err << options.plotFile << ": " << FileErrorText(target.Error()) << '\n';
+            return Outcome::OutputFailed;
         }
     }
 
     io::MeasuredSpectrum spectrum;
-    io::MeasuredFormat format = io::MeasuredFormat::PeakList;
-    std::string error;
-    if (!io::ReadMeasuredFile(options.file, settings.choice, spectrum, format, error)) {
-        err << kProgram << ": " << error << '\n';
-        return 1;
+    std::size_t points = 0;
+    if (!ReadComparedSpectrum(options.compareFile, setup, spectrum, err, &points)) {
+        return Outcome::OutputFailed;
     }
-    for (const std::string& note : spectrum.notes)
-        err << options.file << ": note: " << note << '\n';
-    const std::size_t points = spectrum.peaks.size();
-    if (spectrum.bProfile) spectrum.peaks = io::CentroidProfile(spectrum.peaks);
-
     // The ions: --ion, else the record's precursor type, else by polarity.
     std::vector<Ion> ions = options.ions;
-    std::string ionNote;
-    if (ions.empty()) {
-        Ion ion;
-        std::string ionError;
-        if (!spectrum.precursorTypeHint.empty() &&
-            ParseIon(spectrum.precursorTypeHint, ion, ionError)) {
-            ionNote = "the record's precursor type";
-        } else {
-            ParseIon(spectrum.polarity < 0 ? "[M-H]-" : "[M+H]+", ion, ionError);
-            ionNote = "no --ion given";
-        }
-        ions.push_back(ion);
-        err << options.file << ": note: compared as " << IonText(ion) << " (" << ionNote << ")\n";
-    }
+    if (ions.empty()) ions.push_back(DefaultComparedIon(spectrum, options.compareFile, err));
 
-    StderrMessageBoxes messages(err);
     bool allGood = true;
-    std::vector<Candidate> candidates;
-    ForEachFormula(options.formulas, ions, in, [&](const std::string& formula, const Ion* ion) {
-        messages.Begin(Subject(formula, ion));
-        std::string typed, composition, why;
-        std::vector<ElementCount> counts;
-        HighResPattern pattern;
-        const bool ok = TypeFormula(formula, typed, messages) &&
-                        IonComposition(*ion, typed, composition, why) &&
-                        (ParseElementCounts(composition, counts) == FormulaError::None ||
-                         (why = kBadFormulaText, false)) &&
-                        ComputeHighResPattern(counts, ion->charge, settings.power, pattern, why) ==
-                            HighResOutcome::Done;
-        if (!ok) {
-            if (!why.empty()) err << Subject(formula, ion) << ": " << why << '\n';
-            allGood = false;
-            return true;
-        }
-        Candidate c;
-        c.formula = formula;
-        c.ion = IonText(*ion);
-        double mono = 0;
-        for (const ElementCount& e : counts)
-            mono += e.count * ElementAt(e.element).mostAbundantMass;
-        c.pattern.monoisotopicMz = MassToCharge(mono, ion->charge);
-        for (const Centroid& centroid : pattern.centroids) {
-            c.pattern.peaks.push_back({centroid.mz, centroid.intensity});
-        }
-        if (!options.plot.empty() && !settings.bDefaultPower) {
-            c.profileMz = std::move(pattern.profileMz);
-            c.profileIntensity = std::move(pattern.profileIntensity);
-        }
-        candidates.push_back(std::move(c));
-        return true;
-    });
+    const std::vector<Candidate> candidates = SimulateCandidates(options, ions, in, err, allGood);
     if (candidates.empty()) {
         err << kProgram << ": no candidate formula could be calculated\n";
-        return 1;
+        return Outcome::CalculationFailed;
     }
 
     std::vector<CandidatePattern> patterns;
     for (const Candidate& c : candidates) patterns.push_back(c.pattern);
     // The ionisation: the record's instrument type, else a charged formula (an ESI cation),
     // else the first ion ([M]+ and [M]- radical ions, the others adducts).
+    CompareSettings compare = setup.compare;
     const bool charged = std::any_of(candidates.begin(), candidates.end(),
                                      [](const Candidate& c) { return c.formula.starts_with('['); });
-    if (!IonisationFromInstrumentType(spectrum.instrumentTypeHint, settings.compare.ionisation)) {
-        settings.compare.ionisation = charged ? Ionisation::Adduct : IonisationOf(ions.front());
+    if (!IonisationFromInstrumentType(spectrum.instrumentTypeHint, compare.ionisation)) {
+        compare.ionisation = charged ? Ionisation::Adduct : IonisationOf(ions.front());
     }
     ComparisonWindow window;
     std::vector<CandidateScore> scores;
-    if (ComparePatterns(spectrum.peaks, patterns, settings.compare, window, scores, error) !=
+    std::string error;
+    if (ComparePatterns(spectrum.peaks, patterns, compare, window, scores, error) !=
         CompareOutcome::Done) {
-        err << kProgram << ": " << options.file << ": " << error << '\n';
-        return 1;
+        err << kProgram << ": " << options.compareFile << ": " << error << '\n';
+        return Outcome::CalculationFailed;
     }
-    const std::vector<std::size_t> order = RankCandidates(scores);
+    const std::vector<std::size_t> order = BestFirstOrder(scores);
 
-    std::string text;
-    const std::string what =
-        spectrum.description.empty() ? std::string() : ", " + spectrum.description;
-    std::string ppmText;
-    AppendShortest(ppmText, settings.compare.ppm);
-    if (options.format == "table") {
-        text += "Measured: " + options.file + what + ", " + std::to_string(points) +
-                (spectrum.bProfile
-                     ? " profile points, " + std::to_string(spectrum.peaks.size()) + " centroids"
-                     : " peaks") +
-                '\n';
-        text += "Resolving power: " + ResolutionText(settings.power, settings.bDefaultPower) + '\n';
-        text += "m/z tolerance: " + ppmText + " ppm" +
-                (settings.bDefaultPpm
-                     ? " (" + std::string(InstrumentDisplayName(settings.ppmInstrument)) +
-                           " default; set it with --ppm)"
-                     : std::string()) +
-                "; noise level: " + Fixed(window.noise * 100, 2) +
-                " % of the cluster's tallest peak (" + NoiseSourceText(window.noiseSource) +
-                (window.noiseSource == NoiseSource::Estimated
-                     ? " from " + std::to_string(window.peaksOutside) + " peaks outside the window"
-                 : window.noiseSource == NoiseSource::Fallback
-                     ? ": fewer than 10 peaks outside the window"
-                     : "") +
-                ")\n";
-        text += "Window: m/z " + Fixed(window.low, 4) + " to " + Fixed(window.high, 4) + ", " +
-                std::to_string(window.peaksInside) + " measured peaks\n\n";
-        std::size_t formulaWidth = 7, ionWidth = 3;
-        for (const Candidate& c : candidates) {
-            formulaWidth = std::max(formulaWidth, c.formula.size());
-            ionWidth = std::max(ionWidth, c.ion.size());
-        }
-        text += "Rank  Score  Cosine  " + Padded("Formula", formulaWidth, false) + "  " +
-                Padded("Ion", ionWidth, false) +
-                "    Mono m/z  Error ppm  Matched  Missing  Unexplained\n";
-        for (std::size_t rank = 0; rank < order.size(); ++rank) {
-            const Candidate& c = candidates[order[rank]];
-            const CandidateScore& s = scores[order[rank]];
-            text += Padded(std::to_string(rank + 1), 4, true) + "  " + Fixed(s.score, 3) + "  " +
-                    Fixed(s.cosine, 4) + "  " + Padded(c.formula, formulaWidth, false) + "  " +
-                    Padded(c.ion, ionWidth, false) + "  " +
-                    Padded(Fixed(c.pattern.monoisotopicMz, 5), 10, true) + "  " +
-                    Padded(s.bMonoisotopicFound ? Fixed(s.monoisotopicPpm, 2) : "-", 9, true) +
-                    "  " + Padded(std::to_string(s.matched), 7, true) + "  " +
-                    Padded(std::to_string(s.missing), 7, true) + "  " +
-                    Padded(std::to_string(s.unexplained.size()), 11, true) + '\n';
-        }
-        // Candidates judged on windows that overlap no other's: their scores stand alone.
-        for (const std::size_t i : order) {
-            if (!scores[i].bApart) continue;
-            text += "Note: " + candidates[i].formula + " " + candidates[i].ion +
-                    " lies apart from the other candidates: compared on its own window, m/z " +
-                    Fixed(scores[i].windowLow, 4) + " to " + Fixed(scores[i].windowHigh, 4) +
-                    "; its score is not comparable with theirs\n";
-        }
-        // The best candidate peak by peak.
-        if (!order.empty()) {
-            const Candidate& best = candidates[order.front()];
-            text += "\nPeaks of " + best.formula + " " + best.ion +
-                    " (* the anchor: measured intensities in % of it):\n";
-            AppendPeakTable(text, scores[order.front()], window.noise);
-        }
-    } else if (options.format == "csv") {
-        // csv has no room for the settings: the default resolving power is said on stderr.
-        if (settings.bDefaultPower) {
-            err << kProgram << ": note: " << ResolutionText(settings.power, true) << '\n';
-        }
-        text +=
-            "rank,formula,ion,score,cosine,monoisotopic_mz,ppm_error,matched,missing,unexplained\n";
-        for (std::size_t rank = 0; rank < order.size(); ++rank) {
-            const Candidate& c = candidates[order[rank]];
-            const CandidateScore& s = scores[order[rank]];
-            text += std::to_string(rank + 1) + ',';
-            AppendCsvField(text, c.formula);
-            text += ',';
-            AppendCsvField(text, c.ion);
-            text += ',';
-            AppendShortest(text, s.score);
-            text += ',';
-            AppendShortest(text, s.cosine);
-            text += ',';
-            AppendShortest(text, c.pattern.monoisotopicMz);
-            text += ',';
-            if (s.bMonoisotopicFound) AppendShortest(text, s.monoisotopicPpm);
-            text += ',' + std::to_string(s.matched) + ',' + std::to_string(s.missing) + ',' +
-                    std::to_string(s.unexplained.size()) + '\n';
-        }
-    } else {
-        text += "{\"file\":";
-        AppendJsonString(text, options.file);
-        text += ",\"spectrum\":";
-        AppendJsonString(text, spectrum.description);
-        text += ",\"resolving_power\":";
-        AppendJsonNumber(text, settings.power.r);
-        text += ",\"reference_mz\":";
-        AppendJsonNumber(text, settings.power.referenceMz);
-        text += ",\"instrument\":";
-        AppendJsonString(text, InstrumentId(settings.power.instrument));
-        text += settings.bDefaultPower ? ",\"default_resolution\":true"
-                                       : ",\"default_resolution\":false";
-        text += ",\"ppm\":";
-        AppendJsonNumber(text, settings.compare.ppm);
-        text += ",\"noise_percent\":";
-        AppendJsonNumber(text, window.noise * 100);
-        text += ",\"noise_source\":";
-        AppendJsonString(text, NoiseSourceText(window.noiseSource));
-        text += ",\"window\":[";
-        AppendJsonNumber(text, window.low);
-        text += ',';
-        AppendJsonNumber(text, window.high);
-        text += "]}\n";
-        for (std::size_t rank = 0; rank < order.size(); ++rank) {
-            const Candidate& c = candidates[order[rank]];
-            const CandidateScore& s = scores[order[rank]];
-            text += "{\"rank\":" + std::to_string(rank + 1) + ",\"formula\":";
-            AppendJsonString(text, c.formula);
-            text += ",\"ion\":";
-            AppendJsonString(text, c.ion);
-            text += ",\"score\":";
-            AppendJsonNumber(text, s.score);
-            text += ",\"cosine\":";
-            AppendJsonNumber(text, s.cosine);
-            text += ",\"log_likelihood\":";
-            AppendJsonNumber(text, s.bAnchorFound ? s.logLikelihood : 0);
-            text += ",\"group\":" + std::to_string(s.group) + ",\"window\":[";
-            AppendJsonNumber(text, s.windowLow);
-            text += ',';
-            AppendJsonNumber(text, s.windowHigh);
-            text += "],\"monoisotopic_mz\":";
-            AppendJsonNumber(text, c.pattern.monoisotopicMz);
-            text += ",\"ppm_error\":";
-            if (s.bMonoisotopicFound) {
-                AppendJsonNumber(text, s.monoisotopicPpm);
-            } else {
-                text += "null";
+    const Ranking ranking{options.compareFile, spectrum, points, setup, window,
+                          candidates,          scores,   order};
+    switch (options.format) {
+        case OutputFormat::Csv:
+            // csv has no room for the settings: the default resolving power is said on stderr.
+            if (setup.bDefaultPower) {
+                err << kProgram << ": note: " << ResolvingPowerText(setup.power, true) << '\n';
             }
-            text += ",\"peaks\":[";
-            for (std::size_t i = 0; i < s.peaks.size(); ++i) {
-                if (i > 0) text += ',';
-                AppendPeakJson(text, s.peaks[i]);
-            }
-            text += "],\"unexplained\":[";
-            for (std::size_t i = 0; i < s.unexplained.size(); ++i) {
-                if (i > 0) text += ',';
-                text += "{\"mz\":";
-                AppendJsonNumber(text, s.unexplained[i].mz);
-                text += ",\"intensity\":";
-                AppendJsonNumber(text, s.unexplained[i].intensity);
-                text += '}';
-            }
-            text += "]}\n";
-        }
+            AppendRankingCsv(sink.Buffer(), ranking);
+            break;
+        case OutputFormat::Json:
+            AppendRankingJson(sink.Buffer(), ranking);
+            break;
+        case OutputFormat::Table:
+        case OutputFormat::Report:
+            AppendRankingTable(sink.Buffer(), ranking);
+            break;
     }
 
-    if (!options.plot.empty()) {
+    if (!options.plotFile.empty()) {
         std::vector<MirrorCandidate> mirrors;
         for (const std::size_t i : order) {
             const Candidate& c = candidates[i];
@@ -627,18 +539,8 @@ int RunCompare(const CompareOptions& options, std::istream& in, std::ostream& ou
             allGood = false;
         }
     }
-
-    if (!options.output.empty()) {
-        if (!file.Write(text) || !file.Commit()) return fileError();
-    } else {
-        out << text;
-        out.flush();
-        if (out.fail()) {
-            err << kProgram << ": the output could not be written\n";
-            return 1;
-        }
-    }
-    return allGood ? 0 : 1;
+    if (!sink.Finish(err)) return Outcome::OutputFailed;
+    return allGood ? Outcome::Success : Outcome::CalculationFailed;
 }
 
 }  // namespace quarvex::cli

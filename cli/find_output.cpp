@@ -2,25 +2,21 @@
 #include "cli/find_output.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <istream>
 #include <ostream>
 
+#include "cli/compare_output.h"
 #include "cli/headless_dialog.h"
-#include "cli/text_formats.h"
+#include "cli/output.h"
 #include "engine/numbers.h"
 
 namespace quarvex::cli {
 
 namespace {
 
-bool Given(const FindTexts& texts, std::string_view name) {
-    return std::find(texts.given.begin(), texts.given.end(), name) != texts.given.end();
-}
-
-// "0.25" for the error, "6" or "6.5" for the RDBE: the table's fixed-decimal texts.
-std::string Fixed(const char* format, double value) { return FormatNumber(format, value); }
+// What a search or scoring cut at its bound asks of the command line.
+constexpr const char* kNarrowHint = ": narrow --ranges or the tolerance";
 
 void Pad(std::string& line, size_t width) {
     if (line.size() < width) line.append(width - line.size(), ' ');
@@ -30,9 +26,6 @@ void PadLeft(std::string& line, const std::string& text, size_t width) {
     line += text;
 }
 
-// With --compare, a block with more formulas than this (after the rules) is cut, not scored.
-constexpr std::size_t kMaxScoredCandidates = kMaxScoredFinderCandidates;
-
 // The search tolerance in ppm at a target: the combination's unit.
 double TolerancePpm(const FinderOptions& finder, double target) {
     return finder.bToleranceInMda ? finder.tolerance * 1e-3 / target * 1e6 : finder.tolerance;
@@ -40,37 +33,37 @@ double TolerancePpm(const FinderOptions& finder, double target) {
 
 class FindWriter {
   public:
-    FindWriter(const FindOptions& options, std::string& out) : m_options(options), m_out(out) {
-        if (options.format == "csv") {
-            m_out += options.bCompare
-                         ? "query_mz,ion,formula,mz,error_ppm,rdbe,pattern_score,score\n"
-                         : "query_mz,ion,formula,mz,error_ppm,rdbe\n";
+    FindWriter(const FindOptions& options, std::string& out) : m_options(options), m_strOut(out) {
+        if (options.format == OutputFormat::Csv) {
+            m_strOut += options.bCompare
+                            ? "query_mz,ion,formula,mz,error_ppm,rdbe,pattern_score,score\n"
+                            : "query_mz,ion,formula,mz,error_ppm,rdbe\n";
         }
     }
 
     void Block(double target, const FinderIon& ion, const std::vector<FinderCandidate>& found) {
-        if (m_options.format == "csv") {
+        if (m_options.format == OutputFormat::Csv) {
             for (const FinderCandidate& c : found) {
-                AppendShortest(m_out, target);
-                m_out += ',';
-                AppendCsvField(m_out, ion.text);
-                m_out += ',';
-                m_out += c.formula;
-                m_out += ',';
-                AppendShortest(m_out, c.mz);
-                m_out += ',';
-                AppendShortest(m_out, c.errorPpm);
-                m_out += ',';
-                AppendShortest(m_out, c.rdbe);
+                AppendShortest(m_strOut, target);
+                m_strOut += ',';
+                AppendCsvField(m_strOut, ion.text);
+                m_strOut += ',';
+                m_strOut += c.formula;
+                m_strOut += ',';
+                AppendShortest(m_strOut, c.mz);
+                m_strOut += ',';
+                AppendShortest(m_strOut, c.errorPpm);
+                m_strOut += ',';
+                AppendShortest(m_strOut, c.rdbe);
                 if (m_options.bCompare) {
-                    m_out += ',';
-                    if (!std::isnan(c.patternScore)) AppendShortest(m_out, c.patternScore);
-                    m_out += ',';
-                    if (!std::isnan(c.score)) AppendShortest(m_out, c.score);
+                    m_strOut += ',';
+                    if (!std::isnan(c.patternScore)) AppendShortest(m_strOut, c.patternScore);
+                    m_strOut += ',';
+                    if (!std::isnan(c.score)) AppendShortest(m_strOut, c.score);
                 }
-                m_out += '\n';
+                m_strOut += '\n';
             }
-        } else if (m_options.format == "json") {
+        } else if (m_options.format == OutputFormat::Json) {
             BlockJson(target, ion, found, nullptr);
         } else {
             BlockTable(target, ion, found);
@@ -79,13 +72,13 @@ class FindWriter {
 
     // A search cut at its bound: json says so in its line; table and csv list nothing.
     void Cut(double target, const FinderIon& ion, const std::string& message) {
-        if (m_options.format == "json") BlockJson(target, ion, {}, &message);
+        if (m_options.format == OutputFormat::Json) BlockJson(target, ion, {}, &message);
     }
 
   private:
     void AppendTolerance() {
-        AppendShortest(m_out, m_options.finder.tolerance);
-        m_out += m_options.finder.bToleranceInMda ? " mDa" : " ppm";
+        AppendShortest(m_strOut, m_options.finder.tolerance);
+        m_strOut += m_options.finder.bToleranceInMda ? " mDa" : " ppm";
     }
 
     void BlockTable(double target, const FinderIon& ion,
@@ -93,24 +86,25 @@ class FindWriter {
         if (m_bFirstBlock) {
             m_bFirstBlock = false;
         } else {
-            m_out += '\n';
+            m_strOut += '\n';
         }
-        m_out += ion.neutral ? "Mass " : "m/z ";
-        AppendShortest(m_out, target);
-        m_out += ion.neutral ? " Da" : " as ";
-        if (!ion.neutral) m_out += ion.text;
-        m_out += ", within ";
+        m_strOut += ion.neutral ? "Mass " : "m/z ";
+        AppendShortest(m_strOut, target);
+        m_strOut += ion.neutral ? " Da" : " as ";
+        if (!ion.neutral) m_strOut += ion.text;
+        m_strOut += ", within ";
         AppendTolerance();
-        m_out += ": ";
-        m_out += std::to_string(found.size());
-        m_out += found.size() == 1 ? " formula\n" : " formulas\n";
+        m_strOut += ": ";
+        m_strOut += std::to_string(found.size());
+        m_strOut += found.size() == 1 ? " formula\n" : " formulas\n";
         if (m_options.bCompare && !found.empty()) {
             // What the Score column is, with this block's tolerance in ppm.
-            m_out += "Compared with " + m_options.compareFile + ", " +
-                     ResolvingPowerText(m_options.compare.power, m_options.compare.bDefaultPower) +
-                     "; matching within ";
-            AppendShortest(m_out, m_options.compare.compare.ppm);
-            m_out += " ppm; Score = the pattern's log-likelihood plus the formula's prior\n";
+            m_strOut +=
+                "Compared with " + m_options.compareFile + ", " +
+                ResolvingPowerText(m_options.compare.power, m_options.compare.bDefaultPower) +
+                "; matching within ";
+            AppendShortest(m_strOut, m_options.compare.compare.ppm);
+            m_strOut += " ppm; Score = the pattern's log-likelihood plus the formula's prior\n";
         }
         if (found.empty()) return;
         const bool scored = std::any_of(found.begin(), found.end(), [](const FinderCandidate& c) {
@@ -127,228 +121,143 @@ class FindWriter {
         line += ion.neutral ? "       Mass (Da)" : "             m/z";
         line += "  Error (ppm)   RDBE";
         if (scored) line += m_options.bCompare ? "  Pattern   Score" : "   Score";
-        m_out += line;
-        m_out += '\n';
+        m_strOut += line;
+        m_strOut += '\n';
         for (const FinderCandidate& c : found) {
             line = c.formula;
             Pad(line, formulaWidth + 2);
             line += ion.text;
             Pad(line, formulaWidth + 2 + ionWidth);
-            PadLeft(line, Fixed("%.6f", c.mz), 16);
-            PadLeft(line, Fixed("%.2f", c.errorPpm), 13);
-            PadLeft(line, Fixed("%.1f", c.rdbe), 7);
+            PadLeft(line, FixedText(c.mz, 6), 16);
+            PadLeft(line, FixedText(c.errorPpm, 2), 13);
+            PadLeft(line, FixedText(c.rdbe, 1), 7);
             if (scored && m_options.bCompare) {
-                PadLeft(line, std::isnan(c.patternScore) ? "" : Fixed("%.3f", c.patternScore), 9);
+                PadLeft(line, std::isnan(c.patternScore) ? "" : FixedText(c.patternScore, 3), 9);
             }
-            if (scored) PadLeft(line, std::isnan(c.score) ? "" : Fixed("%.3f", c.score), 8);
-            m_out += line;
-            m_out += '\n';
+            if (scored) PadLeft(line, std::isnan(c.score) ? "" : FixedText(c.score, 3), 8);
+            m_strOut += line;
+            m_strOut += '\n';
         }
     }
 
     void BlockJson(double target, const FinderIon& ion, const std::vector<FinderCandidate>& found,
                    const std::string* error) {
-        m_out += "{\"query_mz\":";
-        AppendJsonNumber(m_out, target);
-        m_out += ",\"ion\":";
-        AppendJsonString(m_out, ion.text);
-        m_out += ",\"z\":";
-        m_out += std::to_string(ion.neutral ? 0 : ion.charge);
-        m_out += m_options.finder.bToleranceInMda ? ",\"tolerance_mda\":" : ",\"tolerance_ppm\":";
-        AppendJsonNumber(m_out, m_options.finder.tolerance);
+        m_strOut += "{\"query_mz\":";
+        AppendJsonNumber(m_strOut, target);
+        m_strOut += ",\"ion\":";
+        AppendJsonString(m_strOut, ion.text);
+        m_strOut += ",\"z\":";
+        m_strOut += std::to_string(ion.neutral ? 0 : ion.charge);
+        m_strOut +=
+            m_options.finder.bToleranceInMda ? ",\"tolerance_mda\":" : ",\"tolerance_ppm\":";
+        AppendJsonNumber(m_strOut, m_options.finder.tolerance);
         if (error) {
-            m_out += ",\"error\":";
-            AppendJsonString(m_out, *error);
-            m_out += "}\n";
+            m_strOut += ",\"error\":";
+            AppendJsonString(m_strOut, *error);
+            m_strOut += "}\n";
             return;
         }
-        m_out += ",\"candidates\":[";
+        m_strOut += ",\"candidates\":[";
         for (size_t i = 0; i < found.size(); ++i) {
             const FinderCandidate& c = found[i];
-            if (i > 0) m_out += ',';
-            m_out += "{\"query_mz\":";
-            AppendJsonNumber(m_out, target);
-            m_out += ",\"formula\":";
-            AppendJsonString(m_out, c.formula);
-            m_out += ",\"mz\":";
-            AppendJsonNumber(m_out, c.mz);
-            m_out += ",\"error_ppm\":";
-            AppendJsonNumber(m_out, c.errorPpm);
-            m_out += ",\"rdbe\":";
-            AppendJsonNumber(m_out, c.rdbe);
+            if (i > 0) m_strOut += ',';
+            m_strOut += "{\"query_mz\":";
+            AppendJsonNumber(m_strOut, target);
+            m_strOut += ",\"formula\":";
+            AppendJsonString(m_strOut, c.formula);
+            m_strOut += ",\"mz\":";
+            AppendJsonNumber(m_strOut, c.mz);
+            m_strOut += ",\"error_ppm\":";
+            AppendJsonNumber(m_strOut, c.errorPpm);
+            m_strOut += ",\"rdbe\":";
+            AppendJsonNumber(m_strOut, c.rdbe);
             if (!std::isnan(c.patternScore)) {
-                m_out += ",\"pattern_score\":";
-                AppendJsonNumber(m_out, c.patternScore);
+                m_strOut += ",\"pattern_score\":";
+                AppendJsonNumber(m_strOut, c.patternScore);
             }
             if (!std::isnan(c.score)) {
-                m_out += ",\"score\":";
-                AppendJsonNumber(m_out, c.score);
+                m_strOut += ",\"score\":";
+                AppendJsonNumber(m_strOut, c.score);
             }
-            m_out += '}';
+            m_strOut += '}';
         }
-        m_out += "]}\n";
+        m_strOut += "]}\n";
     }
 
     const FindOptions& m_options;
-    std::string& m_out;
+    std::string& m_strOut;
     bool m_bFirstBlock = true;
 };
 
 }  // namespace
 
-std::string CheckFindOptions(const FindTexts& texts, FindOptions& options) {
-    std::string error;
-    options = FindOptions{};
-    if (texts.format != "table" && texts.format != "csv" && texts.format != "json") {
-        return "--find writes table, csv or json, not --format " + texts.format;
-    }
-    options.format = texts.format;
-    if (texts.mz == "-") {
-        options.bStdin = true;
-    } else {
-        std::string_view rest = texts.mz;
-        while (true) {
-            const size_t comma = rest.find(',');
-            const std::string_view item = rest.substr(0, comma);
-            double mz = 0;
-            if (!ParseTargetMz(item, mz, error)) return "--find: " + error;
-            options.targets.push_back(mz);
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
-        }
-    }
-    FinderOptions& finder = options.finder;
-    if (Given(texts, "--ppm") && Given(texts, "--mda")) {
-        return "--ppm and --mda cannot be combined: give the tolerance one way";
-    }
-    if (Given(texts, "--ppm") && !ParseTolerance(texts.ppm, false, finder.tolerance, error)) {
-        return "--ppm: " + error;
-    }
-    if (Given(texts, "--mda")) {
-        if (!ParseTolerance(texts.mda, true, finder.tolerance, error)) return "--mda: " + error;
-        finder.bToleranceInMda = true;
-    }
-    const std::string ranges = Given(texts, "--ranges") ? texts.ranges : kDefaultRanges;
-    if (!ParseElementRanges(ranges, finder.ranges, error)) return "--ranges: " + error;
-    if (Given(texts, "--rules") && texts.bNoRules) {
-        return "--rules and --no-rules cannot be combined";
-    }
-    if (Given(texts, "--rules") && !ParseRuleList(texts.rules, finder.rules.rules, error)) {
-        return "--rules: " + error;
-    }
-    if (texts.bNoRules) finder.rules.rules = 0;
-    if (Given(texts, "--rdbe") &&
-        !ParseRdbeRange(texts.rdbe, finder.rules.rdbeMin, finder.rules.rdbeMax, error)) {
-        return "--rdbe: " + error;
-    }
-    if (Given(texts, "--top")) {
-        const std::string& top = texts.top;
-        long long value = 0;
-        const auto result = std::from_chars(top.data(), top.data() + top.size(), value);
-        if (top.empty() || result.ec != std::errc() || result.ptr != top.data() + top.size() ||
-            value < 1 || value > 1'000'000) {
-            return "--top: '" + top + "' is not a number of formulas from 1 to 1000000";
-        }
-        finder.maxResults = static_cast<size_t>(value);
-    }
-    if (!texts.compare.file.empty()) {
-        options.bCompare = true;
-        options.compareFile = texts.compare.file;
-        CompareOptions compare = texts.compare;
-        compare.ppm = Given(texts, "--ppm") ? texts.ppm : std::string();
-        if (const std::string problem = CheckCompareOptions(compare, options.compare);
-            !problem.empty()) {
-            return problem;
-        }
-        // Every candidate is scored; --top applies after the ranking by the combination.
-        options.top = finder.maxResults;
-        finder.maxResults = 0;
-    }
-    options.bIonGiven = !texts.ions.empty();
-    if (texts.ions.empty() && !options.bCompare) {
-        options.ions.push_back(FinderIon{});
-    }
-    for (const Ion& ion : texts.ions) {
-        FinderIon finderIon;
-        if (!MakeFinderIon(ion, finderIon, error)) return "--ion: " + error;
-        options.ions.push_back(std::move(finderIon));
-    }
-    return {};
-}
-
-int RunFind(const FindOptions& given, std::istream& in, std::ostream& out, std::ostream& err) {
+Outcome RunFind(const FindOptions& given, std::istream& in, std::ostream& out, std::ostream& err) {
     FormulaFinder finder;
     std::string error;
-    if (!finder.Init(given.finder, error)) {
-        err << kProgram << ": --find: " << error << '\n';
-        return 2;
-    }
+    if (!finder.Init(given.finder, error)) return UsageError(err, "--find: " + error);
     FindOptions compared;
     io::MeasuredSpectrum spectrum;
     if (given.bCompare) {
-        if (!ReadComparedSpectrum(given.compareFile, given.compare, spectrum, err)) return 1;
+        if (!ReadComparedSpectrum(given.compareFile, given.compare, spectrum, err)) {
+            return Outcome::OutputFailed;
+        }
         if (!given.bIonGiven) {
             compared = given;
             FinderIon ion;
             if (!MakeFinderIon(DefaultComparedIon(spectrum, given.compareFile, err), ion, error)) {
                 err << kProgram << ": " << error << '\n';
-                return 1;
+                return Outcome::CalculationFailed;
             }
             compared.ions.push_back(std::move(ion));
         }
     }
     const FindOptions& options = given.bCompare && !given.bIonGiven ? compared : given;
-    bool compareFailed = false;
-    std::string buffer;
-    FindWriter writer(options, buffer);
+    OutputSink sink(out, "");
+    FindWriter writer(options, sink.Buffer());
     bool cut = false;
+    bool compareFailed = false;
     bool badLine = false;
     std::vector<FinderCandidate> found;
-    const auto flush = [&](bool force) {
-        if (!force && buffer.size() < (1u << 16)) return;
-        out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        buffer.clear();
+    // A block cut at its bound: the message on standard error, and in json's line.
+    const auto cutBlock = [&](double target, const FinderIon& ion, const std::string& problem) {
+        cut = true;
+        const std::string message = problem + kNarrowHint;
+        err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text << ": "
+            << message << '\n';
+        writer.Cut(target, ion, message);
     };
     const auto search = [&](double target) {
         for (const FinderIon& ion : options.ions) {
             std::string message;
-            if (finder.Find(target, ion, found, message) == FindOutcome::Done) {
-                if (options.bCompare && found.size() > kMaxScoredCandidates) {
-                    // Bounded work: about 0.1 ms a candidate, so at most a few seconds.
-                    cut = true;
-                    message = std::to_string(found.size()) + " formulas to score, more than " +
-                              std::to_string(kMaxScoredCandidates) +
-                              "; nothing is listed: narrow --ranges or the tolerance";
-                    err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
-                        << ": " << message << '\n';
-                    writer.Cut(target, ion, message);
-                    continue;
-                }
+            if (finder.Find(target, ion, found, message) != FindOutcome::Done) {
+                cutBlock(target, ion, message);
+                sink.FlushIfFull();
+                continue;
+            }
+            if (options.bCompare) {
                 CompareSettings compare = options.compare.compare;
                 if (!IonisationFromInstrumentType(spectrum.instrumentTypeHint,
                                                   compare.ionisation)) {
                     compare.ionisation =
                         ion.adduct.empty() ? Ionisation::Radical : Ionisation::Adduct;
                 }
-                if (options.bCompare &&
-                    !ScoreFinderCandidates(spectrum.peaks, ion, options.compare.power, compare,
-                                           TolerancePpm(options.finder, target), found, message)) {
+                const FinderScoreOutcome scored =
+                    ScoreFinderCandidates(spectrum.peaks, ion, options.compare.power, compare,
+                                          TolerancePpm(options.finder, target), found, message);
+                if (scored == FinderScoreOutcome::TooMany) {
+                    cutBlock(target, ion, message);
+                    continue;
+                }
+                if (scored == FinderScoreOutcome::BadInput) {
                     compareFailed = true;
                     err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
                         << ": " << options.compareFile << ": " << message << '\n';
                     continue;
                 }
-                if (options.bCompare && options.top > 0 && found.size() > options.top) {
-                    found.resize(options.top);
-                }
-                writer.Block(target, ion, found);
-            } else {
-                cut = true;
-                err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
-                    << ": " << message << '\n';
-                writer.Cut(target, ion, message);
+                if (options.top > 0 && found.size() > options.top) found.resize(options.top);
             }
-            flush(false);
+            writer.Block(target, ion, found);
+            sink.FlushIfFull();
         }
     };
     if (options.bStdin) {
@@ -359,6 +268,7 @@ int RunFind(const FindOptions& given, std::istream& in, std::ostream& out, std::
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
             double target = 0;
             if (!ParseTargetMz(line, target, error)) {
+                // A bad value, as --find abc is; the other lines are still searched.
                 err << kProgram << ": --find: line " << number << ": " << error << '\n';
                 badLine = true;
                 continue;
@@ -368,13 +278,9 @@ int RunFind(const FindOptions& given, std::istream& in, std::ostream& out, std::
     } else {
         for (const double target : options.targets) search(target);
     }
-    flush(true);
-    out.flush();
-    if (out.fail()) {
-        err << kProgram << ": the output could not be written\n";
-        return 1;
-    }
-    return badLine ? 2 : (cut || compareFailed) ? 1 : 0;
+    if (!sink.Finish(err)) return Outcome::OutputFailed;
+    if (badLine) return Outcome::UsageError;
+    return cut || compareFailed ? Outcome::CalculationFailed : Outcome::Success;
 }
 
 }  // namespace quarvex::cli

@@ -10,14 +10,14 @@
 namespace quarvex::cli {
 
 void StderrMessageBoxes::Begin(std::string_view subject) {
-    m_subject = subject;
+    m_strSubject = subject;
     m_nShown = 0;
     m_strFirst.clear();
 }
 
 void StderrMessageBoxes::Show(std::string_view text, std::string_view, platform::MessageIcon) {
     if (m_nShown++ == 0) m_strFirst = text;
-    m_err << m_subject << ": " << text << '\n';
+    m_err << m_strSubject << ": " << text << '\n';
 }
 
 bool TypeFormula(const std::string& formula, std::string& typed, StderrMessageBoxes& messages) {
@@ -32,19 +32,32 @@ std::string Subject(const std::string& formula, const Ion* ion) {
     return ion ? formula + " " + IonText(*ion) : formula;
 }
 
+void NoteDropped(std::ostream& err, const std::string& formula,
+                 const std::vector<std::string>& dropped) {
+    if (dropped.empty()) return;
+    err << formula << ": note: dropped ";
+    const char* separator = "";
+    for (const std::string& symbol : dropped) {
+        err << separator << '"' << symbol << '"';
+        separator = ", ";
+    }
+    err << (dropped.size() == 1 ? " (not an element or abbreviation)\n"
+                                : " (not elements or abbreviations)\n");
+}
+
 HeadlessDialog::HeadlessDialog(StderrMessageBoxes& messages)
     : m_dlg(m_items, m_summary, m_list, m_list, messages), m_messages(messages) {
     m_dlg.m_bKeepPeakLines = false;  // nothing here shows them
 }
 
-void HeadlessDialog::Start(std::string_view charge) {
+void HeadlessDialog::Start(ChargeState charge) {
     m_messages.Begin(kProgram);
     m_dlg.SetUpResultsTable();
     m_items.SetDlgItemText(IDC_FORMULA, "C6H6");
     m_items.SetDlgItemText(IDC_INTENSITY_LIMIT, "0.000001");
     m_dlg.OnCalculate();
-    if (charge == "positive") m_dlg.OnPositive();
-    if (charge == "negative") m_dlg.OnNegative();
+    if (charge == kPositive) m_dlg.OnPositive();
+    if (charge == kNegative) m_dlg.OnNegative();
 }
 
 bool HeadlessDialog::Calculate(const std::string& formula, const std::string& limit,

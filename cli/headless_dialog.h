@@ -12,6 +12,7 @@
 
 #include "app/quarvex_dlg_core.h"
 #include "engine/ion.h"
+#include "engine/isotope_pattern.h"
 #include "platform/memory/memory_dialog_items.h"
 #include "platform/memory/memory_list.h"
 #include "platform/memory/memory_list_box.h"
@@ -34,7 +35,7 @@ class StderrMessageBoxes final : public platform::MessageBoxes {
 
   private:
     std::ostream& m_err;
-    std::string m_subject;
+    std::string m_strSubject;
     int m_nShown = 0;
     std::string m_strFirst;
 };
@@ -46,15 +47,19 @@ bool TypeFormula(const std::string& formula, std::string& typed, StderrMessageBo
 // The subject of a formula's messages: the formula as given, with the ion after it.
 std::string Subject(const std::string& formula, const Ion* ion);
 
+// "DMSO: note: dropped "M" (not an element or abbreviation)" on `err`, naming every dropped
+// symbol; nothing when none was dropped.
+void NoteDropped(std::ostream& err, const std::string& formula,
+                 const std::vector<std::string>& dropped);
+
 // The main dialog without a window, for the outputs that read what the window shows.
 class HeadlessDialog {
   public:
     explicit HeadlessDialog(StderrMessageBoxes& messages);
 
     // Start-up as the window starts: the columns set up, the stored formula (none: the
-    // defaults C6H6 and 0.000001) calculated with Neutral checked, then the charge radio
-    // named ("neutral", "positive" or "negative").
-    void Start(std::string_view charge);
+    // defaults C6H6 and 0.000001) calculated with Neutral checked, then the radio of `charge`.
+    void Start(ChargeState charge);
     // Types `formula` (as given, UTF-8: pasted subscripts and hydrate dots are read) and
     // `limit` and presses Calculate, or calculates `ion` of the formula. The messages go out
     // under Subject(formula, ion). False when a message was shown (a formula over 1024

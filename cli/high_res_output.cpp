@@ -1,36 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "cli/high_res_output.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <ostream>
 
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
-#include "cli/text_formats.h"
+#include "cli/output.h"
 #include "engine/centroids.h"
 #include "engine/formula.h"
+#include "engine/numbers.h"
 
 namespace quarvex::cli {
 
 namespace {
-
-// A number as typed for --coverage and --threshold: the whole text, finite.
-bool ReadNumber(const std::string& text, double& value) {
-    if (text.empty() || text.front() == '+') return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
-void AppendFixed(std::string& out, double value, int decimals) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    out.append(buffer, result.ec == std::errc() ? result.ptr : buffer);
-}
 
 void AppendGeneral(std::string& out, double value, int digits) {
     char buffer[64];
@@ -45,202 +32,100 @@ void PadLeft(std::string& out, size_t start, size_t width) {
     if (length < width) out.insert(start, width - length, ' ');
 }
 
-}  // namespace
-
-void AddHighResOptions(CLI::App& app, HighResTexts& texts) {
-    app.add_flag("--fine", texts.bFine,
-                 "List the isotopologues (fine isotopic structure) with their masses, "
-                 "probabilities and compositions");
-    app.add_option("--coverage", texts.coverage,
-                   "With --fine: the most probable isotopologues up to this total probability "
-                   "(0 < P < 1, default 0.9999)")
-        ->type_name("P");
-    app.add_option(
-           "--threshold", texts.threshold,
-           "With --fine: every isotopologue at least T times the most probable (0 < T <= 1)")
-        ->type_name("T");
-    app.add_option("--resolution", texts.resolution,
-                   "Centroids at this resolving power, R at m/z M0 (e.g. 60000 or 500000@200)")
-        ->type_name("R[@M0]");
-    app.add_option("--instrument", texts.instrument,
-                   "How R varies with m/z: tof (constant, default), orbitrap (R0 sqrt(M0/m), "
-                   "M0 200) or fticr (R0 M0/m, M0 400)")
-        ->type_name("tof|orbitrap|fticr");
-    app.add_flag("--profile", texts.bProfile,
-                 "With --resolution: the sampled profile (m/z, intensity)");
-}
-
-std::string ReadHighResOptions(const CLI::App& app, const HighResTexts& texts,
-                               HighResRequest& request) {
-    request = HighResRequest{};
-    const bool fine = texts.bFine;
-    const bool resolution = app.count("--resolution") > 0;
-    const bool any = fine || resolution || texts.bProfile || app.count("--coverage") > 0 ||
-                     app.count("--threshold") > 0 || app.count("--instrument") > 0;
-    if (!any) return "";
-    if (app.count("--limit") > 0) {
-        return "--limit cannot be combined with --fine, --resolution or --profile: they have their "
-               "own bounds (--coverage, --threshold)";
-    }
-    if (app.count("--print-table") > 0)
-        return "--print-table cannot be combined with --fine, --resolution or --profile";
-    if (app.count("--plot") > 0 && (fine || texts.bProfile))
-        return "--plot cannot be combined with --fine or --profile";
-    if (fine && resolution)
-        return "--fine and --resolution cannot be combined: list the isotopologues or the "
-               "centroids";
-    if (app.count("--coverage") > 0 && app.count("--threshold") > 0)
-        return "--coverage and --threshold cannot be combined";
-    if ((app.count("--coverage") > 0 || app.count("--threshold") > 0) && !fine) {
-        return std::string(app.count("--coverage") > 0 ? "--coverage" : "--threshold") +
-               " needs --fine";
-    }
-    if (texts.bProfile && !resolution) return "--profile needs --resolution";
-    if (app.count("--instrument") > 0 && !resolution) return "--instrument needs --resolution";
-    if (fine) {
-        request.mode = HighResRequest::Mode::Fine;
-        if (app.count("--threshold") > 0) {
-            request.limit.kind = FineLimitKind::Threshold;
-            if (!ReadNumber(texts.threshold, request.limit.value) || !(request.limit.value > 0) ||
-                request.limit.value > 1) {
-                return "--threshold: T must be a number above 0 and at most 1, not \"" +
-                       texts.threshold + "\"";
-            }
-        } else if (app.count("--coverage") > 0) {
-            request.limit.kind = FineLimitKind::Coverage;
-            if (!ReadNumber(texts.coverage, request.limit.value) || !(request.limit.value > 0) ||
-                !(request.limit.value < 1)) {
-                return "--coverage: P must be a number between 0 and 1 (both excluded), not \"" +
-                       texts.coverage + "\"";
-            }
-        }
-        return "";
-    }
-    std::string error;
-    Instrument instrument = Instrument::Tof;
-    if (!texts.instrument.empty() && !InstrumentFromId(texts.instrument, instrument)) {
-        return "--instrument: unknown instrument model \"" + texts.instrument + "\" (" +
-               InstrumentIdList() + ")";
-    }
-    if (!ParseResolvingPower(texts.resolution, texts.instrument, request.power, error))
-        return "--resolution: " + error;
-    request.mode = texts.bProfile ? HighResRequest::Mode::Profile : HighResRequest::Mode::Centroids;
-    if (app.count("--plot") > 0) request.mode = HighResRequest::Mode::None;  // drawn by --plot
-    return "";
-}
-
-struct HighResSession::State {
-    State(const HighResRequest& r, const std::string& f, const std::string& c, bool i,
-          std::string& o, std::ostream& e, std::function<void()> fl)
-        : request(r), format(f), out(o), err(e), messages(e), flush(std::move(fl)), bIons(i) {
-        charge = c == "positive" ? 1 : c == "negative" ? -1 : 0;
-        chargeName = c;
+// One run's formulas at high resolution, in the run's format. `flush` is called between rows
+// so that a long listing is written out as it goes rather than held.
+class HighResWriter final : public FormulaWriter {
+  public:
+    HighResWriter(const CliOptions& options, std::string& out, std::ostream& err,
+                  std::function<void()> flush)
+        : m_request(options.highRes),
+          m_format(options.format),
+          m_strOut(out),
+          m_err(err),
+          m_messages(err),
+          m_flush(std::move(flush)),
+          m_bIons(!options.ions.empty()),
+          m_nCharge(options.charge),
+          m_bQuiet(options.bQuiet) {
+        Header();  // csv: the header even when standard input brings no formula
     }
 
-    HighResRequest request;
-    std::string format;
-    std::string& out;
-    std::ostream& err;
-    StderrMessageBoxes messages;
-    std::function<void()> flush;
-    bool bIons;
-    int charge = 0;
-    std::string chargeName;
-    bool bHeaderDone = false;
-    bool bQuiet = false;
+    bool Write(const std::string& formula, const Ion* ion) override;
 
-    // FORMULA: note: dropped "M" (not an element or abbreviation), as the other outputs say it
-    void NoteDropped(const std::string& formula, const std::vector<std::string>& dropped) {
-        if (bQuiet || dropped.empty()) return;
-        err << formula << ": note: dropped ";
-        const char* separator = "";
-        for (const std::string& symbol : dropped) {
-            err << separator << '"' << symbol << '"';
-            separator = ", ";
-        }
-        err << (dropped.size() == 1 ? " (not an element or abbreviation)\n"
-                                    : " (not elements or abbreviations)\n");
-    }
-
-    Formula parsed;  // the formula last read
-    FineStructure fine;
-    HighResPattern pattern;
-    std::string field;  // the leading csv fields of a formula
-    std::string error;
-
-    // Reads `text` (typed, or an ion's composition) into `parsed`. False, with the messages
+  private:
+    // Reads `text` (typed, or an ion's composition) into m_formula. False, with the messages
     // shown, for a formula that fails or has 50 counts or more ("Formula too long").
     bool Parse(const std::string& text) {
-        parsed.Read(text);
+        m_formula.Read(text);
         const auto show = [this](std::string_view message) {
-            messages.Show(message, kFormulaErrorCaption, platform::MessageIcon::None);
+            m_messages.Show(message, kFormulaErrorCaption, platform::MessageIcon::None);
         };
-        if (parsed.TooLong()) show(kFormulaTooLongText);
-        if (!parsed.Ok()) show(FormulaErrorText(parsed.Error()));
-        return parsed.Ok() && !parsed.TooLong();
+        if (m_formula.TooLong()) show(kFormulaTooLongText);
+        if (!m_formula.Ok()) show(FormulaErrorText(m_formula.Error()));
+        return m_formula.Ok() && !m_formula.TooLong();
     }
 
     void Header() {
-        if (bHeaderDone || format != "csv") return;
-        bHeaderDone = true;
-        out += bIons ? "formula,ion," : "formula,";
-        out += bIons ? "mz," : "mass,";
-        switch (request.mode) {
-            case HighResRequest::Mode::Fine:
-                out += "probability,composition\n";
+        if (m_bHeaderDone || m_format != OutputFormat::Csv) return;
+        m_bHeaderDone = true;
+        m_strOut += m_bIons ? "formula,ion," : "formula,";
+        m_strOut += m_bIons ? "mz," : "mass,";
+        switch (m_request.kind) {
+            case HighResRequest::Kind::Fine:
+                m_strOut += "probability,composition\n";
                 break;
-            case HighResRequest::Mode::Centroids:
-                out += "intensity,composition\n";
+            case HighResRequest::Kind::Centroids:
+                m_strOut += "intensity,composition\n";
                 break;
             default:
-                out += "intensity\n";
+                m_strOut += "intensity\n";
                 break;
         }
     }
 
     // json: "formula", then "ion" and "z" or "charge", then "expanded".
     void JsonHead(const std::string& formula, const Ion* ion) {
-        out += "{\"formula\":";
-        AppendJsonString(out, formula);
+        m_strOut += "{\"formula\":";
+        AppendJsonString(m_strOut, formula);
         if (ion) {
-            out += ",\"ion\":";
-            AppendJsonString(out, IonText(*ion));
-            out += ",\"z\":";
-            out += std::to_string(ion->charge);
+            m_strOut += ",\"ion\":";
+            AppendJsonString(m_strOut, IonText(*ion));
+            m_strOut += ",\"z\":";
+            m_strOut += std::to_string(ion->charge);
         } else {
-            out += ",\"charge\":\"";
-            out += chargeName;
-            out += '"';
+            m_strOut += ",\"charge\":\"";
+            m_strOut += ChargeName(m_nCharge);
+            m_strOut += '"';
         }
-        out += ",\"expanded\":";
-        AppendJsonString(out, parsed.Expanded());
+        m_strOut += ",\"expanded\":";
+        AppendJsonString(m_strOut, m_formula.Expanded());
     }
 
     void JsonError(const std::string& formula, const Ion* ion) {
-        out += "{\"formula\":";
-        AppendJsonString(out, formula);
+        m_strOut += "{\"formula\":";
+        AppendJsonString(m_strOut, formula);
         if (ion) {
-            out += ",\"ion\":";
-            AppendJsonString(out, IonText(*ion));
+            m_strOut += ",\"ion\":";
+            AppendJsonString(m_strOut, IonText(*ion));
         }
-        out += ",\"error\":";
-        AppendJsonString(out, messages.First());
-        out += "}\n";
+        m_strOut += ",\"error\":";
+        AppendJsonString(m_strOut, m_messages.First());
+        m_strOut += "}\n";
     }
 
     // report: a title for each formula
     void Title(const char* what, const std::string& formula, const Ion* ion) {
-        out += what;
-        out += formula;
+        m_strOut += what;
+        m_strOut += formula;
         if (ion) {
-            out += ' ';
-            out += IonText(*ion);
-        } else if (charge != 0) {
-            out += charge > 0 ? " +" : " -";
+            m_strOut += ' ';
+            m_strOut += IonText(*ion);
+        } else if (m_nCharge != 0) {
+            m_strOut += m_nCharge > 0 ? " +" : " -";
         }
-        out += " (";
-        out += parsed.Expanded();
-        out += ")\n";
+        m_strOut += " (";
+        m_strOut += m_formula.Expanded();
+        m_strOut += ")\n";
     }
 
     // csv rows as the isotopologues come, lightest first; nothing is kept (the antibody's 17.9
@@ -252,105 +137,105 @@ struct HighResSession::State {
         std::vector<char> rows;  // rows built in place, appended to the output 64 KB at a time
         size_t used = 0;
         // the leading fields, zero-padded to 16-byte pieces (copied without a call per row)
-        std::vector<char> lead((field.size() / 16 + 1) * 16, '\0');
-        std::copy(field.begin(), field.end(), lead.begin());
+        std::vector<char> lead((m_strField.size() / 16 + 1) * 16, '\0');
+        std::copy(m_strField.begin(), m_strField.end(), lead.begin());
         const FineSink write = [&](std::span<const FinePeak> peaks) {
-            const size_t longest = lead.size() + 2 * 32 + 2 + fine.MaxCompositionLength() + 1;
+            const size_t longest = lead.size() + 2 * 32 + 2 + m_fine.MaxCompositionLength() + 1;
             if (rows.size() < std::max<size_t>(1 << 16, 2 * longest))
                 rows.resize(std::max<size_t>(1 << 16, 2 * longest));
             for (const FinePeak& p : peaks) {
                 if (used + longest > rows.size()) {
-                    out.append(rows.data(), used);
+                    m_strOut.append(rows.data(), used);
                     used = 0;
-                    flush();
+                    m_flush();
                 }
                 char* at = rows.data() + used;
-                for (size_t done = 0; done < field.size(); done += 16)
+                for (size_t done = 0; done < m_strField.size(); done += 16)
                     std::memcpy(at + done, lead.data() + done, 16);
-                at += field.size();
+                at += m_strField.size();
                 at = std::to_chars(at, at + 32, mzOf(p.mass)).ptr;
                 *at++ = ',';
                 at = std::to_chars(at, at + 32, p.probability).ptr;
                 *at++ = ',';
-                at = fine.WriteCompositionOf(p.code, at);
+                at = m_fine.WriteCompositionOf(p.code, at);
                 *at++ = '\n';
                 used = static_cast<size_t>(at - rows.data());
             }
             return true;
         };
         const HighResOutcome outcome =
-            StreamFineStructure(counts, request.limit, fine, write, error);
-        out.append(rows.data(), used);
+            StreamFineStructure(counts, m_request.limit, m_fine, write, m_strError);
+        m_strOut.append(rows.data(), used);
         return outcome;
     }
 
     void WriteFine(const std::string& formula, const Ion* ion, int z) {
-        const auto peaks = fine.Peaks();
+        const auto peaks = m_fine.Peaks();
         const auto mzOf = [z](double mass) { return z == 0 ? mass : MassToCharge(mass, z); };
-        if (format == "json") {
+        if (m_format == OutputFormat::Json) {
             JsonHead(formula, ion);
-            out += ",\"limit\":{\"";
-            out += request.limit.kind == FineLimitKind::Coverage ? "coverage" : "threshold";
-            out += "\":";
-            AppendJsonNumber(out, request.limit.value);
-            out += "},\"total_probability\":";
-            AppendJsonNumber(out, fine.TotalProbability());
-            out += ",\"isotopologues\":[";
+            m_strOut += ",\"limit\":{\"";
+            m_strOut += m_request.limit.kind == FineLimitKind::Coverage ? "coverage" : "threshold";
+            m_strOut += "\":";
+            AppendJsonNumber(m_strOut, m_request.limit.value);
+            m_strOut += "},\"total_probability\":";
+            AppendJsonNumber(m_strOut, m_fine.TotalProbability());
+            m_strOut += ",\"isotopologues\":[";
             const char* massKey = ion ? "{\"mz\":" : "{\"mass\":";
             for (size_t i = 0; i < peaks.size(); ++i) {
-                if (i > 0) out += ',';
-                out += massKey;
-                AppendJsonNumber(out, mzOf(peaks[i].mass));
-                out += ",\"probability\":";
-                AppendJsonNumber(out, peaks[i].probability);
-                out += ",\"composition\":\"";
-                fine.AppendComposition(i, out);  // digits, letters and blanks only
-                out += "\"}";
-                if ((i & 0x3FFF) == 0x3FFF) flush();
+                if (i > 0) m_strOut += ',';
+                m_strOut += massKey;
+                AppendJsonNumber(m_strOut, mzOf(peaks[i].mass));
+                m_strOut += ",\"probability\":";
+                AppendJsonNumber(m_strOut, peaks[i].probability);
+                m_strOut += ",\"composition\":\"";
+                m_fine.AppendComposition(i, m_strOut);  // digits, letters and blanks only
+                m_strOut += "\"}";
+                if ((i & 0x3FFF) == 0x3FFF) m_flush();
             }
-            out += "]}\n";
+            m_strOut += "]}\n";
         } else {
-            const bool table = format == "table";
+            const bool table = m_format == OutputFormat::Table;
             if (!table) {
                 Title("Fine structure of ", formula, ion);
-                out += "Isotopologues: ";
-                out += std::to_string(peaks.size());
-                out += ", total probability ";
-                AppendGeneral(out, fine.TotalProbability(), 10);
-                out +=
-                    request.limit.kind == FineLimitKind::Coverage ? " (coverage " : " (threshold ";
-                AppendGeneral(out, request.limit.value, 10);
-                out += ")\n";
+                m_strOut += "Isotopologues: ";
+                m_strOut += std::to_string(peaks.size());
+                m_strOut += ", total probability ";
+                AppendGeneral(m_strOut, m_fine.TotalProbability(), 10);
+                m_strOut += m_request.limit.kind == FineLimitKind::Coverage ? " (coverage "
+                                                                            : " (threshold ";
+                AppendGeneral(m_strOut, m_request.limit.value, 10);
+                m_strOut += ")\n";
             }
             const char* massTitle = ion || z != 0 ? "m/z" : "Mass";
             if (table) {
-                out += massTitle;
-                out += "\tProbability\tComposition\n";
+                m_strOut += massTitle;
+                m_strOut += "\tProbability\tComposition\n";
             } else {
-                out += ion || z != 0 ? "         m/z" : "   Mass (Da)";
-                out += "       Probability  Composition\n";
+                m_strOut += ion || z != 0 ? "         m/z" : "   Mass (Da)";
+                m_strOut += "       Probability  Composition\n";
             }
             for (size_t i = 0; i < peaks.size(); ++i) {
-                const size_t start = out.size();
-                AppendFixed(out, mzOf(peaks[i].mass), 6);
+                const size_t start = m_strOut.size();
+                AppendFixed(m_strOut, mzOf(peaks[i].mass), 6);
                 if (table) {
-                    out += '\t';
+                    m_strOut += '\t';
                 } else {
-                    PadLeft(out, start, 12);
+                    PadLeft(m_strOut, start, 12);
                 }
-                const size_t probabilityStart = out.size();
-                AppendGeneral(out, peaks[i].probability, 6);
+                const size_t probabilityStart = m_strOut.size();
+                AppendGeneral(m_strOut, peaks[i].probability, 6);
                 if (table) {
-                    out += '\t';
+                    m_strOut += '\t';
                 } else {
-                    PadLeft(out, probabilityStart, 18);
-                    out += "  ";
+                    PadLeft(m_strOut, probabilityStart, 18);
+                    m_strOut += "  ";
                 }
-                fine.AppendComposition(i, out);
-                out += '\n';
-                if ((i & 0x3FFF) == 0x3FFF) flush();
+                m_fine.AppendComposition(i, m_strOut);
+                m_strOut += '\n';
+                if ((i & 0x3FFF) == 0x3FFF) m_flush();
             }
-            if (!table) out += '\n';
+            if (!table) m_strOut += '\n';
         }
     }
 
@@ -366,207 +251,224 @@ struct HighResSession::State {
     }
 
     void WritePattern(const std::string& formula, const Ion* ion, int z) {
-        const bool profile = request.mode == HighResRequest::Mode::Profile;
-        if (format == "csv") {
+        const bool profile = m_request.kind == HighResRequest::Kind::Profile;
+        if (m_format == OutputFormat::Csv) {
             if (profile) {
-                for (size_t i = 0; i < pattern.profileMz.size(); ++i) {
-                    out += field;
-                    AppendShortest(out, pattern.profileMz[i]);
-                    out += ',';
-                    AppendShortest(out, pattern.profileIntensity[i]);
-                    out += '\n';
-                    if ((i & 0x3FFF) == 0x3FFF) flush();
+                for (size_t i = 0; i < m_pattern.profileMz.size(); ++i) {
+                    m_strOut += m_strField;
+                    AppendShortest(m_strOut, m_pattern.profileMz[i]);
+                    m_strOut += ',';
+                    AppendShortest(m_strOut, m_pattern.profileIntensity[i]);
+                    m_strOut += '\n';
+                    if ((i & 0x3FFF) == 0x3FFF) m_flush();
                 }
             } else {
                 std::string parts;
-                for (const Centroid& c : pattern.centroids) {
-                    out += field;
-                    AppendShortest(out, c.mz);
-                    out += ',';
-                    AppendShortest(out, c.intensity);
-                    out += ',';
+                for (const Centroid& c : m_pattern.centroids) {
+                    m_strOut += m_strField;
+                    AppendShortest(m_strOut, c.mz);
+                    m_strOut += ',';
+                    AppendShortest(m_strOut, c.intensity);
+                    m_strOut += ',';
                     parts.clear();
                     AppendParts(parts, c);
-                    AppendCsvField(out, parts);
-                    out += '\n';
+                    AppendCsvField(m_strOut, parts);
+                    m_strOut += '\n';
                 }
             }
             return;
         }
-        if (format == "json") {
+        if (m_format == OutputFormat::Json) {
             JsonHead(formula, ion);
-            out += ",\"resolution\":{\"r\":";
-            AppendJsonNumber(out, request.power.r);
-            out += ",\"reference_mz\":";
-            AppendJsonNumber(out, request.power.referenceMz);
-            out += ",\"instrument\":\"";
-            out += InstrumentId(request.power.instrument);
-            out += "\"},\"method\":\"";
-            out += pattern.method == ProfileMethod::Binned ? "binned" : "isotopologues";
-            out += "\",\"centroids\":[";
+            m_strOut += ",\"resolution\":{\"r\":";
+            AppendJsonNumber(m_strOut, m_request.power.r);
+            m_strOut += ",\"reference_mz\":";
+            AppendJsonNumber(m_strOut, m_request.power.referenceMz);
+            m_strOut += ",\"instrument\":\"";
+            m_strOut += InstrumentId(m_request.power.instrument);
+            m_strOut += "\"},\"method\":\"";
+            m_strOut += m_pattern.method == ProfileMethod::Binned ? "binned" : "isotopologues";
+            m_strOut += "\",\"centroids\":[";
             const char* massKey = ion || z != 0 ? "{\"mz\":" : "{\"mass\":";
-            for (size_t i = 0; i < pattern.centroids.size(); ++i) {
-                const Centroid& c = pattern.centroids[i];
-                if (i > 0) out += ',';
-                out += massKey;
-                AppendJsonNumber(out, c.mz);
-                out += ",\"intensity\":";
-                AppendJsonNumber(out, c.intensity);
-                out += ",\"parts\":[";
+            for (size_t i = 0; i < m_pattern.centroids.size(); ++i) {
+                const Centroid& c = m_pattern.centroids[i];
+                if (i > 0) m_strOut += ',';
+                m_strOut += massKey;
+                AppendJsonNumber(m_strOut, c.mz);
+                m_strOut += ",\"intensity\":";
+                AppendJsonNumber(m_strOut, c.intensity);
+                m_strOut += ",\"parts\":[";
                 for (size_t j = 0; j < c.parts.size(); ++j) {
-                    if (j > 0) out += ',';
-                    out += "{\"composition\":";
-                    AppendJsonString(out, c.parts[j].composition);
-                    out += ",\"share\":";
-                    AppendJsonNumber(out, c.parts[j].share);
-                    out += '}';
+                    if (j > 0) m_strOut += ',';
+                    m_strOut += "{\"composition\":";
+                    AppendJsonString(m_strOut, c.parts[j].composition);
+                    m_strOut += ",\"share\":";
+                    AppendJsonNumber(m_strOut, c.parts[j].share);
+                    m_strOut += '}';
                 }
-                out += "]}";
+                m_strOut += "]}";
             }
-            out += ']';
+            m_strOut += ']';
             if (profile) {
-                out += ",\"profile\":[";
-                for (size_t i = 0; i < pattern.profileMz.size(); ++i) {
-                    if (i > 0) out += ',';
-                    out += '[';
-                    AppendJsonNumber(out, pattern.profileMz[i]);
-                    out += ',';
-                    AppendJsonNumber(out, pattern.profileIntensity[i]);
-                    out += ']';
+                m_strOut += ",\"profile\":[";
+                for (size_t i = 0; i < m_pattern.profileMz.size(); ++i) {
+                    if (i > 0) m_strOut += ',';
+                    m_strOut += '[';
+                    AppendJsonNumber(m_strOut, m_pattern.profileMz[i]);
+                    m_strOut += ',';
+                    AppendJsonNumber(m_strOut, m_pattern.profileIntensity[i]);
+                    m_strOut += ']';
                 }
-                out += ']';
+                m_strOut += ']';
             }
-            out += "}\n";
+            m_strOut += "}\n";
             return;
         }
-        const bool table = format == "table";
+        const bool table = m_format == OutputFormat::Table;
         const char* massTitle = ion || z != 0 ? "m/z" : "Mass";
         if (!table) {
             Title(profile ? "Profile of " : "Centroids of ", formula, ion);
-            out += "Resolving power: ";
-            AppendGeneral(out, request.power.r, 10);
-            if (request.power.instrument != Instrument::Tof) {
-                out += " at m/z ";
-                AppendGeneral(out, request.power.referenceMz, 10);
+            m_strOut += "Resolving power: ";
+            AppendGeneral(m_strOut, m_request.power.r, 10);
+            if (m_request.power.instrument != Instrument::Tof) {
+                m_strOut += " at m/z ";
+                AppendGeneral(m_strOut, m_request.power.referenceMz, 10);
             }
-            out += " (";
-            out += InstrumentId(request.power.instrument);
-            out += "), FWHM ";
-            AppendGeneral(
-                out,
-                request.power.FwhmAt(pattern.centroids.empty() ? 0 : pattern.centroids.front().mz),
-                4);
-            out += " at the first peak\n";
+            m_strOut += " (";
+            m_strOut += InstrumentId(m_request.power.instrument);
+            m_strOut += "), FWHM ";
+            AppendGeneral(m_strOut,
+                          m_request.power.FwhmAt(
+                              m_pattern.centroids.empty() ? 0 : m_pattern.centroids.front().mz),
+                          4);
+            m_strOut += " at the first peak\n";
         }
         if (profile) {
-            out += table ? std::string(massTitle) + "\tIntensity\n"
-                         : std::string(ion || z != 0 ? "         m/z" : "   Mass (Da)") +
-                               "   Intensity (%)\n";
-            for (size_t i = 0; i < pattern.profileMz.size(); ++i) {
-                const size_t start = out.size();
-                AppendFixed(out, pattern.profileMz[i], 6);
+            m_strOut += table ? std::string(massTitle) + "\tIntensity\n"
+                              : std::string(ion || z != 0 ? "         m/z" : "   Mass (Da)") +
+                                    "   Intensity (%)\n";
+            for (size_t i = 0; i < m_pattern.profileMz.size(); ++i) {
+                const size_t start = m_strOut.size();
+                AppendFixed(m_strOut, m_pattern.profileMz[i], 6);
                 if (table)
-                    out += '\t';
+                    m_strOut += '\t';
                 else
-                    PadLeft(out, start, 12);
-                const size_t second = out.size();
-                AppendFixed(out, pattern.profileIntensity[i], 6);
-                if (!table) PadLeft(out, second, 16);
-                out += '\n';
-                if ((i & 0x3FFF) == 0x3FFF) flush();
+                    PadLeft(m_strOut, start, 12);
+                const size_t second = m_strOut.size();
+                AppendFixed(m_strOut, m_pattern.profileIntensity[i], 6);
+                if (!table) PadLeft(m_strOut, second, 16);
+                m_strOut += '\n';
+                if ((i & 0x3FFF) == 0x3FFF) m_flush();
             }
         } else {
-            out += table ? std::string(massTitle) + "\tIntensity\tComposition\n"
-                         : std::string(ion || z != 0 ? "          m/z" : "    Mass (Da)") +
-                               "  Intensity (%)  Composition\n";
-            for (const Centroid& c : pattern.centroids) {
-                const size_t start = out.size();
-                AppendFixed(out, c.mz, 6);
+            m_strOut += table ? std::string(massTitle) + "\tIntensity\tComposition\n"
+                              : std::string(ion || z != 0 ? "          m/z" : "    Mass (Da)") +
+                                    "  Intensity (%)  Composition\n";
+            for (const Centroid& c : m_pattern.centroids) {
+                const size_t start = m_strOut.size();
+                AppendFixed(m_strOut, c.mz, 6);
                 if (table)
-                    out += '\t';
+                    m_strOut += '\t';
                 else
-                    PadLeft(out, start, 13);
-                const size_t second = out.size();
-                AppendFixed(out, c.intensity, 4);
+                    PadLeft(m_strOut, start, 13);
+                const size_t second = m_strOut.size();
+                AppendFixed(m_strOut, c.intensity, 4);
                 if (table)
-                    out += '\t';
+                    m_strOut += '\t';
                 else {
-                    PadLeft(out, second, 15);
-                    out += "  ";
+                    PadLeft(m_strOut, second, 15);
+                    m_strOut += "  ";
                 }
-                AppendParts(out, c);
-                out += '\n';
+                AppendParts(m_strOut, c);
+                m_strOut += '\n';
             }
         }
-        if (!table) out += '\n';
+        if (!table) m_strOut += '\n';
     }
+
+    HighResRequest m_request;
+    OutputFormat m_format;
+    std::string& m_strOut;
+    std::ostream& m_err;
+    StderrMessageBoxes m_messages;
+    std::function<void()> m_flush;
+    bool m_bIons;
+    ChargeState m_nCharge;
+    bool m_bQuiet;
+    bool m_bHeaderDone = false;
+
+    Formula m_formula;  // the formula last read
+    FineStructure m_fine;
+    HighResPattern m_pattern;
+    std::string m_strField;  // the leading csv fields of a formula
+    std::string m_strError;
 };
 
-HighResSession::HighResSession(const HighResRequest& request, const std::string& format,
-                               const std::string& charge, bool ions, bool quiet, std::string& out,
-                               std::ostream& err, std::function<void()> flush)
-    : m_pState(std::make_unique<State>(request, format, charge, ions, out, err, std::move(flush))) {
-    m_pState->bQuiet = quiet;
-    m_pState->Header();  // csv: the header even when standard input brings no formula
-}
-
-HighResSession::~HighResSession() = default;
-
-bool HighResSession::Calculate(const std::string& formula, const Ion* ion) {
-    State& s = *m_pState;
-    s.messages.Begin(Subject(formula, ion));
+bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
+    m_messages.Begin(Subject(formula, ion));
     const auto fail = [&] {
-        if (s.format == "json") s.JsonError(formula, ion);
+        if (m_format == OutputFormat::Json) JsonError(formula, ion);
         return false;
     };
     std::string typed;
-    if (!TypeFormula(formula, typed, s.messages)) return fail();
-    int z = s.charge;
+    if (!TypeFormula(formula, typed, m_messages)) return fail();
+    int z = m_nCharge;
     if (ion) {
         std::string composition;
         std::string error;
         std::vector<std::string> dropped;
         if (!IonComposition(*ion, typed, composition, error, &dropped)) {
-            s.messages.Show(error, kIonErrorCaption, platform::MessageIcon::Exclamation);
+            m_messages.Show(error, kIonErrorCaption, platform::MessageIcon::Exclamation);
             return fail();
         }
-        if (!s.Parse(composition)) return fail();
+        if (!Parse(composition)) return fail();
         z = ion->charge;
-        s.NoteDropped(formula, dropped);
-    } else if (!s.Parse(typed)) {
+        if (!m_bQuiet) NoteDropped(m_err, formula, dropped);
+    } else if (!Parse(typed)) {
         return fail();
-    } else {
-        s.NoteDropped(formula, s.parsed.Dropped());
+    } else if (!m_bQuiet) {
+        NoteDropped(m_err, formula, m_formula.Dropped());
     }
-    const std::span<const ElementCount> counts = s.parsed.Counts();
-    s.field.clear();
-    AppendCsvField(s.field, formula);
-    s.field += ',';
+    const std::span<const ElementCount> counts = m_formula.Counts();
+    m_strField.clear();
+    AppendCsvField(m_strField, formula);
+    m_strField += ',';
     if (ion) {
-        AppendCsvField(s.field, IonText(*ion));
-        s.field += ',';
+        AppendCsvField(m_strField, IonText(*ion));
+        m_strField += ',';
     }
-    const bool streamed = s.request.mode == HighResRequest::Mode::Fine && s.format == "csv";
+    const bool fine = m_request.kind == HighResRequest::Kind::Fine;
+    const bool streamed = fine && m_format == OutputFormat::Csv;
     HighResOutcome outcome;
     if (streamed) {
-        outcome = s.StreamFineCsv(counts, z);  // refusals come before the first row
-    } else if (s.request.mode == HighResRequest::Mode::Fine) {
-        outcome = ComputeFineStructure(counts, s.request.limit, s.fine, s.error);
+        outcome = StreamFineCsv(counts, z);  // refusals come before the first row
+    } else if (fine) {
+        outcome = ComputeFineStructure(counts, m_request.limit, m_fine, m_strError);
     } else {
-        outcome = ComputeHighResPattern(counts, z, s.request.power, s.pattern, s.error);
+        outcome = ComputeHighResPattern(counts, z, m_request.power, m_pattern, m_strError);
     }
     if (outcome != HighResOutcome::Done) {
-        s.messages.Show(s.error, "Formula Error", platform::MessageIcon::Exclamation);
+        m_messages.Show(m_strError, "Formula Error", platform::MessageIcon::Exclamation);
         return fail();
     }
     if (streamed) return true;
-    if (s.request.mode == HighResRequest::Mode::Fine) {
-        s.WriteFine(formula, ion, z);
-        s.fine = FineStructure{};  // a long list is not kept past its output
+    if (fine) {
+        WriteFine(formula, ion, z);
+        m_fine = FineStructure{};  // a long list is not kept past its output
     } else {
-        s.WritePattern(formula, ion, z);
+        WritePattern(formula, ion, z);
     }
     return true;
+}
+
+}  // namespace
+
+Outcome RunHighRes(const CliOptions& options, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
+    return RunTextOutput(options, in, out, err,
+                         [&](std::string& text, const std::function<void()>& flush) {
+                             return std::make_unique<HighResWriter>(options, text, err, flush);
+                         });
 }
 
 }  // namespace quarvex::cli

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "cli/plot_output.h"
 
-#include <cctype>
-#include <charconv>
 #include <istream>
 #include <ostream>
 
 #include "cli/headless_dialog.h"
 #include "cli/render_loader.h"
+#include "engine/numbers.h"
 #include "spectrum/report_file.h"
 #include "workbench/workbench_core.h"
 
@@ -17,20 +16,6 @@ namespace {
 
 constexpr double kMinSideMm = 20.0;
 constexpr double kMaxSideMm = 1000.0;
-constexpr int kMinDpi = 50;
-constexpr int kMaxDpi = 1200;
-constexpr double kMaxPngPixels = 100e6;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 size_t ExtensionStart(std::string_view file) {
     const size_t dot = file.rfind('.');
@@ -39,13 +24,6 @@ size_t ExtensionStart(std::string_view file) {
         return std::string_view::npos;
     }
     return dot;
-}
-
-bool ParseMillimetres(std::string_view text, double& value) {
-    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) != 0)) return false;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    return result.ec == std::errc() && result.ptr == end;
 }
 
 // The window's page texts after a calculation.
@@ -77,11 +55,11 @@ bool PlotFormatOf(std::string_view file, render::PlotFormat& format) {
     const size_t dot = ExtensionStart(file);
     if (dot == std::string_view::npos) return false;
     const std::string_view extension = file.substr(dot);
-    if (EqualsNoCase(extension, ".svg")) {
+    if (EqualsIgnoringCase(extension, ".svg")) {
         format = render::PlotFormat::Svg;
-    } else if (EqualsNoCase(extension, ".png")) {
+    } else if (EqualsIgnoringCase(extension, ".png")) {
         format = render::PlotFormat::Png;
-    } else if (EqualsNoCase(extension, ".pdf")) {
+    } else if (EqualsIgnoringCase(extension, ".pdf")) {
         format = render::PlotFormat::Pdf;
     } else {
         return false;
@@ -90,12 +68,12 @@ bool PlotFormatOf(std::string_view file, render::PlotFormat& format) {
 }
 
 bool ParsePageSize(std::string_view text, double& widthMm, double& heightMm) {
-    if (EqualsNoCase(text, "A4")) {
+    if (EqualsIgnoringCase(text, "A4")) {
         widthMm = 210.0;
         heightMm = 297.0;
         return true;
     }
-    if (EqualsNoCase(text, "Letter")) {
+    if (EqualsIgnoringCase(text, "Letter")) {
         widthMm = 215.9;
         heightMm = 279.4;
         return true;
@@ -104,8 +82,7 @@ bool ParsePageSize(std::string_view text, double& widthMm, double& heightMm) {
     if (x == std::string_view::npos) return false;
     double width = 0;
     double height = 0;
-    if (!ParseMillimetres(text.substr(0, x), width) ||
-        !ParseMillimetres(text.substr(x + 1), height)) {
+    if (!ReadDecimal(text.substr(0, x), width) || !ReadDecimal(text.substr(x + 1), height)) {
         return false;
     }
     if (width < kMinSideMm || width > kMaxSideMm || height < kMinSideMm || height > kMaxSideMm) {
@@ -114,25 +91,6 @@ bool ParsePageSize(std::string_view text, double& widthMm, double& heightMm) {
     widthMm = width;
     heightMm = height;
     return true;
-}
-
-std::string CheckPageSetup(const PlotOptions& options, render::PageSetup& setup) {
-    if (!PlotFormatOf(options.file, setup.format)) {
-        return "--plot: FILE must end in .svg, .png or .pdf";
-    }
-    if (!ParsePageSize(options.pageSize, setup.widthMm, setup.heightMm)) {
-        return "--page-size: A4, Letter or WIDTHxHEIGHT in millimetres, each side from 20 to "
-               "1000";
-    }
-    if (options.dpi < kMinDpi || options.dpi > kMaxDpi) {
-        return "--dpi: from 50 to 1200";
-    }
-    setup.dpi = options.dpi;
-    const double pixels = (setup.widthMm / 25.4 * setup.dpi) * (setup.heightMm / 25.4 * setup.dpi);
-    if (setup.format == render::PlotFormat::Png && pixels > kMaxPngPixels) {
-        return "--dpi: a PNG page may have at most 100 megapixels; lower the resolution";
-    }
-    return {};
 }
 
 std::string NumberedPath(std::string_view file, int position) {
@@ -144,18 +102,51 @@ std::string NumberedPath(std::string_view file, int position) {
 
 namespace {
 
-// --plot --resolution: the workbench's figure of each formula, profile and centroids.
-int RunFigurePlot(const PlotOptions& options, const render::PageSetup& setup,
-                  render::RenderModule& module, ReportFile& pdf, std::istream& in,
-                  std::ostream& err) {
-    StderrMessageBoxes messages(err);
-    const std::unique_ptr<render::FigureRenderer> renderer = module.CreateFigureRenderer(setup);
-    const ChargeState charge = options.charge == "positive"   ? kPositive
-                               : options.charge == "negative" ? kNegative
-                                                              : kNeutral;
+// Whether each formula's file is numbered: several formulas (or ions), or standard input.
+bool NumberedFiles(const CliOptions& options) {
     const size_t perFormula = options.ions.empty() ? 1 : options.ions.size();
     bool numbered = options.formulas.size() * perFormula > 1;
     for (const std::string& formula : options.formulas) numbered = numbered || formula == "-";
+    return numbered;
+}
+
+// The end of a plot run: a PDF's document written (none when no formula calculated), and the
+// run's outcome.
+template <typename Renderer>
+Outcome FinishPlot(const CliOptions& options, Renderer& renderer, int pages, ReportFile& pdf,
+                   StderrMessageBoxes& messages, std::ostream& err, bool allGood,
+                   bool writeFailed) {
+    if (options.page.format == render::PlotFormat::Pdf) {
+        if (pages == 0) {
+            pdf.Abandon();  // no formula calculated: no document
+            return Outcome::CalculationFailed;
+        }
+        std::string bytes;
+        std::string error;
+        if (!renderer.Finish(bytes, error)) {
+            err << options.plotFile << ": " << error << '\n';
+            pdf.Abandon();
+            return Outcome::OutputFailed;
+        }
+        if (!pdf.Write(bytes) || !pdf.Commit()) {
+            messages.Begin(options.plotFile);
+            ShowFileError(messages);
+            return Outcome::OutputFailed;
+        }
+    }
+    if (writeFailed) return Outcome::OutputFailed;
+    return allGood ? Outcome::Success : Outcome::CalculationFailed;
+}
+
+// --plot --resolution: the workbench's figure of each formula, profile and centroids.
+Outcome RunFigurePlot(const CliOptions& options, render::RenderModule& module, ReportFile& pdf,
+                      std::istream& in, std::ostream& err) {
+    const render::PageSetup& setup = options.page;
+    const ResolvingPower& power = options.highRes.power;
+    StderrMessageBoxes messages(err);
+    const std::unique_ptr<render::FigureRenderer> renderer = module.CreateFigureRenderer(setup);
+    const ChargeState charge = options.charge;
+    const bool numbered = NumberedFiles(options);
 
     bool allGood = true;
     bool writeFailed = false;
@@ -164,73 +155,57 @@ int RunFigurePlot(const PlotOptions& options, const render::PageSetup& setup,
     std::string bytes;
     std::string error;
     workbench::WorkbenchCore core;
-    core.SetResolution(options.power.r, options.power.referenceMz, options.power.instrument);
-    ForEachFormula(
-        options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
-            ++position;
-            const std::string subject = Subject(formula, ion);
-            messages.Begin(subject);
-            std::string typed;
-            if (!TypeFormula(formula, typed, messages)) {
-                allGood = false;
-                return true;
-            }
-            core.SetMolecule(typed, charge);
-            if (!core.SetIonText(ion ? IonText(*ion) : std::string(), error)) {
-                err << subject << ": " << error << '\n';
-                allGood = false;
-                return true;
-            }
-            std::string message;
-            if (core.Calculate({}, message) != workbench::WorkOutcome::Done) {
-                err << subject << ": " << message << '\n';
-                allGood = false;
-                return true;
-            }
-            render::FigurePage page;
-            page.data = core.Figure();
-            page.layers.bUnit = false;
-            page.layers.bFine = false;
-            bytes.clear();
-            if (!renderer->AddPage(page, bytes, error)) {
-                err << subject << ": " << error << '\n';
-                allGood = false;
-                return true;
-            }
-            ++pages;
-            if (setup.format == render::PlotFormat::Pdf) return true;
-            const std::string path = numbered ? NumberedPath(options.file, position) : options.file;
-            if (!SaveReportFile(path, bytes)) {
-                messages.Begin(path);
-                ShowFileError(messages);
-                writeFailed = true;
-            }
-            return !writeFailed;
-        });
-    if (setup.format == render::PlotFormat::Pdf) {
-        if (pages == 0) {
-            pdf.Abandon();
-            return 1;
-        }
-        bytes.clear();
-        if (!renderer->Finish(bytes, error)) {
-            err << options.file << ": " << error << '\n';
-            pdf.Abandon();
-            return 1;
-        }
-        if (!pdf.Write(bytes) || !pdf.Commit()) {
-            messages.Begin(options.file);
-            ShowFileError(messages);
-            return 1;
-        }
-    }
-    return allGood && !writeFailed ? 0 : 1;
+    core.SetResolution(power.r, power.referenceMz, power.instrument);
+    ForEachFormula(options.formulas, options.ions, in,
+                   [&](const std::string& formula, const Ion* ion) {
+                       ++position;
+                       const std::string subject = Subject(formula, ion);
+                       messages.Begin(subject);
+                       std::string typed;
+                       if (!TypeFormula(formula, typed, messages)) {
+                           allGood = false;
+                           return true;
+                       }
+                       core.SetMolecule(typed, charge);
+                       if (!core.SetIonText(ion ? IonText(*ion) : std::string(), error)) {
+                           err << subject << ": " << error << '\n';
+                           allGood = false;
+                           return true;
+                       }
+                       std::string message;
+                       if (core.Calculate({}, message) != workbench::WorkOutcome::Done) {
+                           err << subject << ": " << message << '\n';
+                           allGood = false;
+                           return true;
+                       }
+                       render::FigurePage page;
+                       page.data = core.Figure();
+                       page.layers.bUnit = false;
+                       page.layers.bFine = false;
+                       bytes.clear();
+                       if (!renderer->AddPage(page, bytes, error)) {
+                           err << subject << ": " << error << '\n';
+                           allGood = false;
+                           return true;
+                       }
+                       ++pages;
+                       if (setup.format == render::PlotFormat::Pdf) return true;
+                       const std::string path =
+                           numbered ? NumberedPath(options.plotFile, position) : options.plotFile;
+                       if (!SaveReportFile(path, bytes)) {
+                           messages.Begin(path);
+                           ShowFileError(messages);
+                           writeFailed = true;
+                       }
+                       return !writeFailed;
+                   });
+    return FinishPlot(options, *renderer, pages, pdf, messages, err, allGood, writeFailed);
 }
 
 }  // namespace
 
-int RunPlot(const PlotOptions& options, const render::PageSetup& setup, std::istream& in,
-            std::ostream& err) {
+Outcome RunPlot(const CliOptions& options, std::istream& in, std::ostream&, std::ostream& err) {
+    const render::PageSetup& setup = options.page;
     StderrMessageBoxes messages(err);
 
     // The target is tried before anything is calculated: a PDF is written through a
@@ -239,10 +214,10 @@ int RunPlot(const PlotOptions& options, const render::PageSetup& setup, std::ist
     {
         ReportFile probe;
         ReportFile& target = setup.format == render::PlotFormat::Pdf ? pdf : probe;
-        if (!target.Open(options.file)) {
-            messages.Begin(options.file);
+        if (!target.Open(options.plotFile)) {
+            messages.Begin(options.plotFile);
             ShowFileError(messages);
-            return 1;
+            return Outcome::OutputFailed;
         }
     }
 
@@ -250,65 +225,48 @@ int RunPlot(const PlotOptions& options, const render::PageSetup& setup, std::ist
     const std::unique_ptr<render::RenderModule> module = LoadRenderModule(error);
     if (!module) {
         err << kProgram << ": --plot: " << error << '\n';
-        return 1;
+        return Outcome::OutputFailed;
     }
-    if (options.bProfile) return RunFigurePlot(options, setup, *module, pdf, in, err);
+    if (options.highRes.kind == HighResRequest::Kind::Profile) {
+        return RunFigurePlot(options, *module, pdf, in, err);
+    }
     const std::unique_ptr<render::PlotRenderer> renderer = module->CreatePlotRenderer(setup);
 
     HeadlessDialog window(messages);
     window.Start(options.charge);
-
-    const size_t perFormula = options.ions.empty() ? 1 : options.ions.size();
-    bool numbered = options.formulas.size() * perFormula > 1;
-    for (const std::string& formula : options.formulas) numbered = numbered || formula == "-";
+    const bool numbered = NumberedFiles(options);
 
     bool allGood = true;
     bool writeFailed = false;
     int position = 0;
     int pages = 0;
     std::string bytes;
-    ForEachFormula(
-        options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
-            ++position;
-            if (!window.Calculate(formula, options.limit, ion)) {
-                allGood = false;
-                return true;
-            }
-            bytes.clear();
-            if (!renderer->AddPage(PageOf(window.m_dlg), bytes, error)) {
-                err << Subject(formula, ion) << ": " << error << '\n';
-                allGood = false;
-                return true;
-            }
-            ++pages;
-            if (setup.format == render::PlotFormat::Pdf) return true;
-            const std::string path = numbered ? NumberedPath(options.file, position) : options.file;
-            if (!SaveReportFile(path, bytes)) {
-                messages.Begin(path);
-                ShowFileError(messages);
-                writeFailed = true;
-            }
-            return !writeFailed;
-        });
+    ForEachFormula(options.formulas, options.ions, in,
+                   [&](const std::string& formula, const Ion* ion) {
+                       ++position;
+                       if (!window.Calculate(formula, options.limit, ion)) {
+                           allGood = false;
+                           return true;
+                       }
+                       bytes.clear();
+                       if (!renderer->AddPage(PageOf(window.m_dlg), bytes, error)) {
+                           err << Subject(formula, ion) << ": " << error << '\n';
+                           allGood = false;
+                           return true;
+                       }
+                       ++pages;
+                       if (setup.format == render::PlotFormat::Pdf) return true;
+                       const std::string path =
+                           numbered ? NumberedPath(options.plotFile, position) : options.plotFile;
+                       if (!SaveReportFile(path, bytes)) {
+                           messages.Begin(path);
+                           ShowFileError(messages);
+                           writeFailed = true;
+                       }
+                       return !writeFailed;
+                   });
 
-    if (setup.format == render::PlotFormat::Pdf) {
-        if (pages == 0) {
-            pdf.Abandon();  // no formula calculated: no document
-            return 1;
-        }
-        bytes.clear();
-        if (!renderer->Finish(bytes, error)) {
-            err << options.file << ": " << error << '\n';
-            pdf.Abandon();
-            return 1;
-        }
-        if (!pdf.Write(bytes) || !pdf.Commit()) {
-            messages.Begin(options.file);
-            ShowFileError(messages);
-            return 1;
-        }
-    }
-    return allGood && !writeFailed ? 0 : 1;
+    return FinishPlot(options, *renderer, pages, pdf, messages, err, allGood, writeFailed);
 }
 
 }  // namespace quarvex::cli

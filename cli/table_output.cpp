@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/table_output.h"
 
-#include <cctype>
 #include <istream>
 #include <memory>
 #include <ostream>
 
 #include "cli/headless_dialog.h"
 #include "cli/render_loader.h"
+#include "engine/numbers.h"
 #include "printing/table_listing.h"
 #include "spectrum/report_file.h"
 
@@ -15,30 +15,27 @@ namespace quarvex::cli {
 
 bool IsPdfFile(std::string_view file) {
     if (file.size() < 5) return false;
-    const std::string_view extension = file.substr(file.size() - 4);
-    const char* pdf = ".pdf";
-    for (size_t i = 0; i < 4; ++i) {
-        if (std::tolower(static_cast<unsigned char>(extension[i])) != pdf[i]) return false;
-    }
-    return file[file.size() - 5] != '/';
+    return EqualsIgnoringCase(file.substr(file.size() - 4), ".pdf") && file[file.size() - 5] != '/';
 }
 
-int RunPrintTable(const PrintTableOptions& options, std::istream& in, std::ostream& err) {
+Outcome RunPrintTable(const CliOptions& options, std::istream& in, std::ostream&,
+                      std::ostream& err) {
+    const std::string& file = options.printTable;
     StderrMessageBoxes messages(err);
     // The target is tried before anything is calculated; the PDF goes through a temporary
     // file beside it that replaces it only when complete.
     ReportFile pdf;
-    if (!pdf.Open(options.file)) {
-        messages.Begin(options.file);
+    if (!pdf.Open(file)) {
+        messages.Begin(file);
         ShowFileError(messages);
-        return 1;
+        return Outcome::OutputFailed;
     }
     std::string error;
     const std::unique_ptr<render::RenderModule> module = LoadRenderModule(error);
     if (!module) {
         err << kProgram << ": --print-table: " << error << '\n';
         pdf.Abandon();
-        return 1;
+        return Outcome::OutputFailed;
     }
 
     HeadlessDialog window(messages);
@@ -56,20 +53,20 @@ int RunPrintTable(const PrintTableOptions& options, std::istream& in, std::ostre
         });
     if (listings.empty()) {
         pdf.Abandon();  // no formula calculated: no document
-        return 1;
+        return Outcome::CalculationFailed;
     }
     std::string bytes;
     if (!module->PrintTables(listings, bytes, error)) {
-        err << options.file << ": " << error << '\n';
+        err << file << ": " << error << '\n';
         pdf.Abandon();
-        return 1;
+        return Outcome::OutputFailed;
     }
     if (!pdf.Write(bytes) || !pdf.Commit()) {
-        messages.Begin(options.file);
+        messages.Begin(file);
         ShowFileError(messages);
-        return 1;
+        return Outcome::OutputFailed;
     }
-    return allGood ? 0 : 1;
+    return allGood ? Outcome::Success : Outcome::CalculationFailed;
 }
 
 }  // namespace quarvex::cli

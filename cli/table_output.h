@@ -9,24 +9,18 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ion.h"
+#include "cli/options.h"
 
 namespace quarvex::cli {
-
-struct PrintTableOptions {
-    std::string file;
-    std::string limit = "0.000001";
-    std::string charge = "neutral";
-    std::vector<std::string> formulas;
-    std::vector<Ion> ions;  // --ion: each formula is printed as each of these ions
-};
 
 // Whether FILE ends in .pdf (in any case) after a name.
 bool IsPdfFile(std::string_view file);
 
-// Calculates each formula as the window does and prints its table. A formula that fails
-// gets no listing. Returns the exit status: 0, or 1 when a formula failed, nothing could be
-// printed or the file could not be written (then nothing is left at FILE).
-int RunPrintTable(const PrintTableOptions& options, std::istream& in, std::ostream& err);
+// --print-table (options.printTable): calculates each formula (as each --ion) as the window
+// does and prints its table. A formula that fails gets no listing: CalculationFailed, as when
+// none calculated; OutputFailed when nothing could be printed or the file could not be
+// written (then nothing is left at FILE).
+Outcome RunPrintTable(const CliOptions& options, std::istream& in, std::ostream& out,
+                      std::ostream& err);
 
 }  // namespace quarvex::cli

@@ -2,12 +2,12 @@
 #include "engine/formula_finder.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "engine/centroids.h"
 #include "engine/expansion.h"
+#include "engine/numbers.h"
 #include "engine/tables.h"
 #include "engine/terms.h"
 
@@ -18,21 +18,6 @@ namespace {
 bool Fail(std::string& error, std::string message) {
     error = std::move(message);
     return false;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// The whole of `text` as a finite double.
-bool ReadNumber(std::string_view text, double& value) {
-    if (text.empty()) return false;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
-           std::isfinite(value);
 }
 
 }  // namespace
@@ -198,13 +183,12 @@ FindOutcome FormulaFinder::Find(double targetMz, const FinderIon& ion,
         found.clear();
         message = tooMany ? "more than " + std::to_string(m_options.maxCandidates) +
                                 " formulas before the rules; the search was cut and nothing "
-                                "is listed: narrow --ranges or the tolerance"
+                                "is listed"
                           : "the search took more than " + std::to_string(m_options.maxSteps) +
-                                " steps and was cut; nothing is listed: narrow --ranges or the "
-                                "tolerance";
+                                " steps and was cut; nothing is listed";
         return FindOutcome::TooMany;
     }
-    RankCandidates(found);
+    SortBestFirst(found);
     if (m_options.maxResults > 0 && found.size() > m_options.maxResults) {
         found.resize(m_options.maxResults);
     }
@@ -236,12 +220,18 @@ std::vector<ElementCount> IonCounts(const std::vector<ElementCount>& molecule,
 
 }  // namespace
 
-bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderIon& ion,
-                           const ResolvingPower& power, const CompareSettings& settings,
-                           double tolerancePpm, std::vector<FinderCandidate>& found,
-                           std::string& error) {
+FinderScoreOutcome ScoreFinderCandidates(std::span<const MeasuredPeak> measured,
+                                         const FinderIon& ion, const ResolvingPower& power,
+                                         const CompareSettings& settings, double tolerancePpm,
+                                         std::vector<FinderCandidate>& found, std::string& error) {
     (void)tolerancePpm;
-    if (found.empty()) return true;
+    if (found.size() > kMaxScoredFinderCandidates) {
+        error = std::to_string(found.size()) + " formulas to score, more than " +
+                std::to_string(kMaxScoredFinderCandidates) + "; nothing is listed";
+        found.clear();
+        return FinderScoreOutcome::TooMany;
+    }
+    if (found.empty()) return FinderScoreOutcome::Done;
     std::vector<CandidatePattern> patterns(found.size());
     HighResPattern pattern;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -260,7 +250,7 @@ bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderI
     ComparisonWindow window;
     std::vector<CandidateScore> scores;
     if (ComparePatterns(measured, patterns, used, window, scores, error) != CompareOutcome::Done) {
-        return false;
+        return FinderScoreOutcome::BadInput;
     }
     for (std::size_t i = 0; i < found.size(); ++i) {
         const CandidateScore& s = scores[i];
@@ -272,8 +262,8 @@ bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderI
                                          (kScoreNatsPerPeak * s.idealPeaks)))
                 : 0;
     }
-    RankCandidates(found);
-    return true;
+    SortBestFirst(found);
+    return FinderScoreOutcome::Done;
 }
 
 double FormulaLogPrior(std::span<const ElementCount> counts) {
@@ -296,7 +286,7 @@ double FormulaLogPrior(std::span<const ElementCount> counts) {
     return -(kPerP * p + kPerS * s + kPerHalogen * x + kPerSi * si + kPerN * n);
 }
 
-void RankCandidates(std::vector<FinderCandidate>& candidates) {
+void SortBestFirst(std::vector<FinderCandidate>& candidates) {
     const bool scored = !candidates.empty() &&
                         std::all_of(candidates.begin(), candidates.end(),
                                     [](const FinderCandidate& c) { return !std::isnan(c.score); });
@@ -313,9 +303,9 @@ void RankCandidates(std::vector<FinderCandidate>& candidates) {
 }
 
 bool ParseTargetMz(std::string_view input, double& mz, std::string& error) {
-    const std::string_view text = Trimmed(input);
+    const std::string_view text = TrimBlanks(input);
     double value = 0;
-    if (!ReadNumber(text, value)) {
+    if (!ReadDecimal(text, value)) {
         return Fail(error, "'" + std::string(text) + "' is not a number");
     }
     if (!(value > 0)) return Fail(error, "'" + std::string(text) + "' is not positive");
@@ -328,9 +318,10 @@ bool ParseTargetMz(std::string_view input, double& mz, std::string& error) {
 }
 
 bool ParseTolerance(std::string_view input, bool inMda, double& tolerance, std::string& error) {
-    const std::string_view text = Trimmed(input);
+    const std::string_view text = TrimBlanks(input);
     double value = 0;
-    if (!ReadNumber(text, value)) return Fail(error, "'" + std::string(text) + "' is not a number");
+    if (!ReadDecimal(text, value))
+        return Fail(error, "'" + std::string(text) + "' is not a number");
     if (value < 0) return Fail(error, "'" + std::string(text) + "' is negative");
     const double bound = inMda ? kMaxFinderMda : kMaxFinderPpm;
     if (value > bound) {

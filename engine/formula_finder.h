@@ -36,9 +36,9 @@ inline constexpr double kMaxFinderMda = 1000;
 // C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-4 Br0-3 gives about 10,000 near m/z 1000 at
 // 5 ppm, the default ranges (the same with F0-3 I0-1 Si0-1) about 135,000.
 inline constexpr std::size_t kDefaultMaxCandidates = 1'000'000;
-// Formulas (after the rules) beyond which a search is not scored against a measured
-// spectrum: about 0.05-0.1 ms a candidate, so at most 5-10 s (reached near m/z 1000 and
-// above with the default ranges at 5 ppm: 53,000 formulas at m/z 945.54 [M-H]-).
+// Formulas (after the rules) beyond which ScoreFinderCandidates scores none: the bound keeps a
+// scored query to seconds (reached near m/z 1000 and above with the default ranges at 5 ppm;
+// docs/benchmarks.md has the time a candidate takes).
 inline constexpr std::size_t kMaxScoredFinderCandidates = 100'000;
 
 struct FinderOptions {
@@ -96,13 +96,18 @@ enum class FindOutcome {
     TooMany,  // more than maxCandidates compositions or too much work: nothing listed
 };
 
+// The messages of a search or scoring cut at its bound name the problem ("more than 1000000
+// formulas before the rules; the search was cut and nothing is listed"); what to change is the
+// caller's to say, in its own words: quarvex-cli names --ranges, the workbench its Ranges
+// field. Both narrow the element ranges or the tolerance.
+
 class FormulaFinder {
   public:
     // Checks the options (ranges, tolerance) and builds the decomposition tables once for
     // all searches. False with a message.
     bool Init(const FinderOptions& options, std::string& error);
 
-    // Candidates for one target m/z, best first (RankCandidates), at most maxResults.
+    // Candidates for one target m/z, best first (SortBestFirst), at most maxResults.
     // TooMany leaves `found` empty and says in `message` what was cut.
     FindOutcome Find(double targetMz, const FinderIon& ion, std::vector<FinderCandidate>& found,
                      std::string& message) const;
@@ -127,21 +132,28 @@ class FormulaFinder {
     int m_nCarbon = -1;                    // range position of C, -1 without
 };
 
+enum class FinderScoreOutcome {
+    Done,
+    TooMany,   // more than kMaxScoredFinderCandidates: none scored, `found` emptied
+    BadInput,  // the comparison refused the measured spectrum: `found` unscored
+};
+
 // Scores `found` (one search's candidates, M as `ion`) against a measured centroid list:
 // each simulated at `power` (ComputeHighResPattern; one that cannot be is compared as its
 // monoisotopic peak alone), all compared at once (ComparePatterns with settings.power =
 // power), then patternScore, logLikelihood (the pattern's plus FormulaLogPrior) and score set
-// and the list ranked. `tolerancePpm` is the search's (unused by the score: the mass error
-// counts through the pattern's calibration term). False with the comparison's message when it
-// refuses its input (`found` then unscored).
-bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderIon& ion,
-                           const ResolvingPower& power, const CompareSettings& settings,
-                           double tolerancePpm, std::vector<FinderCandidate>& found,
-                           std::string& error);
+// and the list sorted best first. `tolerancePpm` is the search's (unused by the score: the mass
+// error counts through the pattern's calibration term). More than kMaxScoredFinderCandidates
+// are not scored: TooMany, "100001 formulas to score, more than 100000; nothing is listed" in
+// `error`. BadInput with the comparison's message when it refuses its input.
+FinderScoreOutcome ScoreFinderCandidates(std::span<const MeasuredPeak> measured,
+                                         const FinderIon& ion, const ResolvingPower& power,
+                                         const CompareSettings& settings, double tolerancePpm,
+                                         std::vector<FinderCandidate>& found, std::string& error);
 
-// Best first: by score (higher first), then by logLikelihood, when every candidate has them;
-// otherwise by |error| in ppm; ties by formula text.
-void RankCandidates(std::vector<FinderCandidate>& candidates);
+// Sorts best first: by score (higher first), then by logLikelihood, when every candidate has
+// them; otherwise by |error| in ppm; ties by formula text.
+void SortBestFirst(std::vector<FinderCandidate>& candidates);
 
 // An m/z as text: a positive finite number up to kMaxFinderMz, nothing else around it
 // (blanks aside). False with a message.

@@ -2,9 +2,9 @@
 #include "engine/formula_rules.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 
+#include "engine/numbers.h"
 #include "engine/tables.h"
 
 namespace quarvex {
@@ -176,11 +176,11 @@ const char* RuleName(FormulaRule rule) {
 
 bool ParseRuleList(std::string_view text, unsigned& rules, std::string& error) {
     const std::string_view whole = Trimmed(text);
-    if (whole == "all") {
+    if (EqualsIgnoringCase(whole, "all")) {
         rules = kAllFormulaRules;
         return true;
     }
-    if (whole == "none") {
+    if (EqualsIgnoringCase(whole, "none")) {
         rules = 0;
         return true;
     }
@@ -191,7 +191,7 @@ bool ParseRuleList(std::string_view text, unsigned& rules, std::string& error) {
         const std::string_view name = Trimmed(rest.substr(0, comma));
         bool known = false;
         for (const FormulaRule rule : {kRuleRdbe, kRuleLewis, kRuleSenior, kRuleRatios}) {
-            if (name == RuleName(rule)) {
+            if (EqualsIgnoringCase(name, RuleName(rule))) {
                 result |= rule;
                 known = true;
             }
@@ -208,23 +208,19 @@ bool ParseRuleList(std::string_view text, unsigned& rules, std::string& error) {
 }
 
 bool ParseRdbeRange(std::string_view input, double& min, double& max, std::string& error) {
-    const std::string_view text = Trimmed(input);
+    const std::string_view text = TrimBlanks(input);
     const std::string shown(text);
-    // The separating '-' is the first one after the first character (which may be MIN's sign).
-    const size_t dash = text.size() > 1 ? text.find('-', 1) : std::string_view::npos;
-    if (dash == std::string_view::npos) {
+    std::string_view minText;
+    std::string_view maxText;
+    if (!SplitNumberRange(text, minText, maxText)) {
         return Fail(error, "'" + shown + "' is not MIN-MAX (for example 0-40)");
     }
     const auto read = [](std::string_view part, double& value) {
-        part = Trimmed(part);
-        if (part.empty()) return false;
-        const auto result = std::from_chars(part.data(), part.data() + part.size(), value);
-        return result.ec == std::errc() && result.ptr == part.data() + part.size() &&
-               std::isfinite(value) && std::fabs(value) <= 1000;
+        return ReadDecimal(part, value) && std::fabs(value) <= 1000;
     };
     double low = 0;
     double high = 0;
-    if (!read(text.substr(0, dash), low) || !read(text.substr(dash + 1), high)) {
+    if (!read(minText, low) || !read(maxText, high)) {
         return Fail(error, "'" + shown + "' is not MIN-MAX with numbers from -1000 to 1000");
     }
     if (low > high) return Fail(error, "'" + shown + "' is empty: MIN is above MAX");

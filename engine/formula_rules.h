@@ -62,7 +62,8 @@ std::span<const ElementRatio> DefaultElementRatios();
 bool CheckFormulaRules(std::span<const ElementCount> counts, const FormulaRules& rules,
                        FormulaRule* failed = nullptr);
 
-// "all", "none", or a comma list of rdbe, lewis, senior, ratios. False with a message.
+// "all", "none", or a comma list of rdbe, lewis, senior, ratios, in any case ("RDBE,Lewis").
+// False with a message.
 bool ParseRuleList(std::string_view text, unsigned& rules, std::string& error);
 // The rule's name as ParseRuleList reads it.
 const char* RuleName(FormulaRule rule);

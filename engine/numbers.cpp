@@ -198,4 +198,99 @@ std::string FormatNumber(const char* format, double value) {
     return big;
 }
 
+void AppendFixed(std::string& out, double value, int decimals) {
+    // std::to_chars in fixed form with a precision writes what printf's "%.Nf" writes in the
+    // "C" locale: the exact decimal value rounded, ties to even.
+    char buffer[400];  // DBL_MAX has 309 digits before the point
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (written.ec == std::errc()) {
+        out.append(buffer, written.ptr);
+    } else {
+        out += FormatNumber(("%." + std::to_string(decimals) + "f").c_str(), value);
+    }
+}
+
+std::string FixedText(double value, int decimals) {
+    std::string text;
+    AppendFixed(text, value, decimals);
+    return text;
+}
+
+std::string GroupedText(double value) {
+    std::string digits = FixedText(value, 0);
+    for (int i = static_cast<int>(digits.size()) - 3;
+         i > 0 && digits[static_cast<size_t>(i) - 1] >= '0' &&
+         digits[static_cast<size_t>(i) - 1] <= '9';
+         i -= 3) {
+        digits.insert(static_cast<size_t>(i), ",");
+    }
+    return digits;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The sign of a number by the one rule: "+" is dropped when a digit or the decimal point
+// follows it (std::from_chars reads '-' but not '+'); false for a '+' before anything else.
+bool DropPlus(std::string_view& text) {
+    if (text.empty() || text.front() != '+') return true;
+    text.remove_prefix(1);
+    return !text.empty() && (text.front() == '.' || (text.front() >= '0' && text.front() <= '9'));
+}
+
+}  // namespace
+
+bool ReadDecimal(std::string_view text, double& value) {
+    text = TrimBlanks(text);
+    if (!DropPlus(text) || text.empty()) return false;
+    // from_chars also reads "inf", "nan" and nothing past a hexadecimal "0": the finite test
+    // and the whole-text test refuse them.
+    double parsed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed)) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool ReadWholeNumber(std::string_view text, long long& value) {
+    text = TrimBlanks(text);
+    if (!DropPlus(text) || text.empty()) return false;
+    long long parsed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    value = parsed;
+    return true;
+}
+
+bool SplitNumberRange(std::string_view text, std::string_view& first, std::string_view& second) {
+    const std::string_view trimmed = TrimBlanks(text);
+    // The first number's sign, if any, is its first character; an exponent's sign follows
+    // 'e' or 'E'.
+    for (size_t i = 1; i < trimmed.size(); ++i) {
+        if (trimmed[i] != '-' || trimmed[i - 1] == 'e' || trimmed[i - 1] == 'E') continue;
+        first = trimmed.substr(0, i);
+        second = trimmed.substr(i + 1);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace quarvex

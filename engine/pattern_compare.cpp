@@ -466,7 +466,7 @@ CompareOutcome ComparePatterns(std::span<const MeasuredPeak> measured,
     return CompareOutcome::Done;
 }
 
-std::vector<std::size_t> RankCandidates(std::span<const CandidateScore> scores) {
+std::vector<std::size_t> BestFirstOrder(std::span<const CandidateScore> scores) {
     std::vector<std::size_t> order(scores.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

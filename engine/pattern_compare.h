@@ -149,8 +149,8 @@ CompareOutcome ComparePatterns(std::span<const MeasuredPeak> measured,
                                const CompareSettings& settings, ComparisonWindow& window,
                                std::vector<CandidateScore>& scores, std::string& error);
 
-// Candidate positions best first: higher score, then higher log-likelihood, then smaller
-// |monoisotopic ppm| (not found last), then input order.
-std::vector<std::size_t> RankCandidates(std::span<const CandidateScore> scores);
+// The candidates' positions in `scores`, best first: higher score, then higher
+// log-likelihood, then smaller |monoisotopic ppm| (not found last), then input order.
+std::vector<std::size_t> BestFirstOrder(std::span<const CandidateScore> scores);
 
 }  // namespace quarvex

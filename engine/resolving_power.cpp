@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "engine/resolving_power.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "engine/numbers.h"
 
 namespace quarvex {
 
@@ -109,14 +110,9 @@ bool ParseResolvingPower(std::string_view text, std::string_view instrument, Res
         return false;
     }
     power.referenceMz = DefaultReferenceMz(power.instrument);
-    const auto readNumber = [](std::string_view s, double& value) {
-        if (s.empty() || s.front() == '+' || (s.front() == '-' && s.size() == 1)) return false;
-        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-        return ec == std::errc() && end == s.data() + s.size() && std::isfinite(value);
-    };
     const size_t at = text.find('@');
     const std::string_view rText = text.substr(0, at);
-    if (!readNumber(rText, power.r) || !(power.r > 0) || power.r > kMaxResolvingPower) {
+    if (!ReadDecimal(rText, power.r) || !(power.r > 0) || power.r > kMaxResolvingPower) {
         error =
             "the resolving power must be a number above 0 and at most 1e8 (R or R@M0, e.g. "
             "60000 or 500000@200), not \"" +
@@ -125,7 +121,7 @@ bool ParseResolvingPower(std::string_view text, std::string_view instrument, Res
     }
     if (at != std::string_view::npos) {
         double m0 = 0;
-        if (!readNumber(text.substr(at + 1), m0) || !(m0 > 0) || m0 > 1e8) {
+        if (!ReadDecimal(text.substr(at + 1), m0) || !(m0 > 0) || m0 > 1e8) {
             error = "the reference m/z after @ must be a number above 0 and at most 1e8, not \"" +
                     std::string(text) + "\"";
             return false;

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         if (!(s.score >= 0 && s.score <= 1)) std::abort();
         if (!(s.cosine >= 0 && s.cosine <= 1 + 1e-12)) std::abort();
     }
-    std::vector<std::size_t> order = RankCandidates(scores);
+    std::vector<std::size_t> order = BestFirstOrder(scores);
     std::sort(order.begin(), order.end());
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (order[i] != i) std::abort();

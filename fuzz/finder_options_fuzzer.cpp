@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/find_output.h"
+#include "cli/options.h"
 #include "engine/formula_finder.h"
 #include "engine/ion.h"
 #include "fuzz/fuzz_input.h"
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     texts.top = data.ConsumeRandomLengthString(8);
     if (data.ConsumeBool()) texts.given.push_back("--top");
     texts.bNoRules = data.ConsumeBool() && data.ConsumeBool();
-    texts.format = data.PickValueInArray({"table", "csv", "json", "report"});
+    texts.format = data.PickValueInArray({cli::OutputFormat::Table, cli::OutputFormat::Csv,
+                                          cli::OutputFormat::Json, cli::OutputFormat::Report});
     const std::string ionText = data.ConsumeRandomLengthString(24);
     Ion ion;
     std::string error;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "io/mzml.h"
 
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -15,9 +14,7 @@ namespace quarvex::io {
 
 bool ParseSpectrumChoice(std::string_view text, SpectrumChoice& choice, std::string& error) {
     const auto number = [&](std::string_view digits, long long& value) {
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        return !digits.empty() && ec == std::errc() && end == digits.data() + digits.size() &&
-               value >= 0;
+        return ReadWholeNumber(digits, value) && value >= 0;
     };
     if (text.substr(0, 6) == "index=") {
         choice.kind = SpectrumChoice::Kind::Index;
@@ -36,15 +33,14 @@ bool ParseSpectrumChoice(std::string_view text, SpectrumChoice& choice, std::str
 }
 
 bool ParseRtRange(std::string_view text, SpectrumChoice& choice, std::string& error) {
-    const std::size_t dash = text.find('-', 1);
+    std::string_view fromText;
+    std::string_view toText;
     double from = 0, to = 0;
     const auto read = [](std::string_view part, double& value) {
-        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        return !part.empty() && ec == std::errc() && end == part.data() + part.size() &&
-               std::isfinite(value) && value >= 0;
+        return ReadDecimal(part, value) && value >= 0;
     };
-    if (dash == std::string_view::npos || !read(text.substr(0, dash), from) ||
-        !read(text.substr(dash + 1), to) || to < from) {
+    if (!SplitNumberRange(text, fromText, toText) || !read(fromText, from) || !read(toText, to) ||
+        to < from) {
         error = "\"" + std::string(text.substr(0, 60)) +
                 "\" is not FROM-TO in minutes, FROM <= TO (e.g. 1.2-1.5)";
         return false;

@@ -34,9 +34,11 @@ struct SpectrumChoice {
     double mergePpm = 3;   // RtRange: centroids of the summed spectra within this merge, ppm
 };
 
-// "index=N", "scan=N", "id=NATIVEID". False with a message naming the problem.
+// "index=N", "scan=N", "id=NATIVEID"; N a whole number from 0 (ReadWholeNumber's rule).
+// False with a message naming the problem.
 bool ParseSpectrumChoice(std::string_view text, SpectrumChoice& choice, std::string& error);
-// "FROM-TO" in minutes ("1.2-1.5"); sets kind RtRange. False with a message.
+// "FROM-TO" in minutes ("1.2-1.5"; each a number by ReadDecimal's rule, from 0); sets kind
+// RtRange. False with a message.
 bool ParseRtRange(std::string_view text, SpectrumChoice& choice, std::string& error);
 
 // True when `head` (the first bytes of a file) looks like mzML.

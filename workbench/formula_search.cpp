@@ -21,6 +21,9 @@ constexpr std::string_view kRdbeEntry = "FinderRdbe";
 
 constexpr FormulaRule kRuleOrder[] = {kRuleRdbe, kRuleLewis, kRuleSenior, kRuleRatios};
 
+// What a search cut at its bound asks of the panel: its Ranges and Tolerance fields.
+constexpr const char* kNarrowHint = ": narrow the ranges or the tolerance";
+
 // The shortest text that reads back as the same double: 195.0877, 5, 0.5.
 std::string Shortest(double value) {
     char text[32];
@@ -128,11 +131,8 @@ FinderResult RunFinderQuery(const FinderQuery& query, std::span<const MeasuredPe
         return result;
     }
     if (finder.Find(query.target, query.ion, result.candidates, message) != FindOutcome::Done) {
-        // The engine words it for the command line; the panel's field is "Ranges".
-        const std::size_t option = message.find("--ranges");
-        if (option != std::string::npos) message.replace(option, 8, "the ranges");
         result.status = FinderStatus::Cut;
-        result.message = message;
+        result.message = message + kNarrowHint;
         return result;
     }
     const FinderOptions& options = query.options;
@@ -140,14 +140,6 @@ FinderResult RunFinderQuery(const FinderQuery& query, std::span<const MeasuredPe
         options.bToleranceInMda ? options.tolerance * 1e-3 / query.target * 1e6 : options.tolerance;
     std::string ranking;
     if (!measured.empty() && !result.candidates.empty()) {
-        if (result.candidates.size() > kMaxScoredFormulas) {
-            result.status = FinderStatus::Cut;
-            result.message = std::to_string(result.candidates.size()) +
-                             " formulas to score, more than " + std::to_string(kMaxScoredFormulas) +
-                             "; nothing is listed: narrow the ranges or the tolerance";
-            result.candidates.clear();
-            return result;
-        }
         ResolvingPower used = power;
         if (!(used.r > 0)) {
             used = ResolvingPower{kFinderDefaultResolution, DefaultReferenceMz(Instrument::Tof),
@@ -160,12 +152,19 @@ FinderResult RunFinderQuery(const FinderQuery& query, std::span<const MeasuredPe
         settings.power = used;
         settings.instrument = used.instrument;
         settings.ionisation = query.ion.adduct.empty() ? Ionisation::Radical : Ionisation::Adduct;
-        if (!ScoreFinderCandidates(measured, query.ion, used, settings, tolerancePpm,
-                                   result.candidates, message)) {
-            result.status = FinderStatus::Failed;
-            result.message = measuredName + ": " + message;
-            result.candidates.clear();
-            return result;
+        switch (ScoreFinderCandidates(measured, query.ion, used, settings, tolerancePpm,
+                                      result.candidates, message)) {
+            case FinderScoreOutcome::Done:
+                break;
+            case FinderScoreOutcome::TooMany:
+                result.status = FinderStatus::Cut;
+                result.message = message + kNarrowHint;
+                return result;
+            case FinderScoreOutcome::BadInput:
+                result.status = FinderStatus::Failed;
+                result.message = measuredName + ": " + message;
+                result.candidates.clear();
+                return result;
         }
         result.bScored = true;
         ranking = ", ranked by the pattern of " + measuredName + " at " +

@@ -22,10 +22,6 @@
 
 namespace quarvex::workbench {
 
-// A search's formulas (after the rules) beyond which they are not scored against a measured
-// spectrum: about 0.1 ms a candidate, so at most a few seconds (the same bound as --find
-// --compare).
-inline constexpr std::size_t kMaxScoredFormulas = kMaxScoredFinderCandidates;
 // The resolving power a measured spectrum is ranked at when the workbench shows unit
 // resolution: quarvex-cli --compare's default, R = 30,000 (TOF, constant).
 inline constexpr double kFinderDefaultResolution = 30000;

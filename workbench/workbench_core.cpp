@@ -49,20 +49,6 @@ std::string Number(double value) {
     return std::string(text, result.ptr);
 }
 
-std::string Fixed(double value, int decimals) {
-    return FormatNumber(("%." + std::to_string(decimals) + "f").c_str(), value);
-}
-
-// 500000 -> "500,000".
-std::string Grouped(double value) {
-    std::string digits = Fixed(value, 0);
-    for (int i = static_cast<int>(digits.size()) - 3;
-         i > 0 && std::isdigit(static_cast<unsigned char>(digits[i - 1])); i -= 3) {
-        digits.insert(static_cast<size_t>(i), ",");
-    }
-    return digits;
-}
-
 // Progress of one step mapped onto [from, to] of the whole.
 WorkProgress Stage(const WorkProgress& progress, double from, double to) {
     if (!progress) return {};
@@ -76,7 +62,7 @@ double ToMz(double mass, int charge) { return charge == 0 ? mass : MassToCharge(
 
 std::string ResolutionText(double r, double referenceMz, Instrument instrument) {
     if (!(r > 0)) return "unit resolution";
-    std::string text = "R = " + Grouped(r);
+    std::string text = "R = " + GroupedText(r);
     if (instrument != Instrument::Tof) text += " @ m/z " + Number(referenceMz);
     return text + " (" + std::string(InstrumentDisplayName(instrument)) + ")";
 }
@@ -200,7 +186,8 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
     if (estimate <= kFineCoarseCap) {
         fineOutcome = ComputeFineStructure(counts, limit, fine, error, Stage(progress, 0.3, 0.6));
     } else {
-        error = "about " + Fixed(estimate, 0) + " isotopologues above 0.1 % of the most probable";
+        error =
+            "about " + FixedText(estimate, 0) + " isotopologues above 0.1 % of the most probable";
     }
     if (fineOutcome == HighResOutcome::Cancelled) {
         m_figure = FigureData{};
@@ -257,7 +244,7 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
                 if (!parts.empty()) parts += ", ";
                 parts +=
                     (part.composition.empty() ? std::string("monoisotopic") : part.composition) +
-                    " (" + Fixed(part.share * 100, 0) + "%)";
+                    " (" + FixedText(part.share * 100, 0) + "%)";
             }
             m_figure.centroids.push_back({c.mz, c.intensity, parts});
         }
@@ -299,7 +286,7 @@ std::vector<WorkbenchCore::TableRow> WorkbenchCore::TableRows() const {
     const std::vector<StickPeak>& peaks = m_power.r > 0 ? m_figure.centroids : m_figure.unitSticks;
     rows.reserve(peaks.size());
     for (const StickPeak& p : peaks)
-        rows.push_back({Fixed(p.mz, 5), Fixed(p.intensity, 2), p.composition});
+        rows.push_back({FixedText(p.mz, 5), FixedText(p.intensity, 2), p.composition});
     return rows;
 }
 
@@ -413,11 +400,12 @@ void WorkbenchCore::CompareMeasured() {
     AddMirror(m_figure, m_score, m_measured, window);
     m_figure.measuredName = "Measured (" + m_strMeasuredName + ")";
     if (m_figure.centroids.empty()) m_figure.centroidName = "Centroids";
-    m_strComparison = "Score " + Fixed(m_score.score, 3) + ", cosine " + Fixed(m_score.cosine, 4) +
-                      " against " + m_strMeasuredName + ": " + std::to_string(m_score.matched) +
-                      " matched, " + std::to_string(m_score.missing) + " missing, " +
+    m_strComparison = "Score " + FixedText(m_score.score, 3) + ", cosine " +
+                      FixedText(m_score.cosine, 4) + " against " + m_strMeasuredName + ": " +
+                      std::to_string(m_score.matched) + " matched, " +
+                      std::to_string(m_score.missing) + " missing, " +
                       std::to_string(m_score.unexplained.size()) + " unexplained";
-    m_figure.title += "   score " + Fixed(m_score.score, 3);
+    m_figure.title += "   score " + FixedText(m_score.score, 3);
 }
 
 std::vector<std::string> WorkbenchCore::PeakErrorLines() const {
@@ -425,9 +413,9 @@ std::vector<std::string> WorkbenchCore::PeakErrorLines() const {
     if (!m_bCompared) return lines;
     for (const PeakComparison& p : m_score.peaks) {
         std::string line =
-            "m/z " + Fixed(p.expectedMz, 5) + "  " + Fixed(p.expectedIntensity, 2) + " %  ";
+            "m/z " + FixedText(p.expectedMz, 5) + "  " + FixedText(p.expectedIntensity, 2) + " %  ";
         if (p.bFound) {
-            line += "measured " + Fixed(p.measuredIntensity, 2) + " %  " +
+            line += "measured " + FixedText(p.measuredIntensity, 2) + " %  " +
                     FormatNumber("%+.1f ppm", p.ppmError);
         } else {
             line += "missing";

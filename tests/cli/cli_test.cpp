@@ -31,8 +31,16 @@ const std::string kUsage =
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
     "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
     "       quarvex-cli --abbreviations | --elements | --version\n"
-    "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N] FORMULA...\n"
+    "       quarvex-cli --fine [--coverage P | --threshold T] [options] FORMULA...\n"
+    "       quarvex-cli --resolution R[@M0] [--instrument tof|orbitrap|fticr] [--profile]\n"
+    "                   [options] FORMULA...\n"
+    "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N]\n"
+    "                   [--resolution R[@M0]] FORMULA...\n"
     "       quarvex-cli --print-table FILE.pdf FORMULA...\n"
+    "       quarvex-cli --compare FILE [--ion ION] [--resolution R[@M0]] [--plot FILE]\n"
+    "                   [--format table|csv|json] FORMULA...\n"
+    "       quarvex-cli --find MZ[,MZ...]|- [--ion ION] [--ppm X | --mda X] [--ranges TEXT]\n"
+    "                   [--compare FILE] [--top N]\n"
     "Run 'quarvex-cli --help' for more.\n";
 const std::string kCsvHeader = "formula,mass,intensity\n";
 // H2: 2 x 1.007825032 = 2.015650064 Da, then one and two deuterium atoms.

@@ -147,7 +147,7 @@ TEST(FindCompareCliErrors, BadOptionsAndFiles) {
         {{"--find", "195", "--noise", "1"}, 2, "quarvex-cli: --noise needs --compare"},
         {{"--find", "195", "--instrument", "tof"},
          2,
-         "quarvex-cli: --find cannot be combined with --instrument"},
+         "quarvex-cli: --instrument needs --compare when used with --find"},
         {{"--find", "195", "--compare", missing, "--noise", "100"},
          2,
          "quarvex-cli: --noise: \"100\" is not a level in % of the tallest peak, from 0 to "

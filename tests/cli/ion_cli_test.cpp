@@ -114,7 +114,7 @@ TEST(CliIon, BadIonsAreUsageErrors) {
          "quarvex-cli: --ion: Ion must start with '[', as in [M+H]+"},
         {"with a charge state",
          {"--charge", "negative", "--ion", "[M-H]-", "C6H6"},
-         "quarvex-cli: --ion and --charge cannot be combined: the ion sets the charge"},
+         "quarvex-cli: --ion cannot be combined with --charge: the ion sets the charge"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -268,7 +268,7 @@ TEST_F(Plot, BadInputGetsAMessageAndWritesNothing) {
          "quarvex-cli: --page-size: A4, Letter or WIDTHxHEIGHT in millimetres, each side from 20 "
          "to 1000"},
         {"page size not a number",
-         {"--plot", At("p.pdf"), "--page-size", "1e3x100", "C6H6"},
+         {"--plot", At("p.pdf"), "--page-size", "1,000x100", "C6H6"},
          2,
          "quarvex-cli: --page-size: A4, Letter or WIDTHxHEIGHT in millimetres, each side from 20 "
          "to 1000"},
@@ -287,11 +287,8 @@ TEST_F(Plot, BadInputGetsAMessageAndWritesNothing) {
         {"with --format",
          {"--plot", At("p.pdf"), "--format", "csv", "C6H6"},
          2,
-         "quarvex-cli: --plot cannot be combined with --format, -o, --abbreviations or --elements"},
-        {"--dpi without --plot",
-         {"--dpi", "100", "C6H6"},
-         2,
-         "quarvex-cli: --page-size and --dpi need --plot"},
+         "quarvex-cli: --plot cannot be combined with --format"},
+        {"--dpi without --plot", {"--dpi", "100", "C6H6"}, 2, "quarvex-cli: --dpi needs --plot"},
         {"unwritable directory",
          {"--plot", At("missing/p.pdf"), "C6H6"},
          1,

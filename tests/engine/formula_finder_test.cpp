@@ -207,11 +207,11 @@ TEST(FormulaFinder, RanksByScoreOnlyWhenEveryCandidateHasOne) {
     const double none = std::nan("");
     std::vector<FinderCandidate> scored = {make("A", 0.1, 0.5), make("B", -3, 0.9),
                                            make("C", 2, 0.5)};
-    RankCandidates(scored);
+    SortBestFirst(scored);
     EXPECT_EQ(scored[0].formula + scored[1].formula + scored[2].formula, "BAC");
     std::vector<FinderCandidate> partly = {make("A", 0.1, 0.5), make("B", -3, none),
                                            make("C", -0.1, 0.2)};
-    RankCandidates(partly);
+    SortBestFirst(partly);
     EXPECT_EQ(partly[0].formula + partly[1].formula + partly[2].formula, "ACB");
 }
 
@@ -259,8 +259,9 @@ TEST(FormulaFinder, MeasuredPatternRanksCaffeineFirstAsEveryIon) {
             EXPECT_NE(found[0].formula, "C8H10N4O2");  // by mass alone
         }
         CompareSettings settings;
-        ASSERT_TRUE(
-            ScoreFinderCandidates(measured, IonNamed(c.ion), power, settings, 5, found, error))
+        ASSERT_EQ(
+            ScoreFinderCandidates(measured, IonNamed(c.ion), power, settings, 5, found, error),
+            FinderScoreOutcome::Done)
             << error;
         EXPECT_EQ(found[0].formula, "C8H10N4O2");
         EXPECT_GT(found[0].patternScore, 0.75);
@@ -301,10 +302,9 @@ TEST(FormulaFinder, CutsASearchBeyondItsBoundsWithAMessage) {
     } cases[] = {
         {"candidates", 1000, MassDecomposer::kDefaultMaxSteps,
          "more than 1000 formulas before the rules; the search was cut and nothing is "
-         "listed: narrow --ranges or the tolerance"},
+         "listed"},
         {"steps", kDefaultMaxCandidates, 5000,
-         "the search took more than 5000 steps and was cut; nothing is listed: narrow "
-         "--ranges or the tolerance"},
+         "the search took more than 5000 steps and was cut; nothing is listed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,6 +322,31 @@ TEST(FormulaFinder, CutsASearchBeyondItsBoundsWithAMessage) {
         EXPECT_TRUE(found.empty());
         EXPECT_EQ(message, c.message);
     }
+}
+
+// The scoring entry point decides the cut: beyond kMaxScoredFinderCandidates nothing is
+// simulated, the list is emptied and the message names the count.
+TEST(FormulaFinder, ScoringCutsMoreThanItsBoundWithAMessage) {
+    FinderCandidate one;
+    one.formula = "C10H10";
+    one.counts = {{FindElement("C"), 10}, {FindElement("H"), 10}};
+    one.mz = 130.07825;
+    const std::vector<MeasuredPeak> measured = {{131.0855, 100}, {132.0889, 11}};
+    const ResolvingPower power{60000, 200, Instrument::Tof};
+    std::string error;
+    std::vector<FinderCandidate> found(kMaxScoredFinderCandidates + 1, one);
+    EXPECT_EQ(ScoreFinderCandidates(measured, IonNamed("[M+H]+"), power, CompareSettings{}, 5,
+                                    found, error),
+              FinderScoreOutcome::TooMany);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(error, "100001 formulas to score, more than 100000; nothing is listed");
+    found.assign(2, one);
+    error.clear();
+    EXPECT_EQ(ScoreFinderCandidates(measured, IonNamed("[M+H]+"), power, CompareSettings{}, 5,
+                                    found, error),
+              FinderScoreOutcome::Done)
+        << error;
+    EXPECT_EQ(found.size(), 2u);
 }
 
 TEST(FormulaFinder, RefusesBadTextsWithAMessageNamingTheProblem) {

@@ -117,6 +117,111 @@ TEST(Numbers, TextToDoubleReadsTheLeadingNumber) {
     EXPECT_TRUE(std::isnan(TextToDouble("nan")));
 }
 
+// The one rule for numbers typed as options and fields: sign '+' or '-', blanks around,
+// exponents; nothing else around the number and nothing that is not finite.
+TEST(Numbers, ReadDecimalFollowsTheOneRule) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"5", true, 5},     {"+5", true, 5},      {"-0.25", true, -0.25},  {".5", true, 0.5},
+        {"5.", true, 5},    {"1e-3", true, 1e-3}, {"2.5E+4", true, 25000}, {" \t5\r\n", true, 5},
+        {"+.5", true, 0.5}, {"", false, 0},       {"  ", false, 0},        {"+", false, 0},
+        {"-", false, 0},    {"++5", false, 0},    {"+-5", false, 0},       {"5 ppm", false, 0},
+        {"5,0", false, 0},  {"1 000", false, 0},  {"inf", false, 0},       {"-inf", false, 0},
+        {"nan", false, 0},  {"1e999", false, 0},  {"0x10", false, 0},      {"1e", false, 0},
+    };
+    for (const Case& c : cases) {
+        double value = -7;
+        EXPECT_EQ(ReadDecimal(c.text, value), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.ok ? c.value : -7) << '"' << c.text << '"';
+    }
+}
+
+TEST(Numbers, ReadWholeNumberIsTheSameRuleWithoutFractions) {
+    struct Case {
+        const char* text;
+        bool ok;
+        long long value;
+    } cases[] = {
+        {"300", true, 300},
+        {"+300", true, 300},
+        {" 7 ", true, 7},
+        {"-2", true, -2},
+        {"0300", true, 300},
+        {"3e2", false, 0},
+        {"300.0", false, 0},
+        {"0x12c", false, 0},
+        {"", false, 0},
+        {"+", false, 0},
+        {"+-1", false, 0},
+        {"12a", false, 0},
+        {"99999999999999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        long long value = -7;
+        EXPECT_EQ(ReadWholeNumber(c.text, value), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.ok ? c.value : -7) << '"' << c.text << '"';
+    }
+}
+
+TEST(Numbers, SplitNumberRangeSkipsSignsAndExponents) {
+    struct Case {
+        const char* text;
+        const char* first;  // nullptr: no split
+        const char* second;
+    } cases[] = {
+        {"0-40", "0", "40"},      {"-0.5-40", "-0.5", "40"}, {"1e-3-2", "1e-3", "2"},
+        {"-2--1", "-2", "-1"},    {" 1 - 2 ", "1 ", " 2"},   {"2E-1-3", "2E-1", "3"},
+        {"40", nullptr, nullptr}, {"-40", nullptr, nullptr}, {"", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string_view first;
+        std::string_view second;
+        ASSERT_EQ(SplitNumberRange(c.text, first, second), c.first != nullptr) << c.text;
+        if (c.first == nullptr) continue;
+        EXPECT_EQ(first, c.first) << c.text;
+        EXPECT_EQ(second, c.second) << c.text;
+    }
+}
+
+// FixedText is printf's "%.Nf", the one fixed-decimal writer of the program's texts.
+TEST(Numbers, FixedTextWritesWhatFormatNumberWrites) {
+    const double specials[] = {0.0,
+                               -0.0,
+                               -0.001,
+                               0.125,
+                               2.5,
+                               1e300,
+                               -1e-300,
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(),
+                               -std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> exponent(-8.0, 8.0);
+    for (int decimals = 0; decimals <= 6; ++decimals) {
+        const std::string format = "%." + std::to_string(decimals) + "f";
+        for (const double value : specials) {
+            EXPECT_EQ(FixedText(value, decimals), Printf(format.c_str(), value)) << value;
+        }
+        for (int i = 0; i < 20000; ++i) {
+            const double value = (i % 2 ? -1 : 1) * std::pow(10.0, exponent(rng));
+            ASSERT_EQ(FixedText(value, decimals), FormatNumber(format.c_str(), value)) << value;
+        }
+    }
+}
+
+TEST(Numbers, GroupedTextGroupsThousands) {
+    EXPECT_EQ(GroupedText(30000), "30,000");
+    EXPECT_EQ(GroupedText(500000), "500,000");
+    EXPECT_EQ(GroupedText(1234567.6), "1,234,568");
+    EXPECT_EQ(GroupedText(999), "999");
+    EXPECT_EQ(GroupedText(-1500), "-1,500");
+    EXPECT_EQ(GroupedText(-100), "-100");
+}
+
 TEST(Numbers, CountsSaturateAt32Bits) {
     EXPECT_EQ(DigitsToInt("12a"), 12);
     EXPECT_EQ(DigitsToInt(""), 0);

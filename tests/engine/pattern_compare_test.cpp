@@ -261,7 +261,7 @@ TEST(PatternCompare, RanksByScoreThenMassError) {
     scores[2].bMonoisotopicFound = true;
     scores[2].monoisotopicPpm = 1;
     scores[3].score = 0.9;
-    EXPECT_EQ(RankCandidates(scores), (std::vector<std::size_t>{2, 1, 3, 0}));
+    EXPECT_EQ(BestFirstOrder(scores), (std::vector<std::size_t>{2, 1, 3, 0}));
 }
 
 TEST(PatternCompare, BadInputIsRefused) {

@@ -29,6 +29,10 @@ TEST(ResolvingPower, ParsesAndRejects) {
     ASSERT_TRUE(ParseResolvingPower("1e6", "fticr", power, error));
     EXPECT_DOUBLE_EQ(power.referenceMz, 400);
     EXPECT_DOUBLE_EQ(power.FwhmAt(800), 800 / 500000.0);  // R falls as 1/m
+    // Each number by the one rule of typed numbers: a sign, blanks around.
+    ASSERT_TRUE(ParseResolvingPower(" +70000 @ 200 ", "orbitrap", power, error)) << error;
+    EXPECT_EQ(power.r, 70000);
+    EXPECT_EQ(power.referenceMz, 200);
     const BadInput bad[] = {{"0", ""},
                             {"-5", ""},
                             {"nan", ""},
@@ -40,7 +44,8 @@ TEST(ResolvingPower, ParsesAndRejects) {
                             {"6e4@0", "orbitrap"},
                             {"6e4@-1", "fticr"},
                             {"60000", "quadrupole"},
-                            {"+5", ""}};
+                            {"+-5", ""},
+                            {"60000 @ 200x", "orbitrap"}};
     for (const BadInput& b : bad) {
         EXPECT_FALSE(ParseResolvingPower(b.text, b.instrument, power, error))
             << b.text << " " << b.instrument;

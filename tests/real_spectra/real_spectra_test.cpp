@@ -100,7 +100,7 @@ TEST(RealSpectra, QtofRecordRanksTheRightFormulaFirst) {
     ASSERT_EQ(ComparePatterns(spectrum.peaks, patterns, settings, window, scores, error),
               CompareOutcome::Done)
         << error;
-    EXPECT_EQ(RankCandidates(scores).front(), right);
+    EXPECT_EQ(BestFirstOrder(scores).front(), right);
     EXPECT_EQ(window.groups, 1u);
 }
 

@@ -180,7 +180,8 @@ TEST(FormulaSearchTest, ScoredByAMeasuredSpectrum) {
     CompareSettings settings;
     settings.ppm = 3;
     settings.instrument = Instrument::Orbitrap;
-    ASSERT_TRUE(ScoreFinderCandidates(measured, query.ion, power, settings, 5, engine, error))
+    ASSERT_EQ(ScoreFinderCandidates(measured, query.ion, power, settings, 5, engine, error),
+              FinderScoreOutcome::Done)
         << error;
     for (size_t i = 0; i < engine.size(); ++i) {
         EXPECT_EQ(engine[i].formula, scored.candidates[i].formula);

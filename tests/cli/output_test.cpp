@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Numbers and escapes of the csv and json outputs.
-#include "cli/text_formats.h"
+#include "cli/output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+#include "cli/calculation_output.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/quarvex_dlg_core.h"
+#include "cli/headless_dialog.h"
+#include "cli/output.h"
+#include "engine/ion.h"
+#include "engine/unit_pattern.h"
+
+namespace quarvex::cli {
+
+namespace {
+
+// One window, started once and reused for every formula: after the first calculation the
+// charge radio is already chosen, and a calculation replaces everything that the outputs
+// read (rows, summary, peak lines, formulas), so each formula comes out as after a fresh
+// start. A failed formula leaves the old summary in the window, as it would, but prints
+// nothing of it.
+class CalculationWriter final : public FormulaWriter {
+  public:
+    CalculationWriter(const CliOptions& options, std::string& out, std::ostream& err)
+        : m_format(options.format),
+          m_strLimit(options.limit),
+          m_bQuiet(options.bQuiet),
+          m_strOut(out),
+          m_err(err),
+          m_messages(err),
+          m_window(m_messages),
+          m_nCharge(options.charge),
+          m_fLimit(ReadIntensityLimit(options.limit.c_str())) {
+        // Start-up: the stored formula (none: the defaults) calculated with Neutral checked,
+        // then the charge radio.
+        if (UsesWindow()) m_window.Start(m_nCharge);
+        if (m_format == OutputFormat::Csv) {
+            m_strOut +=
+                options.ions.empty() ? "formula,mass,intensity\n" : "formula,ion,mz,intensity\n";
+        }
+    }
+
+    // Calculates one formula, as each ion when there are ions, and appends its output; false
+    // when it failed (its messages are then on standard error). `formula` is the text as the
+    // user gave it (UTF-8); the calculation gets it as the window's entry would, subscripts
+    // and hydrate dots read.
+    bool Write(const std::string& formula, const Ion* ion) override {
+        std::vector<std::string> dropped;
+        bool calculated = false;
+        if (UsesWindow()) {
+            calculated = m_window.Calculate(formula, m_strLimit, ion);
+            dropped = m_window.m_dlg.m_droppedSymbols;
+        } else {
+            calculated = CalculatePeaks(formula, ion, dropped);
+        }
+        if (!calculated) {
+            if (m_format == OutputFormat::Json) AppendJsonError(formula, ion);
+            return false;
+        }
+        if (!m_bQuiet) NoteDropped(m_err, formula, dropped);
+        switch (m_format) {
+            case OutputFormat::Report:
+                m_window.m_dlg.AppendReport(m_strOut);
+                break;
+            case OutputFormat::Table:
+                m_window.m_dlg.AppendCopyTable(m_strOut);
+                break;
+            case OutputFormat::Csv:
+                AppendCsv(formula, ion);
+                break;
+            case OutputFormat::Json:
+                AppendJson(formula, ion);
+                break;
+        }
+        return true;
+    }
+
+  private:
+    // csv and json: the calculation alone, with the window's rules for the typed text.
+    bool CalculatePeaks(const std::string& formula, const Ion* ion,
+                        std::vector<std::string>& dropped) {
+        m_strSubject = Subject(formula, ion);
+        m_messages.Begin(m_strSubject);
+        std::string typed;
+        if (!TypeFormula(formula, typed, m_messages)) return false;
+        const bool calculated = ion ? m_calculator.Calculate(typed, *ion, m_fLimit, m_result)
+                                    : m_calculator.Calculate(typed, m_fLimit, m_nCharge, m_result);
+        for (const UnitMessage& message : m_result.messages) {
+            m_messages.Show(message.text, message.caption,
+                            message.caption == kIonErrorCaption ? platform::MessageIcon::Exclamation
+                                                                : platform::MessageIcon::None);
+        }
+        dropped = m_result.dropped;
+        return calculated;
+    }
+
+    bool UsesWindow() const {
+        return m_format == OutputFormat::Report || m_format == OutputFormat::Table;
+    }
+
+    // The peaks by mass, as the window's rows stand after Calculate.
+    void AppendCsv(const std::string& formula, const Ion* ion) {
+        m_strField.clear();
+        AppendCsvField(m_strField, formula);
+        m_strField += ',';
+        if (ion) {
+            AppendCsvField(m_strField, IonText(*ion));
+            m_strField += ',';
+        }
+        for (const UnitPeak& peak : m_result.peaks) {
+            m_strOut += m_strField;
+            AppendShortest(m_strOut, peak.mass);
+            m_strOut += ',';
+            AppendShortest(m_strOut, peak.intensity);
+            m_strOut += '\n';
+        }
+    }
+
+    // One object a line. For an ion: "ion" and "z" after the formula, the composition as
+    // "expanded", m/z in place of masses ("monoisotopic_mz", "average_mz", peaks' "mz").
+    void AppendJson(const std::string& formula, const Ion* ion) {
+        const WeightFigures& weights = m_result.weights;
+        m_strOut += "{\"formula\":";
+        AppendJsonString(m_strOut, formula);
+        if (ion) {
+            m_strOut += ",\"ion\":";
+            AppendJsonString(m_strOut, IonText(*ion));
+            m_strOut += ",\"z\":";
+            m_strOut += std::to_string(ion->charge);
+        }
+        m_strOut += ",\"expanded\":";
+        AppendJsonString(m_strOut, m_result.formula.Expanded());
+        if (ion) {
+            m_strOut += ",\"monoisotopic_mz\":";
+            AppendJsonNumber(m_strOut, weights.monoisotopic);
+            m_strOut += ",\"average_mz\":";
+            AppendJsonNumber(m_strOut, weights.average);
+        } else {
+            m_strOut += ",\"charge\":\"";
+            m_strOut += ChargeName(m_result.charge);
+            m_strOut += "\",\"monoisotopic\":";
+            AppendJsonNumber(m_strOut, weights.monoisotopic);
+            m_strOut += ",\"average\":";
+            AppendJsonNumber(m_strOut, weights.average);
+        }
+        m_strOut += ",\"mass_percent\":[";
+        const char* separator = "";
+        for (const ElementPercent& p : weights.percents) {
+            m_strOut += separator;
+            m_strOut += "{\"element\":";
+            AppendJsonString(m_strOut, p.symbol);
+            m_strOut += ",\"percent\":";
+            AppendJsonNumber(m_strOut, p.percent);
+            m_strOut += '}';
+            separator = ",";
+        }
+        m_strOut += "],\"peaks\":[";
+        separator = "";
+        const char* massKey = ion ? "{\"mz\":" : "{\"mass\":";
+        for (const UnitPeak& peak : m_result.peaks) {
+            m_strOut += separator;
+            m_strOut += massKey;
+            AppendJsonNumber(m_strOut, peak.mass);
+            m_strOut += ",\"intensity\":";
+            AppendJsonNumber(m_strOut, peak.intensity);
+            m_strOut += '}';
+            separator = ",";
+        }
+        m_strOut += "]}\n";
+    }
+
+    void AppendJsonError(const std::string& formula, const Ion* ion = nullptr) {
+        m_strOut += "{\"formula\":";
+        AppendJsonString(m_strOut, formula);
+        if (ion) {
+            m_strOut += ",\"ion\":";
+            AppendJsonString(m_strOut, IonText(*ion));
+        }
+        m_strOut += ",\"error\":";
+        AppendJsonString(m_strOut, m_messages.First());
+        m_strOut += "}\n";
+    }
+
+    OutputFormat m_format;
+    std::string m_strLimit;
+    bool m_bQuiet;
+    std::string& m_strOut;
+    std::ostream& m_err;
+    StderrMessageBoxes m_messages;
+
+    // report and table: the whole window, with its rows and summary
+    HeadlessDialog m_window;
+
+    // csv and json: the calculation alone
+    ChargeState m_nCharge;
+    float m_fLimit;
+    UnitCalculator m_calculator;
+    UnitResult m_result;
+    std::string m_strField;
+
+    std::string m_strSubject;  // of the messages of csv and json
+};
+
+}  // namespace
+
+Outcome RunCalculation(const CliOptions& options, std::istream& in, std::ostream& out,
+                       std::ostream& err) {
+    return RunTextOutput(options, in, out, err,
+                         [&](std::string& text, const std::function<void()>&) {
+                             return std::make_unique<CalculationWriter>(options, text, err);
+                         });
+}
+
+}  // namespace quarvex::cli

@@ -1,0 +1,929 @@
+// SPDX-License-Identifier: MIT
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/dialog_ids.h"
+#include "cli/headless_dialog.h"
+#include "cli/plot_output.h"
+#include "cli/table_output.h"
+#include "engine/numbers.h"
+
+namespace quarvex::cli {
+
+namespace {
+
+constexpr const char* kShortUsage =
+    "Usage: quarvex-cli [--limit TEXT] [--charge neutral|positive|negative]\n"
+    "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
+    "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
+    "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
+    "       quarvex-cli --abbreviations | --elements | --version\n"
+    "       quarvex-cli --fine [--coverage P | --threshold T] [options] FORMULA...\n"
+    "       quarvex-cli --resolution R[@M0] [--instrument tof|orbitrap|fticr] [--profile]\n"
+    "                   [options] FORMULA...\n"
+    "       quarvex-cli --plot FILE.svg|png|pdf [--page-size SIZE] [--dpi N]\n"
+    "                   [--resolution R[@M0]] FORMULA...\n"
+    "       quarvex-cli --print-table FILE.pdf FORMULA...\n"
+    "       quarvex-cli --compare FILE [--ion ION] [--resolution R[@M0]] [--plot FILE]\n"
+    "                   [--format table|csv|json] FORMULA...\n"
+    "       quarvex-cli --find MZ[,MZ...]|- [--ion ION] [--ppm X | --mda X] [--ranges TEXT]\n"
+    "                   [--compare FILE] [--top N]\n"
+    "Run 'quarvex-cli --help' for more.\n";
+
+constexpr const char* kHelpFooter = R"help(
+Each FORMULA is calculated as the window calculates it after a fresh start: the charge
+radio chosen, the formula and the intensity limit typed, Calculate pressed (the rows sorted
+by mass). A FORMULA of "-" reads formulas from standard input, one a line; blank lines are
+skipped. Formulas longer than 1024 characters are refused, as the window's formula entry
+refuses them. A FORMULA is taken exactly as typed: brackets and commas are formula text
+("[13C]6H6", "[Fe(CN)6]"); one that starts with "-" follows "--".
+
+Formulas: element symbols with counts (case-sensitive: Co is cobalt, CO carbon monoxide),
+groups in parentheses with a multiplier ((CH3)3COH), hydrate parts after a period with a
+leading multiplier (CuSO4.5H2O), and abbreviations (--abbreviations lists them). A written
+count of 0 is no atom. Characters other than ASCII letters and digits are skipped, so
+[13C] means 13 carbon atoms, not carbon-13 (there is no isotope labelling); subscript
+digits and the middle dots of hydrates pasted from documents (C6H12O6 written with
+subscripts, CuSO4 dot 5H2O) read as digits and the period. A symbol that is neither an
+element nor an abbreviation is dropped: a note on standard error names it
+("DMSO: note: dropped "M" ..."), the result is that of the rest.
+
+Residues: the amino-acid codes (Gly, Ala, Pro, ...) stand for residues, the amino acid
+less one water, as they sit inside a chain (Gly is C2H3NO). A free peptide needs the water
+of its ends: H(GlyGlyGly)OH or HGlyGlyGlyOH, not GlyGlyGly.
+
+Intensity limit (--limit): the pattern is built one atom at a time, and after each atom
+the weakest peaks at both ends of the growing pattern are trimmed: those whose share of
+all molecules is at most LIMIT/1000 (once the pattern has more than 10 peaks). The
+default 0.000001 keeps every peak above one molecule in 10^9, far below what a
+spectrometer sees. Since the trimming happens after every atom, what it drops is also
+missing from the atoms added later: a large limit (0.01 and up) lowers the intensities of
+the peaks it keeps, not only their number. 0 trims only exact zeros, a negative limit
+trims nothing; both can make wide patterns too large to list.
+
+Charge (--charge): positive and negative are the molecule with one electron removed or
+added -- a radical ion, M+. or M-. -- whose masses move by one electron mass
+(0.000548579909067 Da); they are not protonated or deprotonated molecules: for [M+H]+,
+[M-H]- and other adducts use --ion.
+
+Ions (--ion): the pattern of an ion as mass spectrometers see it, on the m/z axis. An
+ion is written "[" [k] "M" then added (+) and lost (-) formulas with optional counts, "]",
+then the charge: [M+H]+, [M+Na]+, [M+2H]2+, [M-H]-, [M+Cl]-, [2M+NH4]+, [M+H-H2O]+.
+The neutral composition k x M + additions - losses (M as typed: brackets, abbreviations)
+is calculated exactly as a typed formula, then every mass loses z electron masses
+(cations; anions gain them) and is divided by |z|: m/z. Several ions, separated by commas,
+give every formula x every ion, in the order given. --ion cannot be combined with
+--charge. Example: quarvex-cli --ion '[M+H]+,[M+Na]+' C8H10N4O2 gives caffeine's ions at
+m/z 195.087652 and 217.069596. In the report and table the summary names the ion and
+gives "Monoisotopic m/z" and "Average m/z"; csv has the columns formula,ion,mz,intensity;
+json has "ion", "z", "monoisotopic_mz", "average_mz" and peaks with "mz".
+
+Formats:
+  report  the text report that SaveAs writes, byte for byte (the default)
+  table   the text that Copy table puts on the clipboard, without its final NUL
+  csv     a header line "formula,mass,intensity", then one line per peak of each
+          formula, by mass; the formula as typed
+  json    one object per formula per line: "formula" (as typed), "expanded",
+          "charge", "monoisotopic" and "average" (Da), "mass_percent" (an array of
+          {"element","percent"} in the formula's term order) and "peaks" (an array of
+          {"mass","intensity"} by mass, intensity in % of the tallest peak)
+Several formulas give their outputs one after another, in order. Numbers in csv and json
+are the shortest texts that read back to the same value: double precision for masses,
+weights and percentages, single precision for intensities. A repeated option takes its
+last value.
+
+Errors: a formula that fails prints "FORMULA: message" on standard error ("Bad Formula",
+"Formula too large", "Too many peaks for this intensity limit", ...) and produces no
+output of its own (json: {"formula":...,"error":...}); the other formulas go on. With -o
+the output is written to a temporary file that replaces FILE only when complete; a FILE
+that cannot be written, a full disk, a file size limit or an interrupt give
+"FILE: Invalid drive or directory (REASON)" and leave nothing behind.
+
+Plots: --plot FILE draws the spectrum page that Print would print, for each formula, into
+FILE instead of the text output, in the format of FILE's extension: .svg, .png or .pdf.
+The page is A4 portrait at 300 dpi unless --page-size (A4, Letter, or WIDTHxHEIGHT in
+millimetres, e.g. 100x150) and --dpi (50 to 1200) say otherwise; the text is the UI font's
+family at that resolution. A PDF gets one page per formula. SVG and PNG get one file per
+formula; with several formulas, or formulas from standard input, each file is named with the
+formula's position before the extension (plot-1.svg, plot-2.svg, ...). A formula that fails
+gets no page or file (its number is skipped). --plot cannot be combined with --format, -o,
+--abbreviations or --elements.
+
+Profile plots: --plot FILE --resolution R draws, in place of the stick page, the isotope
+pattern as an instrument of resolving power R shows it -- the profile, each isotopologue a
+Gaussian of FWHM m/R(m), and its centroids, each labelled with its m/z to 4 decimals where
+there is room -- in the spectrum workbench's style (nice ticks, axis titles, legend).
+R@M0 gives R at m/z M0; --instrument says how R changes with m/z: tof (constant),
+orbitrap (R0 sqrt(M0/m), M0 200 by default) or fticr (R0 M0/m, M0 400 by default). The page
+is A4 landscape unless --page-size says otherwise. Example: quarvex-cli --plot caffeine.pdf
+--resolution 500000@200 --instrument orbitrap --ion '[M+H]+' C8H10N4O2.
+
+Printed tables: --print-table FILE.pdf prints the results table of each formula as Print
+Table prints it (the list printer, document "Molecular Weight Listing"), one listing after
+another into one PDF on A4: header band with the summary lines, column titles, rows, footer,
+separators, fonts and orientation as the window's Print Setup stored them in the user's
+settings, or the first-run defaults when nothing is stored. A formula that fails gets no
+listing; with --ion, every formula as every ion. --print-table cannot be combined with
+--plot, --format, -o,
+--abbreviations or --elements.
+
+Formula finder: --find MZ lists the neutral formulas M whose ion (--ion, one block per
+ion; without --ion MZ is a neutral mass in Da) lies within the tolerance of MZ: --ppm X
+of MZ (default 5) or --mda X. Several m/z values as a comma list, or "--find -" for one a
+line from standard input, give one block each. Element ranges: --ranges (default
+'C0-60 H0-120 N0-10 O0-20 P0-3 S0-4 Cl0-10 Br0-6 F0-3 I0-1 Si0-1'); masses are the most
+abundant isotopes' (12C, 1H, 14N, 16O, 31P, 32S, 35Cl, 79Br, 19F, 127I, 28Si). The rules
+apply to M: rdbe (within --rdbe, default 0-40, and an integer), lewis, senior and ratios
+(element/carbon ratios); --rules LIST switches on only those, --no-rules none. Best first
+by |error|; --top N keeps the best N of each block. Columns: formula, ion, m/z, error in
+ppm ((MZ - calculated) / calculated x 10^6), RDBE of M; csv "query_mz,ion,formula,mz,
+error_ppm,rdbe"; json one object per m/z and ion. More than 1,000,000 formulas before the
+rules cuts a search (nothing listed, a message, status 1). --find cannot be combined with
+FORMULA, --charge, --limit, -o, --plot or --print-table. With --compare FILE (and its
+options) every candidate is simulated as the ion and scored against the measured spectrum;
+best first by Score, the pattern's log-likelihood (its m/z error included) plus a prior
+over formulas (each P, S, halogen, Si and N atom costs; docs/formula-finder.md) mapped to
+0..1 as Pattern is; --ppm the tolerance of the search and of the anchor peak's match; csv
+adds pattern_score,score. Examples:
+  quarvex-cli --find 195.0877 --ion '[M+H]+' --top 5
+  quarvex-cli --find 195.0877 --ion '[M+H]+' --compare caffeine.csv --top 5
+
+Comparing with a measured spectrum: --compare FILE reads a peak list (text: m/z and
+intensity columns), a MassBank record or an mzML file (--spectrum or --rt choose its
+spectrum), simulates each FORMULA as each --ion at the resolving power (--resolution,
+default R = 30,000) and ranks them by a score from 0 to 1, a log-likelihood of the m/z and
+intensity errors, missing and unexplained peaks under errors measured on real spectra of
+the instrument class (--instrument) and ionisation (the record's, else the ion's: [M]+ and
+[M]- as from EI) (docs/scoring.md); formats table (the default), csv
+and json (with every peak). Example: quarvex-cli --compare caffeine.csv --ion '[M+H]+'
+--resolution 60000 C8H10N4O2 C6H8N7O - < more-candidates.txt
+With --plot FILE (.svg, .png, .pdf; A4 landscape unless --page-size says otherwise) it also
+draws a mirror plot in the spectrum workbench's style: the best candidate's simulated
+centroids (and its profile when --resolution is given) above the axis, the measured peaks of
+the window below it in % of the anchor peak (matched green and joined to their centroid,
+the others purple), the formula, ion, score and cosine in the title. --plot-all draws every
+candidate by rank: a page each in a PDF, FILE-1.svg, FILE-2.svg, ... for SVG and PNG.
+
+Exit status:
+  0  every formula calculated and the output written
+  1  a formula failed, or the output could not be written
+  2  usage error (unknown option, missing or bad value, no FORMULA)
+
+Examples:
+  quarvex-cli C6H6
+  quarvex-cli --charge positive --format table "CuSO4.5H2O"
+  quarvex-cli --format csv --limit 0.0001 - < formulas.txt > peaks.csv
+  quarvex-cli --ion '[M+H]+,[M+Na]+' C8H10N4O2
+  quarvex-cli --abbreviations | grep -i acetyl
+  quarvex-cli --plot benzene.pdf C6H6
+  quarvex-cli --plot peptide.png --page-size 200x100 --dpi 150 ProGlyGlu
+  quarvex-cli --plot insulin.svg --resolution 60000 --ion '[M+5H]5+' C257H383N65O77S6
+  quarvex-cli --print-table antibody.pdf --limit 0 C6464H9950N1706O2014S44
+)help";
+
+// A figure (--plot --resolution, --compare --plot) is wider than tall: A4 landscape unless
+// --page-size is given.
+constexpr const char* kFigurePageSize = "297x210";
+constexpr const char* kDefaultPageSize = "A4";
+constexpr const char* kDefaultDpi = "300";
+constexpr long long kMinDpi = 50;
+constexpr long long kMaxDpi = 1200;
+constexpr double kMaxPngPixels = 100e6;
+constexpr long long kMaxTop = 1'000'000;
+// The comparison's resolving power when --resolution is not given: TOF, constant.
+constexpr double kDefaultComparedResolvingPower = 30000;
+// The widest m/z tolerance a comparison takes (ComparePatterns refuses more).
+constexpr double kMaxComparedPpm = 1000;
+
+// The options as typed, bound to the option parser.
+struct OptionTexts {
+    std::string limit = kDefaultLimit;
+    std::string charge = "neutral";
+    std::string format = "report";
+    std::string output;
+    std::vector<std::string> formulas;
+    bool bQuiet = false;
+    bool bListAbbreviations = false;
+    bool bListElements = false;
+    std::string plot;
+    std::string pageSize;
+    std::string dpi;
+    std::string ions;
+    std::string printTable;
+    bool bFine = false;
+    std::string coverage;
+    std::string threshold;
+    std::string resolution;
+    std::string instrument;
+    bool bProfile = false;
+    std::string compare;
+    CompareTexts comparison;  // --spectrum, --rt, --noise (ComparisonTexts adds the others)
+    FindTexts find;
+    bool bPlotAll = false;
+};
+
+// What an option is called in messages ("-o") and by the option parser ("--output").
+struct OptionName {
+    std::string_view shown;
+    std::string_view parsed;
+};
+
+// Every option a mode may accept, in the order their problems are reported.
+constexpr OptionName kOptions[] = {
+    {"--find", "--find"},
+    {"--compare", "--compare"},
+    {"--print-table", "--print-table"},
+    {"--plot", "--plot"},
+    {"--fine", "--fine"},
+    {"--resolution", "--resolution"},
+    {"--limit", "--limit"},
+    {"--charge", "--charge"},
+    {"--format", "--format"},
+    {"-o", "--output"},
+    {"-q", "--quiet"},
+    {"--abbreviations", "--abbreviations"},
+    {"--elements", "--elements"},
+    {"--page-size", "--page-size"},
+    {"--dpi", "--dpi"},
+    {"--ion", "--ion"},
+    {"--coverage", "--coverage"},
+    {"--threshold", "--threshold"},
+    {"--instrument", "--instrument"},
+    {"--profile", "--profile"},
+    {"--ppm", "--ppm"},
+    {"--mda", "--mda"},
+    {"--ranges", "--ranges"},
+    {"--rules", "--rules"},
+    {"--no-rules", "--no-rules"},
+    {"--rdbe", "--rdbe"},
+    {"--top", "--top"},
+    {"--spectrum", "--spectrum"},
+    {"--rt", "--rt"},
+    {"--noise", "--noise"},
+    {"--plot-all", "--plot-all"},
+    {"FORMULA", "FORMULA"},
+};
+
+// Options that no mode takes together, whatever the mode: "X cannot be combined with Y: why".
+struct Conflict {
+    std::string_view first;
+    std::string_view second;
+    std::string_view why;
+};
+constexpr Conflict kConflicts[] = {
+    {"--ion", "--charge", "the ion sets the charge"},
+    {"--coverage", "--threshold", "the fine structure has one bound"},
+    {"--ppm", "--mda", "give the tolerance one way"},
+    {"--rules", "--no-rules", "--no-rules is --rules none"},
+    {"--spectrum", "--rt", "take one spectrum or sum several"},
+    {"--limit", "--resolution", "a profile has no intensity limit"},
+};
+
+// Why a mode refuses an option, where a reason helps: "--fine cannot be combined with --limit:
+// ...".
+struct Refusal {
+    std::string_view mode;
+    std::string_view option;
+    std::string_view why;
+};
+constexpr Refusal kRefusals[] = {
+    {"--fine", "--limit", "the isotopologues have their own bounds (--coverage, --threshold)"},
+    {"--resolution", "--limit", "centroids and profiles have no intensity limit"},
+    {"--find", "--charge", "give the ion with --ion"},
+};
+
+// The options given on the command line, by their shown names.
+class GivenOptions {
+  public:
+    GivenOptions(const CLI::App& app, const OptionTexts& texts) {
+        for (const OptionName& name : kOptions) {
+            const bool given = name.parsed == "FORMULA" ? !texts.formulas.empty()
+                                                        : app.count(std::string(name.parsed)) > 0;
+            if (given) m_names.push_back(name.shown);
+        }
+    }
+    bool Has(std::string_view name) const {
+        return std::find(m_names.begin(), m_names.end(), name) != m_names.end();
+    }
+    const std::vector<std::string_view>& Names() const { return m_names; }
+
+  private:
+    std::vector<std::string_view> m_names;
+};
+
+const AcceptedOption* FindAccepted(const ModeRow& row, std::string_view name) {
+    for (const AcceptedOption& option : row.accepted) {
+        if (option.name == name) return &option;
+    }
+    return nullptr;
+}
+
+// Whether `row` takes every option of `given` (and `added`), each with what it needs, none
+// in conflict with another.
+bool TakesAll(const ModeRow& row, const GivenOptions& given, std::string_view added) {
+    const auto has = [&](std::string_view name) { return name == added || given.Has(name); };
+    std::vector<std::string_view> names = given.Names();
+    names.push_back(added);
+    const bool accepted = std::all_of(names.begin(), names.end(), [&](std::string_view name) {
+        const AcceptedOption* option = FindAccepted(row, name);
+        return option != nullptr && (option->needs.empty() || has(option->needs));
+    });
+    return accepted && std::none_of(std::begin(kConflicts), std::end(kConflicts),
+                                    [&](const Conflict& conflict) {
+                                        return has(conflict.first) && has(conflict.second);
+                                    });
+}
+
+// "--a", "--a or --b", "--a, --b or --c"
+std::string OneOf(const std::vector<std::string_view>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+// The usage error for `name`, which the run's mode (`chosen`, row `at` of `modes`) does not
+// take. An option of some modes only (--ppm) names the options that would choose a mode taking
+// it with everything else given; an option the calculation takes too (--format) is the
+// chosen mode's to refuse.
+std::string RefusedOption(std::span<const ModeRow> modes, size_t at, const GivenOptions& given,
+                          std::string_view name) {
+    const ModeRow& chosen = modes[at];
+    if (name == "FORMULA" && chosen.mode == Mode::Find) return "--find takes no FORMULA";
+    const bool general = FindAccepted(modes.back(), name) != nullptr;
+    // A mode before the chosen one wins once its option is added; the nearest first.
+    std::vector<std::string_view> working;
+    std::vector<std::string_view> taking;
+    for (size_t i = general ? 0 : at; i-- > 0;) {
+        if (FindAccepted(modes[i], name) == nullptr) continue;
+        taking.push_back(modes[i].option);
+        if (TakesAll(modes[i], given, modes[i].option)) working.push_back(modes[i].option);
+    }
+    if (!working.empty()) return std::string(name) + " needs " + OneOf(working);
+    if (chosen.option.empty() && !taking.empty()) {
+        return std::string(name) + " needs " + OneOf(taking);
+    }
+    if (chosen.option.empty()) return std::string(name) + " cannot be combined with the others";
+    std::string text = std::string(chosen.option) + " cannot be combined with " + std::string(name);
+    for (const Refusal& refusal : kRefusals) {
+        if (refusal.mode == chosen.option && refusal.option == name) {
+            text += ": " + std::string(refusal.why);
+        }
+    }
+    return text;
+}
+
+// Checks the options given against the chosen mode; empty when they fit.
+std::string CheckCombination(std::span<const ModeRow> modes, size_t at, const GivenOptions& given) {
+    const ModeRow& chosen = modes[at];
+    for (const std::string_view name : given.Names()) {
+        const AcceptedOption* accepted = FindAccepted(chosen, name);
+        if (accepted == nullptr) return RefusedOption(modes, at, given, name);
+        if (!accepted->needs.empty() && !given.Has(accepted->needs)) {
+            std::string text = std::string(name) + " needs " + std::string(accepted->needs);
+            if (!chosen.option.empty()) text += " when used with " + std::string(chosen.option);
+            return text;
+        }
+    }
+    for (const Conflict& conflict : kConflicts) {
+        if (given.Has(conflict.first) && given.Has(conflict.second)) {
+            return std::string(conflict.first) + " cannot be combined with " +
+                   std::string(conflict.second) + ": " + std::string(conflict.why);
+        }
+    }
+    const bool listing = given.Has("--abbreviations") || given.Has("--elements");
+    if (chosen.mode != Mode::Find && !given.Has("FORMULA") && !listing) {
+        return "FORMULA is required";
+    }
+    return {};
+}
+
+// Arguments for the option parser, each "[...]" replaced by a stand-in that it stores as it is;
+// Restore puts the text back where it landed. The parser reads an argument in brackets,
+// "[a,b]", as a list of values, where a formula ("[Fe(CN)6]") or any other value is text as
+// typed.
+class BracketArguments {
+  public:
+    BracketArguments(int argc, const char* const* argv) {
+        for (int i = 0; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            if (i > 0 && arg.size() >= 2 && arg.front() == '[' && arg.back() == ']') {
+                m_texts.emplace_back(arg);
+                m_standIns.push_back(kStandIn + std::to_string(m_texts.size() - 1));
+            }
+        }
+        size_t next = 0;
+        for (int i = 0; i < argc; ++i) {
+            const std::string_view arg = argv[i];
+            const bool bracketed =
+                i > 0 && arg.size() >= 2 && arg.front() == '[' && arg.back() == ']';
+            m_argv.push_back(bracketed ? m_standIns[next++].c_str() : argv[i]);
+        }
+    }
+    int Count() const { return static_cast<int>(m_argv.size()); }
+    const char* const* Arguments() const { return m_argv.data(); }
+
+    void Restore(std::string& value) const {
+        if (m_standIns.empty()) return;
+        for (size_t i = 0; i < m_standIns.size(); ++i) {
+            if (value == m_standIns[i]) value = m_texts[i];
+        }
+    }
+    // Every text option and FORMULA of `texts`.
+    void Restore(OptionTexts& texts) const {
+        for (std::string& formula : texts.formulas) Restore(formula);
+        for (std::string* text : {&texts.limit,
+                                  &texts.output,
+                                  &texts.plot,
+                                  &texts.pageSize,
+                                  &texts.dpi,
+                                  &texts.ions,
+                                  &texts.printTable,
+                                  &texts.coverage,
+                                  &texts.threshold,
+                                  &texts.resolution,
+                                  &texts.instrument,
+                                  &texts.compare,
+                                  &texts.comparison.spectrum,
+                                  &texts.comparison.rt,
+                                  &texts.comparison.noise,
+                                  &texts.find.mz,
+                                  &texts.find.ppm,
+                                  &texts.find.mda,
+                                  &texts.find.ranges,
+                                  &texts.find.rules,
+                                  &texts.find.rdbe,
+                                  &texts.find.top}) {
+            Restore(*text);
+        }
+    }
+
+  private:
+    static constexpr const char* kStandIn = "\x1Dquarvex-argument-";
+
+    std::vector<std::string> m_texts;
+    std::vector<std::string> m_standIns;
+    std::vector<const char*> m_argv;
+};
+
+OutputFormat FormatNamed(std::string_view name) {
+    if (name == "table") return OutputFormat::Table;
+    if (name == "csv") return OutputFormat::Csv;
+    if (name == "json") return OutputFormat::Json;
+    return OutputFormat::Report;
+}
+
+ChargeState ChargeNamed(std::string_view name) {
+    return name == "positive" ? kPositive : name == "negative" ? kNegative : kNeutral;
+}
+
+void AddOptions(CLI::App& app, OptionTexts& texts) {
+    app.add_option("--limit", texts.limit,
+                   "Intensity limit, as typed in the window (default 0.000001: keeps peaks "
+                   "above one molecule in 10^9; see below)")
+        ->type_name("TEXT");
+    // Enumerated values ignore case: the transform puts the value as listed in its place.
+    app.add_option("--charge", texts.charge,
+                   "Charge state (default neutral); positive and negative are radical ions, "
+                   "one electron removed or added")
+        ->type_name("neutral|positive|negative")
+        ->transform(
+            CLI::IsMember({"neutral", "positive", "negative"}, CLI::ignore_case).description(""));
+    app.add_option("--format", texts.format, "Output format (default report)")
+        ->type_name("report|table|csv|json")
+        ->transform(
+            CLI::IsMember({"report", "table", "csv", "json"}, CLI::ignore_case).description(""));
+    app.add_option("-o,--output", texts.output,
+                   "Write the output to FILE instead of standard output")
+        ->type_name("FILE");
+    app.add_flag("-q,--quiet", texts.bQuiet,
+                 "No notes on standard error about dropped symbols (errors are still shown)");
+    app.add_flag("--abbreviations", texts.bListAbbreviations,
+                 "List the built-in abbreviations with their formulas, then calculate any FORMULA");
+    app.add_flag("--elements", texts.bListElements,
+                 "List the element symbols with their monoisotopic and average masses");
+    app.add_option("--plot", texts.plot,
+                   "Draw each formula's spectrum page into FILE (.svg, .png or .pdf)")
+        ->type_name("FILE");
+    app.add_option("--page-size", texts.pageSize,
+                   "Plot page: A4, Letter or WIDTHxHEIGHT in mm (default A4)")
+        ->type_name("SIZE");
+    app.add_option("--dpi", texts.dpi, "Plot resolution, 50 to 1200 (default 300)")->type_name("N");
+    app.add_option("--ion", texts.ions,
+                   "Calculate each formula as these ions, on the m/z axis, e.g. "
+                   "'[M+H]+,[M+Na]+,[M+2H]2+' (see below)")
+        ->type_name("ION[,ION...]");
+    app.add_option("--print-table", texts.printTable,
+                   "Print each formula's results table into FILE (.pdf), as Print Table does")
+        ->type_name("FILE");
+    app.add_flag("--fine", texts.bFine,
+                 "List the isotopologues (fine isotopic structure) with their masses, "
+                 "probabilities and compositions");
+    app.add_option("--coverage", texts.coverage,
+                   "With --fine: the most probable isotopologues up to this total probability "
+                   "(0 < P < 1, default 0.9999)")
+        ->type_name("P");
+    app.add_option(
+           "--threshold", texts.threshold,
+           "With --fine: every isotopologue at least T times the most probable (0 < T <= 1)")
+        ->type_name("T");
+    app.add_option("--resolution", texts.resolution,
+                   "Centroids at this resolving power, R at m/z M0 (e.g. 60000 or 500000@200)")
+        ->type_name("R[@M0]");
+    app.add_option("--instrument", texts.instrument,
+                   "How R varies with m/z: tof (constant, default), orbitrap (R0 sqrt(M0/m), "
+                   "M0 200) or fticr (R0 M0/m, M0 400)")
+        ->type_name("tof|orbitrap|fticr")
+        ->transform(CLI::IsMember({"tof", "orbitrap", "fticr"}, CLI::ignore_case).description(""));
+    app.add_flag("--profile", texts.bProfile,
+                 "With --resolution: the sampled profile (m/z, intensity)");
+    FindTexts& find = texts.find;
+    app.add_option("--find", find.mz,
+                   "List the formulas whose ion (--ion; none: a neutral mass) lies within the "
+                   "tolerance of each m/z; - reads them from standard input (see below)")
+        ->type_name("MZ[,MZ...]|-");
+    app.add_option("--ppm", find.ppm,
+                   "--find and --compare: m/z tolerance in ppm (--find: default 5)")
+        ->type_name("X");
+    app.add_option("--mda", find.mda, "--find: tolerance in mDa")->type_name("X");
+    app.add_option("--ranges", find.ranges, "--find: element ranges (default below)")
+        ->type_name("'C0-60 H0-120 ...'");
+    app.add_option("--rules", find.rules, "--find: rules on M (default all)")
+        ->type_name("all|none|rdbe,lewis,senior,ratios");
+    app.add_flag("--no-rules", find.bNoRules, "--find: no rules (as --rules none)");
+    app.add_option("--rdbe", find.rdbe, "--find: RDBE range of M (default 0-40)")
+        ->type_name("MIN-MAX");
+    app.add_option("--top", find.top, "--find: the best N formulas of each m/z")->type_name("N");
+    app.add_option("--compare", texts.compare,
+                   "Rank the FORMULAs against the measured spectrum in FILE (peak list, "
+                   "MassBank record or mzML; see docs/formats.md)")
+        ->type_name("FILE");
+    app.add_option("--spectrum", texts.comparison.spectrum,
+                   "With --compare on mzML: the spectrum to take")
+        ->type_name("index=N|scan=N|id=ID");
+    app.add_option("--rt", texts.comparison.rt,
+                   "With --compare on mzML: sum the MS1 spectra of one polarity from FROM to TO "
+                   "minutes")
+        ->type_name("FROM-TO");
+    app.add_option("--noise", texts.comparison.noise,
+                   "With --compare: the list's cut and noise level in % of the cluster's tallest "
+                   "peak (default: the list's lowest peak; noise estimated)")
+        ->type_name("X");
+    app.add_flag("--plot-all", texts.bPlotAll,
+                 "With --compare and --plot: a mirror plot of every candidate, by rank (default: "
+                 "the best only)");
+    app.add_option("FORMULA", texts.formulas, "Formulas to calculate; - reads standard input")
+        ->type_name("")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+// --ion's comma list.
+std::string ReadIons(const std::string& list, std::vector<Ion>& ions) {
+    std::string_view rest = list;
+    while (true) {
+        const size_t comma = rest.find(',');
+        Ion ion;
+        std::string error;
+        if (!ParseIon(rest.substr(0, comma), ion, error)) return "--ion: " + error;
+        ions.push_back(std::move(ion));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return {};
+}
+
+// The plot's page: FILE's format, --page-size (`pageSize`), --dpi; for PNG at most 100
+// megapixels.
+std::string ReadPageSetup(const std::string& file, const std::string& pageSize,
+                          const std::string& dpi, render::PageSetup& setup) {
+    if (!PlotFormatOf(file, setup.format)) return "--plot: FILE must end in .svg, .png or .pdf";
+    if (!ParsePageSize(pageSize, setup.widthMm, setup.heightMm)) {
+        return "--page-size: A4, Letter or WIDTHxHEIGHT in millimetres, each side from 20 to "
+               "1000";
+    }
+    long long value = 0;
+    if (!ReadWholeNumber(dpi, value) || value < kMinDpi || value > kMaxDpi) {
+        return "--dpi: from 50 to 1200";
+    }
+    setup.dpi = static_cast<int>(value);
+    const double pixels = (setup.widthMm / 25.4 * setup.dpi) * (setup.heightMm / 25.4 * setup.dpi);
+    if (setup.format == render::PlotFormat::Png && pixels > kMaxPngPixels) {
+        return "--dpi: a PNG page may have at most 100 megapixels; lower the resolution";
+    }
+    return {};
+}
+
+// --fine's bound: --threshold T (0 < T <= 1) or --coverage P (0 < P < 1).
+std::string ReadFineLimit(const OptionTexts& texts, const GivenOptions& given, FineLimit& limit) {
+    if (given.Has("--threshold")) {
+        limit.kind = FineLimitKind::Threshold;
+        if (!ReadDecimal(texts.threshold, limit.value) || !(limit.value > 0) || limit.value > 1) {
+            return "--threshold: T must be a number above 0 and at most 1, not \"" +
+                   texts.threshold + "\"";
+        }
+    } else if (given.Has("--coverage")) {
+        limit.kind = FineLimitKind::Coverage;
+        if (!ReadDecimal(texts.coverage, limit.value) || !(limit.value > 0) || !(limit.value < 1)) {
+            return "--coverage: P must be a number between 0 and 1 (both excluded), not \"" +
+                   texts.coverage + "\"";
+        }
+    }
+    return {};
+}
+
+std::string ReadResolvingPower(const OptionTexts& texts, ResolvingPower& power) {
+    std::string error;
+    if (!ParseResolvingPower(texts.resolution, texts.instrument, power, error)) {
+        return "--resolution: " + error;
+    }
+    return {};
+}
+
+// --compare's texts with --resolution and --instrument, which the high-resolution modes share.
+CompareTexts ComparisonTexts(const OptionTexts& texts) {
+    CompareTexts compare = texts.comparison;
+    compare.resolution = texts.resolution;
+    compare.instrument = texts.instrument;
+    return compare;
+}
+
+// The values of the options that `options.mode` reads. Empty when they are good.
+std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliOptions& options) {
+    options.formulas = texts.formulas;
+    options.bQuiet = texts.bQuiet;
+    options.charge = ChargeNamed(texts.charge);
+    options.limit = texts.limit;
+    options.format = FormatNamed(texts.format);
+    options.output = texts.output;
+    options.bListAbbreviations = texts.bListAbbreviations;
+    options.bListElements = texts.bListElements;
+    options.plotFile = texts.plot;
+    options.bPlotAll = texts.bPlotAll;
+    options.printTable = texts.printTable;
+    options.compareFile = texts.compare;
+    if (options.limit.size() > static_cast<size_t>(kIntensityLimitMaxChars)) {
+        return "--limit: Enter no more than 28 characters.";
+    }
+    if (given.Has("--ion")) {
+        if (const std::string problem = ReadIons(texts.ions, options.ions); !problem.empty()) {
+            return problem;
+        }
+    }
+    const std::string pageSize = given.Has("--page-size") ? texts.pageSize
+                                 : options.mode == Mode::Compare || given.Has("--resolution")
+                                     ? kFigurePageSize
+                                     : kDefaultPageSize;
+    const std::string dpi = given.Has("--dpi") ? texts.dpi : kDefaultDpi;
+    switch (options.mode) {
+        case Mode::Find: {
+            FindTexts find = texts.find;
+            find.format = given.Has("--format") ? options.format : OutputFormat::Table;
+            find.ions = options.ions;
+            for (const char* name : {"--ppm", "--mda", "--ranges", "--rules", "--rdbe", "--top"}) {
+                if (given.Has(name)) find.given.emplace_back(name);
+            }
+            find.compareFile = texts.compare;
+            find.compare = ComparisonTexts(texts);
+            return CheckFindOptions(find, options.find);
+        }
+        case Mode::Compare: {
+            if (given.Has("--format") && options.format == OutputFormat::Report) {
+                return "--compare writes table, csv or json, not --format report";
+            }
+            if (!given.Has("--format")) options.format = OutputFormat::Table;
+            if (given.Has("--plot")) {
+                if (const std::string problem =
+                        ReadPageSetup(options.plotFile, pageSize, dpi, options.page);
+                    !problem.empty()) {
+                    return problem;
+                }
+                if (!options.output.empty() && options.output == options.plotFile) {
+                    return "--plot and -o name the same file";
+                }
+            }
+            CompareTexts compare = ComparisonTexts(texts);
+            compare.ppm = texts.find.ppm;
+            return CheckCompareOptions(compare, options.comparison);
+        }
+        case Mode::PrintTable:
+            if (!IsPdfFile(options.printTable)) return "--print-table: FILE must end in .pdf";
+            return {};
+        case Mode::Plot:
+            if (given.Has("--resolution")) {
+                options.highRes.kind = HighResRequest::Kind::Profile;
+                if (const std::string problem = ReadResolvingPower(texts, options.highRes.power);
+                    !problem.empty()) {
+                    return problem;
+                }
+            }
+            return ReadPageSetup(options.plotFile, pageSize, dpi, options.page);
+        case Mode::Fine:
+            options.highRes.kind = HighResRequest::Kind::Fine;
+            return ReadFineLimit(texts, given, options.highRes.limit);
+        case Mode::Centroids:
+            options.highRes.kind =
+                texts.bProfile ? HighResRequest::Kind::Profile : HighResRequest::Kind::Centroids;
+            return ReadResolvingPower(texts, options.highRes.power);
+        case Mode::Calculation:
+            return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+const char* FormatName(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::Table:
+            return "table";
+        case OutputFormat::Csv:
+            return "csv";
+        case OutputFormat::Json:
+            return "json";
+        case OutputFormat::Report:
+            break;
+    }
+    return "report";
+}
+
+const char* ChargeName(ChargeState charge) {
+    return charge == kPositive ? "positive" : charge == kNegative ? "negative" : "neutral";
+}
+
+std::string CheckCompareOptions(const CompareTexts& texts, ComparisonSetup& setup) {
+    std::string error;
+    if (!texts.spectrum.empty() && !io::ParseSpectrumChoice(texts.spectrum, setup.choice, error)) {
+        return "--spectrum: " + error;
+    }
+    if (!texts.rt.empty() && !io::ParseRtRange(texts.rt, setup.choice, error)) {
+        return "--rt: " + error;
+    }
+    if (!texts.resolution.empty()) {
+        if (!ParseResolvingPower(texts.resolution, texts.instrument, setup.power, error)) {
+            return "--resolution: " + error;
+        }
+        setup.bDefaultPower = false;
+        setup.ppmInstrument = setup.power.instrument;
+    } else {
+        ResolvingPower instrument;
+        if (!texts.instrument.empty() &&
+            !ParseResolvingPower("30000", texts.instrument, instrument, error)) {
+            return "--instrument: " + error;
+        }
+        setup.power = ResolvingPower{};
+        setup.power.r = kDefaultComparedResolvingPower;
+        setup.power.instrument = Instrument::Tof;
+        setup.ppmInstrument = instrument.instrument;
+    }
+    setup.compare.ppm = DefaultPpm(setup.ppmInstrument);
+    // The error model: the instrument's class (--instrument even without --resolution).
+    setup.compare.power = setup.power;
+    setup.compare.instrument = setup.ppmInstrument;
+    if (!texts.ppm.empty()) {
+        double ppm = 0;
+        if (!ReadDecimal(texts.ppm, ppm) || !(ppm > 0) || ppm > kMaxComparedPpm) {
+            return "--ppm: \"" + texts.ppm + "\" is not a tolerance in ppm above 0, at most 1000";
+        }
+        setup.compare.ppm = ppm;
+        setup.bDefaultPpm = false;
+    }
+    if (!texts.noise.empty()) {
+        double noise = 0;
+        if (!ReadDecimal(texts.noise, noise) || noise < 0 || noise >= 100) {
+            return "--noise: \"" + texts.noise +
+                   "\" is not a level in % of the tallest peak, from 0 to below 100";
+        }
+        setup.compare.noise = noise / 100;
+    }
+    return {};
+}
+
+std::string CheckFindOptions(const FindTexts& texts, FindOptions& options) {
+    const auto given = [&](std::string_view name) {
+        return std::find(texts.given.begin(), texts.given.end(), name) != texts.given.end();
+    };
+    std::string error;
+    options = FindOptions{};
+    if (texts.format == OutputFormat::Report) {
+        return "--find writes table, csv or json, not --format report";
+    }
+    options.format = texts.format;
+    if (texts.mz == "-") {
+        options.bStdin = true;
+    } else {
+        std::string_view rest = texts.mz;
+        while (true) {
+            const size_t comma = rest.find(',');
+            double mz = 0;
+            if (!ParseTargetMz(rest.substr(0, comma), mz, error)) return "--find: " + error;
+            options.targets.push_back(mz);
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    FinderOptions& finder = options.finder;
+    if (given("--ppm") && !ParseTolerance(texts.ppm, false, finder.tolerance, error)) {
+        return "--ppm: " + error;
+    }
+    if (given("--mda")) {
+        if (!ParseTolerance(texts.mda, true, finder.tolerance, error)) return "--mda: " + error;
+        finder.bToleranceInMda = true;
+    }
+    const std::string ranges = given("--ranges") ? texts.ranges : kDefaultRanges;
+    if (!ParseElementRanges(ranges, finder.ranges, error)) return "--ranges: " + error;
+    if (given("--rules") && !ParseRuleList(texts.rules, finder.rules.rules, error)) {
+        return "--rules: " + error;
+    }
+    if (texts.bNoRules) finder.rules.rules = 0;
+    if (given("--rdbe") &&
+        !ParseRdbeRange(texts.rdbe, finder.rules.rdbeMin, finder.rules.rdbeMax, error)) {
+        return "--rdbe: " + error;
+    }
+    if (given("--top")) {
+        long long top = 0;
+        if (!ReadWholeNumber(texts.top, top) || top < 1 || top > kMaxTop) {
+            return "--top: '" + texts.top + "' is not a number of formulas from 1 to 1000000";
+        }
+        finder.maxResults = static_cast<size_t>(top);
+    }
+    if (!texts.compareFile.empty()) {
+        options.bCompare = true;
+        options.compareFile = texts.compareFile;
+        CompareTexts compare = texts.compare;
+        compare.ppm = given("--ppm") ? texts.ppm : std::string();
+        if (const std::string problem = CheckCompareOptions(compare, options.compare);
+            !problem.empty()) {
+            return problem;
+        }
+        // Every candidate is scored; --top applies after the ranking by the combination.
+        options.top = finder.maxResults;
+        finder.maxResults = 0;
+    }
+    options.bIonGiven = !texts.ions.empty();
+    if (texts.ions.empty() && !options.bCompare) options.ions.push_back(FinderIon{});
+    for (const Ion& ion : texts.ions) {
+        FinderIon finderIon;
+        if (!MakeFinderIon(ion, finderIon, error)) return "--ion: " + error;
+        options.ions.push_back(std::move(finderIon));
+    }
+    return {};
+}
+
+CommandLineOutcome ReadCommandLine(int argc, const char* const* argv,
+                                   std::span<const ModeRow> modes, CliOptions& options,
+                                   std::string& text) {
+    OptionTexts texts;
+    CLI::App app{
+        "Isotope patterns and molecular weights of chemical formulas, as the Quarvex "
+        "window calculates them.",
+        kProgram};
+    app.footer(kHelpFooter);
+    app.get_formatter()->column_width(26);
+    // A repeated option takes its last value, as in most Unix tools.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.set_version_flag("--version", std::string(kProgram) + " " + QUARVEX_VERSION,
+                         "Print the version and exit");
+    AddOptions(app, texts);
+    const BracketArguments bracketed(argc, argv);
+    try {
+        app.parse(bracketed.Count(), bracketed.Arguments());
+    } catch (const CLI::CallForHelp&) {
+        text = app.help();
+        return CommandLineOutcome::Help;
+    } catch (const CLI::CallForVersion& e) {
+        text = e.what();
+        return CommandLineOutcome::Version;
+    } catch (const CLI::ParseError& e) {
+        text = e.what();
+        return CommandLineOutcome::UsageError;
+    }
+    bracketed.Restore(texts);
+
+    const GivenOptions given(app, texts);
+    size_t at = modes.size() - 1;  // the calculation, when no mode's option is given
+    for (size_t i = 0; i < modes.size(); ++i) {
+        if (!modes[i].option.empty() && given.Has(modes[i].option)) {
+            at = i;
+            break;
+        }
+    }
+    options = CliOptions{};
+    options.mode = modes[at].mode;
+    text = CheckCombination(modes, at, given);
+    if (text.empty()) text = ReadValues(texts, given, options);
+    return text.empty() ? CommandLineOutcome::Run : CommandLineOutcome::UsageError;
+}
+
+Outcome UsageError(std::ostream& err, std::string_view problem) {
+    err << kProgram << ": " << problem << '\n' << kShortUsage;
+    return Outcome::UsageError;
+}
+
+}  // namespace quarvex::cli
