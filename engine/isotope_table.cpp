@@ -228,15 +228,18 @@ bool IsotopeTable::Read(std::string_view text, std::string& error) {
                     "; they are fractions of 1 and must sum to 1 (0.9893, not 98.93)";
             return false;
         }
-        runs.emplace_back(i, j);
+        std::vector<IsotopeEntry> listed;
+        for (size_t x = i; x < j; ++x) listed.push_back(rows[x].isotope);
+        // rows identical to the element's own change nothing
+        if (!SameIsotopes(listed, Listed(rows[i].element))) runs.emplace_back(i, j);
         i = j;
     }
+    if (runs.empty()) return true;
     Own& own = Change();
     for (const auto& [begin, end] : runs) {
         const int element = rows[begin].element;
         std::vector<IsotopeEntry> listed;
         for (size_t i = begin; i < end; ++i) listed.push_back(rows[i].isotope);
-        if (SameIsotopes(listed, Listed(element))) continue;
         // The element's run in `listed` and in `isotopes` is replaced: rebuild both arrays.
         const auto e = static_cast<size_t>(element - 1);
         std::vector<IsotopeEntry> allListed;

@@ -300,8 +300,11 @@ bool LabelledFormula::Build(const IsotopeTable& table, const Labelling& labellin
             return false;
         }
         const std::int64_t has = inMolecule[e];
-        if (label.bUniform && has == 0) {
+        if (has == 0) {
             error = name + ": " + moleculeText + " has no " + symbol;
+            if (label.element == FindElement("H") &&
+                inMolecule[static_cast<size_t>(FindElement("D"))] > 0)
+                error += " (D is deuterium, an element of its own)";
             return false;
         }
         if (label.bUniform && label.count != 0 && label.count != has) {
