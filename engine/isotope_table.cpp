@@ -77,67 +77,61 @@ const IsotopeTable& IsotopeTable::BuiltIn() {
 }
 
 std::span<const IsotopeEntry> IsotopeTable::Listed(int element) const {
-    if (!m_pOwn)
-        return {ElementAt(element).isotopes, static_cast<size_t>(ElementAt(element).isotopeCount)};
+    if (!m_pElements) {
+        const ElementEntry& row = ElementAt(element);
+        return {row.isotopes, static_cast<size_t>(row.isotopeCount)};
+    }
     const auto e = static_cast<size_t>(element - 1);
-    return std::span<const IsotopeEntry>(m_pOwn->listed)
-        .subspan(m_pOwn->firstListed[e], m_pOwn->firstListed[e + 1] - m_pOwn->firstListed[e]);
+    const std::vector<std::uint32_t>& first = m_pElements->firstListed;
+    return std::span<const IsotopeEntry>(m_pElements->listed)
+        .subspan(first[e], first[e + 1] - first[e]);
 }
 
 std::vector<int> IsotopeTable::Replaced() const {
     std::vector<int> elements;
-    if (!m_pOwn) return elements;
+    if (!m_pElements) return elements;
     for (int e = 1; e <= kElementCount; ++e) {
-        if (m_pOwn->replaced[static_cast<size_t>(e - 1)]) elements.push_back(e);
+        if (m_pElements->replaced[static_cast<size_t>(e - 1)]) elements.push_back(e);
     }
     return elements;
 }
 
-void IsotopeTable::Link(Own& own) {
-    for (size_t i = 0; i < own.rows.size(); ++i)
-        own.rows[i].isotopes = own.isotopes.data() + own.firstIsotope[i];
-}
-
-IsotopeTable::Own& IsotopeTable::Change() {
-    if (!m_pOwn) {
-        auto own = std::make_shared<Own>();
-        const auto elements = Elements();
-        own->rows.assign(elements.begin(), elements.end());
-        own->isotopes.assign(kIsotopeTable, kIsotopeTable + kIsotopeCount);
-        own->listed = own->isotopes;
-        std::uint32_t first = 0;
-        for (const ElementEntry& row : elements) {
-            own->firstIsotope.push_back(first);
-            own->firstListed.push_back(first);
-            first += static_cast<std::uint32_t>(row.isotopeCount);
-        }
-        own->firstListed.push_back(first);
-        own->replaced.assign(kElementCount, false);
-        Link(*own);
-        m_pOwn = std::move(own);
-    } else if (m_pOwn.use_count() > 1) {
-        m_pOwn = std::make_shared<Own>(*m_pOwn);
-        Link(*m_pOwn);
-    }
-    return *m_pOwn;
-}
-
 int IsotopeTable::AddRow(int element, std::span<const IsotopeEntry> isotopes) {
-    Own& own = Change();
-    ElementEntry row = own.rows[static_cast<size_t>(element - 1)];
-    const auto first = static_cast<std::uint32_t>(own.isotopes.size());
-    for (const IsotopeEntry& isotope : isotopes) {
-        if (isotope.abundance > 0) own.isotopes.push_back(isotope);
+    if (!m_pAdded) {
+        m_pAdded = std::make_shared<Added>();
+    } else if (m_pAdded.use_count() > 1) {
+        m_pAdded = std::make_shared<Added>(*m_pAdded);
     }
-    const std::span<const IsotopeEntry> kept(own.isotopes.data() + first,
-                                             own.isotopes.size() - first);
+    Added& added = *m_pAdded;
+    ElementEntry row = Row(element);
+    const auto first = static_cast<std::uint32_t>(added.isotopes.size());
+    for (const IsotopeEntry& isotope : isotopes) {
+        if (isotope.abundance > 0) added.isotopes.push_back(isotope);
+    }
+    const std::span<const IsotopeEntry> kept(added.isotopes.data() + first,
+                                             added.isotopes.size() - first);
     row.isotopeCount = static_cast<std::int32_t>(kept.size());
     Summarise(kept, row.mostAbundantMass, row.averageMass);
-    own.rows.push_back(row);
-    own.firstIsotope.push_back(first);
-    own.added.push_back(element);
-    Link(own);
-    return static_cast<int>(own.rows.size());
+    added.rows.push_back(row);
+    added.first.push_back(first);
+    added.element.push_back(element);
+    for (size_t i = 0; i < added.rows.size(); ++i)
+        added.rows[i].isotopes = added.isotopes.data() + added.first[i];
+    return Count();
+}
+
+void IsotopeTable::Reset(const IsotopeTable& base) {
+    m_pElements = base.m_pElements;
+    if (base.m_pAdded && !base.m_pAdded->rows.empty()) {
+        m_pAdded = base.m_pAdded;
+    } else if (m_pAdded && m_pAdded.use_count() == 1) {
+        m_pAdded->rows.clear();
+        m_pAdded->isotopes.clear();
+        m_pAdded->first.clear();
+        m_pAdded->element.clear();
+    } else {
+        m_pAdded.reset();
+    }
 }
 
 bool IsotopeTable::Read(std::string_view text, std::string& error) {
@@ -235,41 +229,48 @@ bool IsotopeTable::Read(std::string_view text, std::string& error) {
         i = j;
     }
     if (runs.empty()) return true;
-    Own& own = Change();
-    for (const auto& [begin, end] : runs) {
-        const int element = rows[begin].element;
-        std::vector<IsotopeEntry> listed;
-        for (size_t i = begin; i < end; ++i) listed.push_back(rows[i].isotope);
-        // The element's run in `listed` and in `isotopes` is replaced: rebuild both arrays.
-        const auto e = static_cast<size_t>(element - 1);
-        std::vector<IsotopeEntry> allListed;
-        std::vector<std::uint32_t> firstListed;
-        for (size_t x = 0; x < static_cast<size_t>(kElementCount); ++x) {
-            firstListed.push_back(static_cast<std::uint32_t>(allListed.size()));
-            if (x == e) {
-                allListed.insert(allListed.end(), listed.begin(), listed.end());
-            } else {
-                allListed.insert(allListed.end(), own.listed.begin() + own.firstListed[x],
-                                 own.listed.begin() + own.firstListed[x + 1]);
-            }
+    // The new element rows: the current ones with the runs replaced.
+    auto elements = std::make_shared<Elements95>();
+    for (int e = 1; e <= kElementCount; ++e) {
+        elements->firstListed.push_back(static_cast<std::uint32_t>(elements->listed.size()));
+        const auto run = std::find_if(runs.begin(), runs.end(),
+                                      [&](const auto& r) { return rows[r.first].element == e; });
+        if (run != runs.end()) {
+            for (size_t i = run->first; i < run->second; ++i)
+                elements->listed.push_back(rows[i].isotope);
+        } else {
+            const std::span<const IsotopeEntry> listed = Listed(e);
+            elements->listed.insert(elements->listed.end(), listed.begin(), listed.end());
         }
-        firstListed.push_back(static_cast<std::uint32_t>(allListed.size()));
-        own.listed = std::move(allListed);
-        own.firstListed = std::move(firstListed);
-
-        const auto first = static_cast<std::uint32_t>(own.isotopes.size());
-        for (const IsotopeEntry& isotope : listed) {
-            if (isotope.abundance > 0) own.isotopes.push_back(isotope);
-        }
-        ElementEntry& row = own.rows[e];
-        row.isotopeCount = static_cast<std::int32_t>(own.isotopes.size() - first);
-        own.firstIsotope[e] = first;
-        Summarise(
-            std::span<const IsotopeEntry>(own.isotopes.data() + first, own.isotopes.size() - first),
-            row.mostAbundantMass, row.averageMass);
-        own.replaced[e] = true;
-        Link(own);
+        elements->replaced.push_back(
+            run != runs.end() ||
+            (m_pElements && m_pElements->replaced[static_cast<size_t>(e - 1)]));
     }
+    elements->firstListed.push_back(static_cast<std::uint32_t>(elements->listed.size()));
+    std::vector<std::uint32_t> first;  // per element: its run in `isotopes`
+    for (int e = 1; e <= kElementCount; ++e) {
+        const auto x = static_cast<size_t>(e - 1);
+        ElementEntry row = Row(e);
+        first.push_back(static_cast<std::uint32_t>(elements->isotopes.size()));
+        if (elements->replaced[x]) {
+            for (std::uint32_t i = elements->firstListed[x]; i < elements->firstListed[x + 1];
+                 ++i) {
+                if (elements->listed[i].abundance > 0)
+                    elements->isotopes.push_back(elements->listed[i]);
+            }
+            row.isotopeCount = static_cast<std::int32_t>(elements->isotopes.size() - first.back());
+            Summarise(std::span<const IsotopeEntry>(elements->isotopes.data() + first.back(),
+                                                    static_cast<size_t>(row.isotopeCount)),
+                      row.mostAbundantMass, row.averageMass);
+        } else {
+            elements->isotopes.insert(elements->isotopes.end(), row.isotopes,
+                                      row.isotopes + row.isotopeCount);
+        }
+        elements->rows.push_back(row);
+    }
+    for (size_t x = 0; x < elements->rows.size(); ++x)
+        elements->rows[x].isotopes = elements->isotopes.data() + first[x];
+    m_pElements = std::move(elements);
     return true;
 }
 

@@ -34,17 +34,21 @@ class IsotopeTable {
     static const IsotopeTable& BuiltIn();
 
     // Rows: 95 elements, then the added ones.
-    int Count() const { return m_pOwn ? static_cast<int>(m_pOwn->rows.size()) : kElementCount; }
+    int Count() const {
+        return kElementCount + (m_pAdded ? static_cast<int>(m_pAdded->rows.size()) : 0);
+    }
     // Row `number` (1..Count()): its symbol (an added row has its element's), its isotopes of
     // non-zero abundance by mass, the most abundant isotope's mass and the average mass.
     const ElementEntry& Row(int number) const {
-        return m_pOwn ? m_pOwn->rows[static_cast<size_t>(number - 1)] : ElementAt(number);
+        if (number > kElementCount)
+            return m_pAdded->rows[static_cast<size_t>(number - kElementCount - 1)];
+        return m_pElements ? m_pElements->rows[static_cast<size_t>(number - 1)] : ElementAt(number);
     }
     // The element (1..95) whose atoms row `number` stands for: the number itself for 1..95.
     int ElementOf(int number) const {
         return number <= kElementCount
                    ? number
-                   : m_pOwn->added[static_cast<size_t>(number - kElementCount - 1)];
+                   : m_pAdded->element[static_cast<size_t>(number - kElementCount - 1)];
     }
     // True for an added row (labelled or enriched positions).
     bool IsAdded(int number) const { return number > kElementCount; }
@@ -52,7 +56,7 @@ class IsotopeTable {
     std::span<const IsotopeEntry> Listed(int element) const;
 
     // True while no element's isotopes have been replaced and no row added.
-    bool IsBuiltIn() const { return !m_pOwn; }
+    bool IsBuiltIn() const { return !m_pElements && Count() == kElementCount; }
     // The elements whose isotopes Read replaced, by element number.
     std::vector<int> Replaced() const;
 
@@ -81,21 +85,30 @@ class IsotopeTable {
     // at least one must remain) and returns its number. The most abundant mass and the
     // average mass are computed from the isotopes as for a replaced element.
     int AddRow(int element, std::span<const IsotopeEntry> isotopes);
+    // Makes this table `base` (its elements and added rows), keeping the memory of its own
+    // added rows for the next AddRow where no copy shares them: a calculation labelling
+    // molecule after molecule allocates nothing anew.
+    void Reset(const IsotopeTable& base);
 
   private:
-    struct Own {
-        std::vector<ElementEntry> rows;           // every row, isotopes linked into `isotopes`
-        std::vector<IsotopeEntry> isotopes;       // the rows' isotopes, run after run
-        std::vector<std::uint32_t> firstIsotope;  // per row: its run's start in `isotopes`
-        std::vector<int> added;                   // per added row: its element
-        std::vector<IsotopeEntry> listed;         // per element: every listed isotope
-        std::vector<std::uint32_t> firstListed;   // per element (and one past): runs in `listed`
-        std::vector<bool> replaced;               // per element
+    // The 95 element rows of a table that Read changed; never changed once made (shared).
+    struct Elements95 {
+        std::vector<ElementEntry> rows;          // linked into `isotopes`
+        std::vector<IsotopeEntry> isotopes;      // the rows' isotopes, run after run
+        std::vector<IsotopeEntry> listed;        // per element: every listed isotope
+        std::vector<std::uint32_t> firstListed;  // per element (and one past): runs in `listed`
+        std::vector<bool> replaced;              // per element
     };
-    Own& Change();  // the own rows, made or unshared for a change
-    static void Link(Own& own);
+    // Rows added for one calculation.
+    struct Added {
+        std::vector<ElementEntry> rows;      // linked into `isotopes`
+        std::vector<IsotopeEntry> isotopes;  // the rows' isotopes, run after run
+        std::vector<std::uint32_t> first;    // per row: its run's start in `isotopes`
+        std::vector<int> element;            // per row: its element
+    };
 
-    std::shared_ptr<Own> m_pOwn;  // null: the built-in rows
+    std::shared_ptr<const Elements95> m_pElements;  // null: the built-in element rows
+    std::shared_ptr<Added> m_pAdded;                // null: none; copied before a change
 };
 
 // The table as text in the form Read takes, the 95 elements in order with every listed

@@ -252,7 +252,7 @@ bool LabelledFormula::Build(const IsotopeTable& table, const Labelling& labellin
                             std::span<const ElementCount> molecule, std::int32_t multiplier,
                             std::span<const ElementCount> lost, std::string_view ionText,
                             std::string& error) {
-    m_table = table;
+    m_table.Reset(table);
     m_counts.assign(composition.begin(), composition.end());
     m_strDescription.clear();
     if (labelling.Empty()) return true;
@@ -277,14 +277,15 @@ bool LabelledFormula::Build(const IsotopeTable& table, const Labelling& labellin
         share[e] = std::clamp<std::int64_t>(multiplier * inMolecule[e] - lostAtoms[e], 0,
                                             inComposition[e]);
     }
-    const std::string moleculeText = CountsText(molecule);
+    const auto moleculeText = [&] { return CountsText(molecule); };  // for the messages
 
     // The labels: one per element, an isotope the element has, atoms the molecule has.
     std::array<int, kElementCount + 1> labelOf{};  // label index + 1
-    std::vector<std::int64_t> positions(labelling.labels.size());
+    std::vector<std::int64_t>& positions = m_positions;
+    positions.assign(labelling.labels.size(), 0);
     for (size_t i = 0; i < labelling.labels.size(); ++i) {
         const IsotopeLabel& label = labelling.labels[i];
-        const std::string name = "label " + LabelText(label);
+        const auto name = [&] { return "label " + LabelText(label); };
         const auto e = static_cast<size_t>(label.element);
         const char* symbol = ElementAt(label.element).symbol;
         if (labelOf[e] != 0) {
@@ -296,31 +297,31 @@ bool LabelledFormula::Build(const IsotopeTable& table, const Labelling& labellin
         labelOf[e] = static_cast<int>(i) + 1;
         const std::span<const IsotopeEntry> listed = table.Listed(label.element);
         if (IsotopeIndex(listed, label.massNumber) < 0) {
-            error = name + ": " + IsotopesOf(label.element, listed);
+            error = name() + ": " + IsotopesOf(label.element, listed);
             return false;
         }
         const std::int64_t has = inMolecule[e];
         if (has == 0) {
-            error = name + ": " + moleculeText + " has no " + symbol;
+            error = name() + ": " + moleculeText() + " has no " + symbol;
             if (label.element == FindElement("H") &&
                 inMolecule[static_cast<size_t>(FindElement("D"))] > 0)
                 error += " (D is deuterium, an element of its own)";
             return false;
         }
         if (label.bUniform && label.count != 0 && label.count != has) {
-            error = name + ": uniformly labelled means every " + symbol + ", and " + moleculeText +
-                    " has " + std::to_string(has);
+            error = name() + ": uniformly labelled means every " + symbol + ", and " +
+                    moleculeText() + " has " + std::to_string(has);
             return false;
         }
         const std::int64_t n = label.bUniform ? has : label.count;
         if (n > has) {
-            error = name + " asks for " + std::to_string(n) + " " + symbol + " atoms, but " +
-                    moleculeText + " has " + std::to_string(has);
+            error = name() + " asks for " + std::to_string(n) + " " + symbol + " atoms, but " +
+                    moleculeText() + " has " + std::to_string(has);
             return false;
         }
         positions[i] = multiplier * n;
         if (positions[i] > share[e]) {
-            error = name + ": the ion " + std::string(ionText) + " keeps " +
+            error = name() + ": the ion " + std::string(ionText) + " keeps " +
                     std::to_string(share[e]) + " of its molecules' " + symbol +
                     " atoms, fewer than the " + std::to_string(positions[i]) + " labelled";
             return false;
@@ -347,18 +348,18 @@ bool LabelledFormula::Build(const IsotopeTable& table, const Labelling& labellin
         Distribution d{element, {}, {}};
         for (const IsotopeEnrichment& item : labelling.enrichments) {
             if (item.element != element) continue;
-            const std::string name = "enrichment " + EnrichmentText(item);
+            const auto name = [&] { return "enrichment " + EnrichmentText(item); };
             const int at = IsotopeIndex(listed, item.massNumber);
             if (at < 0) {
-                error = name + ": " + IsotopesOf(element, listed);
+                error = name() + ": " + IsotopesOf(element, listed);
                 return false;
             }
             if (!(item.percent >= 0 && item.percent <= 100)) {
-                error = name + ": the atom % must lie from 0 to 100";
+                error = name() + ": the atom % must lie from 0 to 100";
                 return false;
             }
             if (named[static_cast<size_t>(at)]) {
-                error = name + ": " + IsotopeName(element, item.massNumber) + " is given twice";
+                error = name() + ": " + IsotopeName(element, item.massNumber) + " is given twice";
                 return false;
             }
             named[static_cast<size_t>(at)] = true;
@@ -419,7 +420,8 @@ bool LabelledFormula::Build(const IsotopeTable& table, const Labelling& labellin
     };
 
     // The rows and their counts, labels first, then the enriched elements.
-    std::vector<ElementCount> counts;
+    std::vector<ElementCount>& counts = m_scratch;
+    counts.clear();
     Tally taken{};
     for (size_t i = 0; i < labelling.labels.size(); ++i) {
         const IsotopeLabel& label = labelling.labels[i];
@@ -456,7 +458,7 @@ bool LabelledFormula::Build(const IsotopeTable& table, const Labelling& labellin
         }
         counts.push_back(left);
     }
-    m_counts = std::move(counts);
+    m_counts.swap(counts);
     return true;
 }
 

@@ -118,6 +118,8 @@ class LabelledFormula {
     IsotopeTable m_table;
     std::vector<ElementCount> m_counts;
     std::string m_strDescription;
+    std::vector<ElementCount> m_scratch;    // the next counts while they are made
+    std::vector<std::int64_t> m_positions;  // per label: the positions it fixes
 };
 
 }  // namespace quarvex
