@@ -71,14 +71,15 @@ void NameParts(const FineStructure& fine, int charge, const std::vector<double>&
 
 HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int charge,
                                      const ResolvingPower& power, HighResPattern& out,
-                                     std::string& error, const WorkProgress& progress) {
+                                     std::string& error, const WorkProgress& progress,
+                                     const IsotopeTable& table) {
     out = HighResPattern{};
     if (!(power.r >= 0) || power.r > kMaxResolvingPower || !(power.referenceMz > 0)) {
         error = "the resolving power must be a number above 0 and at most 1e8";
         return HighResOutcome::BadInput;
     }
     std::vector<ElementModel> models;
-    if (!BuildModels(counts, models, error)) return HighResOutcome::BadInput;
+    if (!BuildModels(counts, models, error, table)) return HighResOutcome::BadInput;
     const double z = charge == 0 ? 1.0 : std::abs(static_cast<double>(charge));
     int dims = 0;
     double logRootDet = 0;
@@ -106,7 +107,7 @@ HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int c
         std::string ignored;
         const HighResOutcome outcome =
             Builder::Compute(counts, FineLimit{FineLimitKind::Threshold, threshold}, fine, ignored,
-                             fineProgress, static_cast<size_t>(cap));
+                             fineProgress, static_cast<size_t>(cap), table);
         haveFine = outcome == HighResOutcome::Done;
         return outcome;
     };

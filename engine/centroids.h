@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/isotope_pattern.h"
+#include "engine/isotope_table.h"
 #include "engine/resolving_power.h"
 #include "engine/work_progress.h"
 
@@ -46,9 +47,11 @@ inline constexpr double kCentroidFloor = 0.001;
 // 1e-7 of the most probable one summed (up to 2 million), else bins of half a peak's sigma.
 // BadInput (with a message) for a resolving power out of range or a bad formula; TooMany when
 // the profile would need more than 200,000 bins (R too high for a molecule this large);
-// Cancelled (and `out` empty) when `progress` said stop.
+// Cancelled (and `out` empty) when `progress` said stop. The isotopes are `table`'s rows (a
+// LabelledFormula's for labels, whose positions the parts name in brackets: "[13C6] 13C").
 HighResOutcome ComputeHighResPattern(std::span<const ElementCount> counts, int charge,
                                      const ResolvingPower& power, HighResPattern& out,
-                                     std::string& error, const WorkProgress& progress = {});
+                                     std::string& error, const WorkProgress& progress = {},
+                                     const IsotopeTable& table = IsotopeTable::BuiltIn());
 
 }  // namespace quarvex

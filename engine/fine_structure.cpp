@@ -58,6 +58,12 @@ void FineStructure::IsotopeCounts(std::size_t index, std::vector<std::int32_t>& 
     }
 }
 
+std::ptrdiff_t FineStructure::IndexOfCode(std::uint64_t code) const {
+    if (code == kNoCode) return -1;
+    const auto at = std::find(m_codes.begin(), m_codes.end(), code);
+    return at == m_codes.end() ? -1 : at - m_codes.begin();
+}
+
 std::string FineStructure::Composition(std::size_t index) const {
     std::string text;
     AppendComposition(index, text);
@@ -95,11 +101,36 @@ std::function<bool(std::uint64_t)> ListingProgress(const WorkProgress& progress,
 void Builder::LayOut(const FinePlan& plan, FineStructure& out) {
     out.m_parts.resize(plan.models.size());
     out.m_nMaxComposition = 16;  // what the last 16-byte piece may overrun
+    out.m_lightestMass = 0;
+    out.m_monoisotopicMass = 0;
+    out.m_lightestCode = 0;
+    out.m_monoisotopicCode = 0;
+    // The configuration of a marginal with every atom at isotope `isotope`, into `code`.
+    const auto place = [](const Marginal& m, std::int64_t atoms, int isotope, std::uint64_t& code) {
+        if (code == FineStructure::kNoCode) return;
+        const size_t k = static_cast<size_t>(m.k);
+        for (size_t i = 0; i < m.logp.size(); ++i) {
+            if (m.counts[i * k + static_cast<size_t>(isotope)] == atoms) {
+                code |= static_cast<std::uint64_t>(i) << m.shift;
+                return;
+            }
+        }
+        code = FineStructure::kNoCode;
+    };
     for (size_t e = 0; e < plan.models.size(); ++e) {
         const Marginal& m = plan.marginals[e];
         FineStructure::ElementPart& part = out.m_parts[e];
-        part.element = plan.models[e].element;
+        const ElementModel& model = plan.models[e];
+        part.element = model.element;
         part.isotopes = m.k;
+        const int lightest = static_cast<int>(
+            std::min_element(model.mass.begin(), model.mass.end()) - model.mass.begin());
+        out.m_lightestMass +=
+            static_cast<double>(model.atoms) * model.mass[static_cast<size_t>(lightest)];
+        out.m_monoisotopicMass +=
+            static_cast<double>(model.atoms) * model.mass[static_cast<size_t>(model.major)];
+        place(m, model.atoms, lightest, out.m_lightestCode);
+        place(m, model.atoms, model.major, out.m_monoisotopicCode);
         part.shift = m.shift;
         part.mask = (std::uint64_t{1} << m.bits) - 1;
         part.counts = m.counts;
@@ -124,15 +155,18 @@ FineStructure::Work& Builder::Emptied(FineStructure& fine) {
     fine.m_codes.clear();
     fine.m_parts.clear();
     fine.m_total = 0;
+    fine.m_lightestMass = fine.m_monoisotopicMass = 0;
+    fine.m_lightestCode = fine.m_monoisotopicCode = FineStructure::kNoCode;
     return fine.m_work.Get();
 }
 
 HighResOutcome Builder::Compute(std::span<const ElementCount> counts, const FineLimit& limit,
                                 FineStructure& out, std::string& error,
-                                const WorkProgress& progress, size_t cap) {
+                                const WorkProgress& progress, size_t cap,
+                                const IsotopeTable& table) {
     FineStructure::Work& work = Emptied(out);
     FinePlan& plan = work.plan;
-    const HighResOutcome planned = PlanFine(counts, limit, cap, progress, plan, error);
+    const HighResOutcome planned = PlanFine(counts, limit, cap, progress, plan, error, table);
     if (planned != HighResOutcome::Done) return planned;
     if (progress && !progress(0.05)) return HighResOutcome::Cancelled;
     out.m_peaks.reserve(static_cast<size_t>(plan.cut.count));
@@ -149,11 +183,12 @@ HighResOutcome Builder::Compute(std::span<const ElementCount> counts, const Fine
 
 HighResOutcome Builder::Stream(std::span<const ElementCount> counts, const FineLimit& limit,
                                FineStructure& layout, const FineSink& sink, std::string& error,
-                               const WorkProgress& progress, FineOrder order) {
+                               const WorkProgress& progress, FineOrder order,
+                               const IsotopeTable& table) {
     FineStructure::Work& work = Emptied(layout);
     FinePlan& plan = work.plan;
     const HighResOutcome planned =
-        PlanFine(counts, limit, kMaxIsotopologues, progress, plan, error);
+        PlanFine(counts, limit, kMaxIsotopologues, progress, plan, error, table);
     if (planned != HighResOutcome::Done) return planned;
     LayOut(plan, layout);
     layout.m_total = plan.cut.sum;
@@ -169,21 +204,23 @@ HighResOutcome Builder::Stream(std::span<const ElementCount> counts, const FineL
 
 HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const FineLimit& limit,
                                     FineStructure& out, std::string& error,
-                                    const WorkProgress& progress) {
-    return fine::Builder::Compute(counts, limit, out, error, progress, kMaxIsotopologues);
+                                    const WorkProgress& progress, const IsotopeTable& table) {
+    return fine::Builder::Compute(counts, limit, out, error, progress, kMaxIsotopologues, table);
 }
 
 HighResOutcome StreamFineStructure(std::span<const ElementCount> counts, const FineLimit& limit,
                                    FineStructure& layout, const FineSink& sink, std::string& error,
-                                   const WorkProgress& progress, FineOrder order) {
-    return fine::Builder::Stream(counts, limit, layout, sink, error, progress, order);
+                                   const WorkProgress& progress, FineOrder order,
+                                   const IsotopeTable& table) {
+    return fine::Builder::Stream(counts, limit, layout, sink, error, progress, order, table);
 }
 
-double EstimateIsotopologues(std::span<const ElementCount> counts, const FineLimit& limit) {
+double EstimateIsotopologues(std::span<const ElementCount> counts, const FineLimit& limit,
+                             const IsotopeTable& table) {
     using namespace fine;
     std::vector<ElementModel> models;
     std::string error;
-    if (!BuildModels(counts, models, error)) return 0;
+    if (!BuildModels(counts, models, error, table)) return 0;
     int dims = 0;
     double logRootDet = 0;
     GaussianShape(models, dims, logRootDet);

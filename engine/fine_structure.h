@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/isotope_pattern.h"
+#include "engine/isotope_table.h"
 #include "engine/work_progress.h"
 
 namespace quarvex {
@@ -45,7 +46,9 @@ class FineStructure {
   public:
     std::span<const Isotopologue> Peaks() const { return m_peaks; }  // ordered by mass
     // The isotopes other than each element's most abundant one: "13C2 15N", "34S",
-    // "81Br 37Cl"; "" for the all-most-abundant isotopologue.
+    // "81Br 37Cl"; "" for the all-most-abundant isotopologue. Labelled or enriched positions
+    // (a table's added rows) come first, in brackets, with every isotope they carry, the most
+    // abundant first: 13C6-glucose "[13C6] 13C", with 99 % purity also "[13C5 12C]".
     std::string Composition(std::size_t index) const;
     // As Composition, appended to `out` (no allocation per call once `out` has room).
     void AppendComposition(std::size_t index, std::string& out) const;
@@ -61,8 +64,21 @@ class FineStructure {
     // per isotope of the table (C9 13C: 9, 1). Replaces `out`.
     void IsotopeCounts(std::size_t index, std::vector<std::int32_t>& out) const;
 
+    // Two isotopologues that name peaks: the lightest (every atom its lightest isotope of
+    // non-zero abundance) and the monoisotopic (every atom its row's most abundant isotope; a
+    // label's isotope at labelled positions). Their neutral masses (Da), and their places in
+    // Peaks(), -1 when the limit left them out. B10H14: lightest 10B10 1H14, 114.2 Da;
+    // monoisotopic 11B10 1H14, 124.2 Da.
+    double LightestMass() const { return m_lightestMass; }
+    double MonoisotopicMass() const { return m_monoisotopicMass; }
+    std::ptrdiff_t IndexOfLightest() const { return IndexOfCode(m_lightestCode); }
+    std::ptrdiff_t IndexOfMonoisotopic() const { return IndexOfCode(m_monoisotopicCode); }
+
   private:
     friend struct fine::Builder;
+
+    static constexpr std::uint64_t kNoCode = ~std::uint64_t{0};
+    std::ptrdiff_t IndexOfCode(std::uint64_t code) const;
 
     struct ElementPart {
         int element = 0;                   // element number
@@ -81,6 +97,10 @@ class FineStructure {
     std::vector<ElementPart> m_parts;
     double m_total = 0;
     std::size_t m_nMaxComposition = 0;
+    double m_lightestMass = 0;               // Da
+    double m_monoisotopicMass = 0;           // Da
+    std::uint64_t m_lightestCode = kNoCode;  // kNoCode: not among the compositions listed
+    std::uint64_t m_monoisotopicCode = kNoCode;
 
     // The listing's working memory (a run of one nominal mass), kept for the next use; a copy
     // starts without it.
@@ -106,10 +126,13 @@ class FineStructure {
 // to at least P; threshold T every isotopologue at least T times the most probable one.
 // TooMany (with a message) when the estimated or actual count passes kMaxIsotopologues;
 // BadInput (with a message) for a limit out of range or a formula the model cannot take (no
-// atoms, more than kMaxTotalAtoms, an element without a natural isotope).
+// atoms, more than kMaxTotalAtoms, an element without a natural isotope). The isotopes are
+// `table`'s rows: the built-in ones by default, a LabelledFormula's for labels (its added
+// rows are named in brackets in the compositions: "[13C6] 13C").
 HighResOutcome ComputeFineStructure(std::span<const ElementCount> counts, const FineLimit& limit,
                                     FineStructure& out, std::string& error,
-                                    const WorkProgress& progress = {});
+                                    const WorkProgress& progress = {},
+                                    const IsotopeTable& table = IsotopeTable::BuiltIn());
 
 // The same list streamed, for lists written out as they are made: `sink` receives the
 // isotopologues in runs of one nominal mass or a few (the span lasts for the call), with their
@@ -131,11 +154,13 @@ using FineSink = std::function<bool(std::span<const FinePeak> peaks)>;
 HighResOutcome StreamFineStructure(std::span<const ElementCount> counts, const FineLimit& limit,
                                    FineStructure& layout, const FineSink& sink, std::string& error,
                                    const WorkProgress& progress = {},
-                                   FineOrder order = FineOrder::ByMass);
+                                   FineOrder order = FineOrder::ByMass,
+                                   const IsotopeTable& table = IsotopeTable::BuiltIn());
 
 // The number of isotopologues a limit would list, estimated from a Gaussian approximation of
 // each element's multinomial (good to a factor of about 2 for large molecules); 0 for a
 // formula without atoms or with a bad count.
-double EstimateIsotopologues(std::span<const ElementCount> counts, const FineLimit& limit);
+double EstimateIsotopologues(std::span<const ElementCount> counts, const FineLimit& limit,
+                             const IsotopeTable& table = IsotopeTable::BuiltIn());
 
 }  // namespace quarvex

@@ -434,7 +434,8 @@ void ToCreationOrder(const PeakColumns& from, int count, bool withMerges, PeakCo
 
 }  // namespace
 
-long long EstimatePeakCount(std::span<const ElementCount> counts, float limit) {
+long long EstimatePeakCount(std::span<const ElementCount> counts, float limit,
+                            const IsotopeTable& table) {
     double atoms = 0;
     double variance = 0;  // Da^2
     double below = 0;     // Da from the lightest molecule to the mean
@@ -444,7 +445,7 @@ long long EstimatePeakCount(std::span<const ElementCount> counts, float limit) {
     long long step = 0;   // greatest common divisor of the whole isotope spacings
     for (const ElementCount& ec : counts) {
         if (ec.count <= 0) continue;
-        const ElementEntry& element = ElementAt(ec.element);
+        const ElementEntry& element = table.Row(ec.element);
         const double n = ec.count;
         atoms += n;
         double sum = 0;
@@ -500,11 +501,12 @@ long long EstimatePeakCount(std::span<const ElementCount> counts, float limit) {
 }
 
 ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float limit,
-                                   IsotopePeak* const lists[2], const AtomProgress& progress) {
+                                   IsotopePeak* const lists[2], const AtomProgress& progress,
+                                   const IsotopeTable& table) {
     lists[0][0] = IsotopePeak{};  // the empty molecule, as the first source
     // A pattern far beyond the lists' capacity is refused before the long convolution that
     // would end in the same message.
-    if (EstimatePeakCount(counts, limit) >= kRefusePeakEstimate) {
+    if (EstimatePeakCount(counts, limit, table) >= kRefusePeakEstimate) {
         return {ConvolutionOutcome::TooManyPeaks, 0, 0};
     }
     Workspace* const workspace = ThreadWorkspace();
@@ -529,7 +531,7 @@ ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float l
 
     for (const ElementCount& ec : counts) {
         if (ec.count <= 0) continue;
-        const ElementEntry& element = ElementAt(ec.element);
+        const ElementEntry& element = table.Row(ec.element);
         for (std::int32_t atom = 0; atom < ec.count; ++atom) {
             if (work >= nextReport) {
                 nextReport = work + kProgressWork;

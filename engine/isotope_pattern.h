@@ -7,10 +7,12 @@
 #include <memory>
 #include <span>
 
+#include "engine/isotope_table.h"
+
 namespace quarvex {
 
 struct ElementCount {
-    std::int32_t element = 0;  // element number 1..95
+    std::int32_t element = 0;  // element number 1..95, or a row a table added (IsotopeTable)
     std::int32_t count = 0;    // atoms, 0 or more
 };
 
@@ -80,9 +82,10 @@ struct ConvolutionResult {
 // `list` names, is written (with minMass = maxMass = mass and spread 0, as between steps).
 // `progress` (may be empty) is asked after every kProgressWork candidates. A formula whose
 // EstimatePeakCount reaches kRefusePeakEstimate ends at once as TooManyPeaks, before any
-// atom step.
+// atom step. The isotopes are those of `table`'s rows (the built-in ones by default).
 ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float limit,
-                                   IsotopePeak* const lists[2], const AtomProgress& progress);
+                                   IsotopePeak* const lists[2], const AtomProgress& progress,
+                                   const IsotopeTable& table = IsotopeTable::BuiltIn());
 
 // The number of peaks the convolution of `counts` is expected to end with at intensity limit
 // `limit` (as ReadIntensityLimit gives it), from the isotope table alone, without convolving;
@@ -103,7 +106,8 @@ ConvolutionResult ConvolveIsotopes(std::span<const ElementCount> counts, float l
 // No estimate (0) where the tallest peak would be at or below the limit, or so near it that
 // the trimming correction leaves no room, or beyond the float range: the trimming then
 // depends on the order of the steps (Sn326453 at "0.001" completes with about 5000 peaks).
-long long EstimatePeakCount(std::span<const ElementCount> counts, float limit);
+long long EstimatePeakCount(std::span<const ElementCount> counts, float limit,
+                            const IsotopeTable& table = IsotopeTable::BuiltIn());
 
 // Scales the peaks so that the tallest is 100: (intensity / largest) * 100 in single
 // precision.

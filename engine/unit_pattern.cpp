@@ -30,7 +30,7 @@ OutcomeMessage PatternOutcomeMessage(PatternOutcome outcome) {
 
 PatternOutcome ComputeUnitPattern(std::span<const ElementCount> counts, float limit,
                                   PeakList& peaks, PeakList& scratch, int& nPeaks,
-                                  const AtomProgress& progress) {
+                                  const AtomProgress& progress, const IsotopeTable& table) {
     nPeaks = 0;
     long long totalAtoms = 0;
     for (const ElementCount& c : counts) totalAtoms += std::max(c.count, 0);
@@ -41,7 +41,7 @@ PatternOutcome ComputeUnitPattern(std::span<const ElementCount> counts, float li
     if (!peaks || !scratch) return PatternOutcome::OutOfMemory;
 
     IsotopePeak* const lists[2] = {scratch.get(), peaks.get()};
-    const ConvolutionResult result = ConvolveIsotopes(counts, limit, lists, progress);
+    const ConvolutionResult result = ConvolveIsotopes(counts, limit, lists, progress, table);
     if (result.list == 0) std::swap(peaks, scratch);  // the finished list is kept
     switch (result.outcome) {
         case ConvolutionOutcome::Done:
@@ -68,7 +68,8 @@ void ApplyCharge(IsotopePeak* peaks, int nPeaks, ChargeState charge) {
 }
 
 bool UnitCalculator::Run(std::string_view formula, float limit, ChargeState charge,
-                         UnitResult& result, const AtomProgress& progress) {
+                         UnitResult& result, const AtomProgress& progress,
+                         std::string_view molecule, const Ion* ion) {
     result.charge = charge;
     result.z = 0;
     result.peaks.clear();
@@ -77,6 +78,7 @@ bool UnitCalculator::Run(std::string_view formula, float limit, ChargeState char
     result.weights.percents.clear();
     result.messages.clear();
     result.bCancelled = false;
+    result.bLabelled = false;
     m_nPeaks = 0;
 
     Formula& read = result.formula;
@@ -89,15 +91,34 @@ bool UnitCalculator::Run(std::string_view formula, float limit, ChargeState char
             {std::string(FormulaErrorText(read.Error())), kFormulaErrorCaption});
         return false;
     }
+    std::span<const ElementCount> counts = read.Counts();
+    const IsotopeTable* table = &IsotopeTable::BuiltIn();
+    if (!m_labelling.Empty() || !m_table.IsBuiltIn()) {
+        std::string error;
+        const bool applied =
+            ion ? result.labelled.ApplyToIon(m_table, m_labelling, molecule, *ion, counts, error)
+                : result.labelled.Apply(m_table, m_labelling, counts, error);
+        if (!applied) {
+            result.messages.push_back({std::move(error), kLabelErrorCaption});
+            return false;
+        }
+        result.bLabelled = true;
+        counts = result.labelled.Counts();
+        table = &result.labelled.Table();
+    }
     const PatternOutcome outcome =
-        ComputeUnitPattern(read.Counts(), limit, m_pPeaks, m_pScratch, m_nPeaks, progress);
+        ComputeUnitPattern(counts, limit, m_pPeaks, m_pScratch, m_nPeaks, progress, *table);
     const OutcomeMessage message = PatternOutcomeMessage(outcome);
     if (!message.text.empty())
         result.messages.push_back({std::string(message.text), message.caption});
     if (outcome == PatternOutcome::TooLarge) return false;  // refused as a formula: no weights
     if (outcome == PatternOutcome::Cancelled) result.bCancelled = true;
     ApplyCharge(m_pPeaks.get(), m_nPeaks, charge);
-    ComputeWeightFigures(read.Terms(), charge, result.weights);
+    if (result.bLabelled && !m_labelling.Empty()) {
+        ComputeWeightFigures(counts, *table, charge, result.weights);
+    } else {
+        ComputeWeightFigures(read.Terms(), charge, result.weights, *table);
+    }
     return true;
 }
 
@@ -132,7 +153,7 @@ bool UnitCalculator::Calculate(std::string_view molecule, const Ion& ion, float 
         result.messages.push_back({std::move(error), kIonErrorCaption});
         return false;
     }
-    const bool read = Run(m_strComposition, limit, kNeutral, result, progress);
+    const bool read = Run(m_strComposition, limit, kNeutral, result, progress, molecule, &ion);
     result.dropped = std::move(dropped);
     if (!read) return false;
     result.z = ion.charge;

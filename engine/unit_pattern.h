@@ -11,6 +11,8 @@
 #include "engine/formula.h"
 #include "engine/ion.h"
 #include "engine/isotope_pattern.h"
+#include "engine/isotope_table.h"
+#include "engine/labels.h"
 #include "engine/weights.h"
 
 namespace quarvex {
@@ -37,18 +39,23 @@ OutcomeMessage PatternOutcomeMessage(PatternOutcome outcome);
 // is allocated here with kPeakListCapacity peaks when null and kept for the next call, and
 // the two may trade places. On Done entries 0..nPeaks-1 of `peaks` hold the pattern; on any
 // other outcome nPeaks is 0. C6H6 at "0.000001" -> 7 peaks, the first 78.04695 Da at 100.
+// The isotopes are `table`'s (the built-in ones by default; a LabelledFormula's for labels).
 PatternOutcome ComputeUnitPattern(std::span<const ElementCount> counts, float limit,
                                   PeakList& peaks, PeakList& scratch, int& nPeaks,
-                                  const AtomProgress& progress = {});
+                                  const AtomProgress& progress = {},
+                                  const IsotopeTable& table = IsotopeTable::BuiltIn());
 
 // Moves neutral masses to the radical ion of `charge`: kPositive takes one electron mass
 // away from every mass, kNegative adds one, kNeutral leaves them.
 void ApplyCharge(IsotopePeak* peaks, int nPeaks, ChargeState charge);
 
+// The caption of the message that says why labels or enrichments could not be applied.
+inline constexpr std::string_view kLabelErrorCaption = "Label Error";
+
 // A message of a calculation, with the caption of the window's message box.
 struct UnitMessage {
     std::string text;          // "Bad Formula"
-    std::string_view caption;  // "Formula Error", "MEM Error" or "Ion Error"
+    std::string_view caption;  // "Formula Error", "MEM Error", "Ion Error" or "Label Error"
 };
 
 struct UnitPeak {
@@ -72,11 +79,27 @@ struct UnitResult {
     // What went wrong, in the order the window shows it: "Formula too long" first when 50
     // counts or more were read (the pattern is then that of the first 50), then the failure
     // ("Bad Formula", "Formula too large", "Too many peaks for this intensity limit", "Out of
-    // Memory!", or the ion's message from IonComposition). Empty after a success.
+    // Memory!", or the ion's message from IonComposition, or the labels' from
+    // LabelledFormula). Empty after a success.
     std::vector<UnitMessage> messages;
     bool bCancelled = false;  // the progress function stopped the pattern
+    // With labels, enrichments or an isotope table of the calculator's own: the counts and
+    // rows the pattern and the weights were calculated from, and what was labelled
+    // (labelled.Description()). Unused (bLabelled false) for a calculation with the built-in
+    // table and no labels.
+    LabelledFormula labelled;
+    bool bLabelled = false;
 
     bool Ok() const { return messages.empty() && !bCancelled; }
+    // The counts and the isotope table the pattern was calculated from, for a fine structure
+    // or profile of the same molecule: formula.Counts() with the built-in table, or the
+    // labelled ones.
+    std::span<const ElementCount> PatternCounts() const {
+        return bLabelled ? labelled.Counts() : formula.Counts();
+    }
+    const IsotopeTable& PatternTable() const {
+        return bLabelled ? labelled.Table() : IsotopeTable::BuiltIn();
+    }
 };
 
 // One whole unit-resolution calculation, as quarvex-cli's csv and json, the workbench and the
@@ -85,6 +108,16 @@ struct UnitResult {
 // for use by two threads at once.
 class UnitCalculator {
   public:
+    // The isotope table and the labels and enrichments of the calculations that follow (both
+    // copied). By default the built-in table and none: the window's own calculation. With
+    // either, the pattern and the weights are those of LabelledFormula's counts and rows (a
+    // bad label is the message "Label Error" of the result); an ion's labels belong to its
+    // molecules.
+    void SetIsotopes(const IsotopeTable& table, const Labelling& labelling) {
+        m_table = table;
+        m_labelling = labelling;
+    }
+
     // `formula`: ASCII as typed (pasted text through NormalizeFormulaText first); `limit`: as
     // ReadIntensityLimit gives it ("0.000001" -> 1e-9); `charge`: the molecule or its radical
     // ion. True when Ok(): the pattern, weights and formula are in `result`.
@@ -99,9 +132,11 @@ class UnitCalculator {
                    const AtomProgress& progress = {});
 
   private:
-    // Reads and convolves `formula` at `charge`; the peaks are left in m_pPeaks.
+    // Reads and convolves `formula` at `charge`; the peaks are left in m_pPeaks. For an ion,
+    // `formula` is its composition and `molecule` and `ion` what it was made from.
     bool Run(std::string_view formula, float limit, ChargeState charge, UnitResult& result,
-             const AtomProgress& progress);
+             const AtomProgress& progress, std::string_view molecule = {},
+             const Ion* ion = nullptr);
     void SortPeaks(UnitResult& result);
 
     PeakList m_pPeaks;
@@ -109,6 +144,8 @@ class UnitCalculator {
     int m_nPeaks = 0;
     std::vector<int> m_order;
     std::string m_strComposition;
+    IsotopeTable m_table;
+    Labelling m_labelling;
 };
 
 }  // namespace quarvex

@@ -23,6 +23,7 @@ constexpr std::string_view kResolutionEntry = "Resolution";
 constexpr std::string_view kReferenceEntry = "ReferenceMz";
 constexpr std::string_view kInstrumentEntry = "Instrument";
 constexpr std::string_view kIonEntry = "Ion";
+constexpr std::string_view kLabelEntry = "Label";
 constexpr std::string_view kShowUnitEntry = "ShowUnit";
 constexpr std::string_view kShowFineEntry = "ShowFine";
 constexpr std::string_view kShowProfileEntry = "ShowProfile";
@@ -81,6 +82,7 @@ void WorkbenchSettings::Load(const platform::SettingsStore& store) {
     if (reference > 0 && reference <= 1e6) referenceMz = reference;
     InstrumentFromId(store.GetProfileString(kSettingsSection, kInstrumentEntry, ""), instrument);
     ion = store.GetProfileString(kSettingsSection, kIonEntry, ion);
+    label = store.GetProfileString(kSettingsSection, kLabelEntry, label);
     layers.bUnit = store.GetProfileInt(kSettingsSection, kShowUnitEntry, layers.bUnit) != 0;
     layers.bFine = store.GetProfileInt(kSettingsSection, kShowFineEntry, layers.bFine) != 0;
     layers.bProfile =
@@ -97,6 +99,7 @@ void WorkbenchSettings::Save(platform::SettingsStore& store) const {
     store.WriteProfileString(kSettingsSection, kReferenceEntry, Number(referenceMz));
     store.WriteProfileString(kSettingsSection, kInstrumentEntry, InstrumentId(instrument));
     store.WriteProfileString(kSettingsSection, kIonEntry, ion);
+    store.WriteProfileString(kSettingsSection, kLabelEntry, label);
     store.WriteProfileInt(kSettingsSection, kShowUnitEntry, layers.bUnit ? 1 : 0);
     store.WriteProfileInt(kSettingsSection, kShowFineEntry, layers.bFine ? 1 : 0);
     store.WriteProfileInt(kSettingsSection, kShowProfileEntry, layers.bProfile ? 1 : 0);
@@ -125,6 +128,14 @@ bool WorkbenchCore::SetIonText(std::string_view text, std::string& error) {
     return true;
 }
 
+bool WorkbenchCore::SetLabelText(std::string_view text, std::string& error) {
+    Labelling labelling;
+    if (!ParseLabelling(text, labelling, error)) return false;
+    m_labelling = std::move(labelling);
+    m_strLabel = LabellingText(m_labelling);
+    return true;
+}
+
 void WorkbenchCore::SetResolution(double r, double referenceMz, Instrument instrument) {
     m_power.r = r > 0 && r <= kMaxResolution ? r : 0;
     m_power.referenceMz = referenceMz > 0 ? referenceMz : DefaultReferenceMz(instrument);
@@ -142,6 +153,8 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
     m_figure = FigureData{};
     m_strComposition.clear();
     m_nIonCharge = 0;
+    m_strLabelled.clear();
+    m_marks = PeakMarks{};
     message.clear();
 
     // Unit resolution: the main window's own calculation of the ion of the field, or of the
@@ -152,6 +165,7 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
     };
     const float unitLimit = ReadIntensityLimit("0.000001");
     UnitCalculator calculator;
+    calculator.SetIsotopes(IsotopeTable::BuiltIn(), m_labelling);
     UnitResult unit;
     const bool ion = !m_strIon.empty();
     const int charge = ion ? m_ion.charge : m_nCharge;
@@ -174,17 +188,22 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
     std::sort(m_figure.unitSticks.begin(), m_figure.unitSticks.end(),
               [](const StickPeak& a, const StickPeak& b) { return a.mz < b.mz; });
 
-    const std::span<const ElementCount> counts = unit.formula.Counts();
+    m_strLabelled = unit.labelled.Description();
+    // The counts and isotopes of the pattern: with labels, their positions as rows of their own.
+    const std::span<const ElementCount> counts = unit.PatternCounts();
+    const IsotopeTable& isotopes = unit.PatternTable();
     std::string error;
 
     // The fine structure, drawn as sticks down to a floor that keeps their number drawable.
     FineLimit limit{FineLimitKind::Threshold, kFineStickFloor};
-    if (EstimateIsotopologues(counts, limit) > kFineFineCap) limit.value = kFineCoarseFloor;
-    const double estimate = EstimateIsotopologues(counts, limit);
+    if (EstimateIsotopologues(counts, limit, isotopes) > kFineFineCap)
+        limit.value = kFineCoarseFloor;
+    const double estimate = EstimateIsotopologues(counts, limit, isotopes);
     FineStructure fine;
     HighResOutcome fineOutcome = HighResOutcome::TooMany;
     if (estimate <= kFineCoarseCap) {
-        fineOutcome = ComputeFineStructure(counts, limit, fine, error, Stage(progress, 0.3, 0.6));
+        fineOutcome =
+            ComputeFineStructure(counts, limit, fine, error, Stage(progress, 0.3, 0.6), isotopes);
     } else {
         error =
             "about " + FixedText(estimate, 0) + " isotopologues above 0.1 % of the most probable";
@@ -217,14 +236,15 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
     } else if (charge == kNegative) {
         title += ", radical anion";
     }
+    if (!m_strLabelled.empty()) title += ", labelled " + m_strLabelled;
     m_figure.title =
         title + ", " + ResolutionText(m_power.r, m_power.referenceMz, m_power.instrument);
 
     // The profile and its centroids at the resolving power.
     if (m_power.r > 0) {
         HighResPattern pattern;
-        const HighResOutcome outcome = ComputeHighResPattern(counts, charge, m_power, pattern,
-                                                             error, Stage(progress, 0.6, 1.0));
+        const HighResOutcome outcome = ComputeHighResPattern(
+            counts, charge, m_power, pattern, error, Stage(progress, 0.6, 1.0), isotopes);
         if (outcome == HighResOutcome::Cancelled) {
             m_figure = FigureData{};
             message = "Cancelled";
@@ -234,6 +254,7 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
             // A profile refused (a resolving power too high for a molecule this large): the
             // sticks stay, the note says why.
             message = error.empty() ? "The profile could not be calculated" : error;
+            MarkTable(counts, isotopes, charge);
             return WorkOutcome::Done;
         }
         m_figure.profileMz = std::move(pattern.profileMz);
@@ -252,8 +273,27 @@ WorkOutcome WorkbenchCore::CalculateFigure(const WorkProgress& progress, std::st
             "Profile, " + ResolutionText(m_power.r, m_power.referenceMz, m_power.instrument);
         ScaleSticksToProfile();
     }
-
+    MarkTable(counts, isotopes, charge);
     return WorkOutcome::Done;
+}
+
+// The table's peaks named: the lightest and the monoisotopic isotopologue's masses found
+// among its rows, within a peak width at a resolving power and half a nominal step at unit
+// resolution; the tallest row is the most abundant.
+void WorkbenchCore::MarkTable(std::span<const ElementCount> counts, const IsotopeTable& table,
+                              int charge) {
+    const std::vector<StickPeak>& peaks = m_power.r > 0 ? m_figure.centroids : m_figure.unitSticks;
+    std::vector<double> mz;
+    std::vector<double> intensity;
+    mz.reserve(peaks.size());
+    intensity.reserve(peaks.size());
+    for (const StickPeak& p : peaks) {
+        mz.push_back(p.mz);
+        intensity.push_back(p.intensity);
+    }
+    const PeakAnchors anchors = AnchorMasses(counts, charge, table);
+    m_marks =
+        MarkPeaks(mz, intensity, anchors, IdentityReach(m_power, charge, anchors.monoisotopic));
 }
 
 void WorkbenchCore::ScaleSticksToProfile() {
@@ -285,17 +325,20 @@ std::vector<WorkbenchCore::TableRow> WorkbenchCore::TableRows() const {
     std::vector<TableRow> rows;
     const std::vector<StickPeak>& peaks = m_power.r > 0 ? m_figure.centroids : m_figure.unitSticks;
     rows.reserve(peaks.size());
-    for (const StickPeak& p : peaks)
-        rows.push_back({FixedText(p.mz, 5), FixedText(p.intensity, 2), p.composition});
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        const StickPeak& p = peaks[i];
+        rows.push_back({FixedText(p.mz, 5), FixedText(p.intensity, 2),
+                        PeakMarkText(m_marks, static_cast<std::ptrdiff_t>(i)), p.composition});
+    }
     return rows;
 }
 
 std::string WorkbenchCore::TableText() const {
     std::string text = m_figure.title + "\n";
     text += m_nIonCharge == 0 ? "Mass (Da)" : "m/z";
-    text += "\tIntensity (%)\tComposition\n";
+    text += "\tIntensity (%)\tPeak\tComposition\n";
     for (const TableRow& row : TableRows())
-        text += row.mz + "\t" + row.intensity + "\t" + row.composition + "\n";
+        text += row.mz + "\t" + row.intensity + "\t" + row.peak + "\t" + row.composition + "\n";
     return text;
 }
 

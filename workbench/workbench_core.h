@@ -17,7 +17,9 @@
 
 #include "engine/ion.h"
 #include "engine/isotope_pattern.h"
+#include "engine/labels.h"
 #include "engine/pattern_compare.h"
+#include "engine/peak_identity.h"
 #include "engine/resolving_power.h"
 #include "engine/work_progress.h"
 #include "io/measured_spectrum.h"
@@ -49,7 +51,8 @@ struct WorkbenchSettings {
     double resolution = 60000;  // R at referenceMz; 0 = unit resolution
     double referenceMz = 200;   // m/z
     Instrument instrument = Instrument::Orbitrap;
-    std::string ion;  // the ion field, "" = the molecule of the charge radios
+    std::string ion;    // the ion field, "" = the molecule of the charge radios
+    std::string label;  // the label field, "" = the natural molecule ("13C6, 15N=99")
     FigureLayers layers;
     std::string geometry;   // the window's geometry as the window writes it (opaque)
     FinderSettings finder;  // the formula finder panel's tolerance, ranges and rules
@@ -78,11 +81,21 @@ class WorkbenchCore {
     // The ion field: empty for the molecule of the charge radios, else an ion as --ion
     // writes it. False, with the message, for text that is not an ion (nothing changes).
     bool SetIonText(std::string_view text, std::string& error);
+    // The label field: labels and enrichments of the molecule as ParseLabelling reads them,
+    // "13C6, 15N2, 13C=99"; empty for the natural molecule. False, with the message, for text
+    // that is neither (nothing changes). Whether the molecule has the atoms is known only
+    // when it is calculated: Calculate fails then with the reason ("label 13C7 asks for 7 C
+    // atoms, but C6H12O6 has 6").
+    bool SetLabelText(std::string_view text, std::string& error);
     void SetResolution(double r, double referenceMz, Instrument instrument);
 
     const std::string& Molecule() const { return m_strMolecule; }
     ChargeState Charge() const { return m_nCharge; }
     const std::string& IonText() const { return m_strIon; }
+    // The labels as written back ("13C6, 13C=99"), "" for none.
+    const std::string& LabelText() const { return m_strLabel; }
+    // What the last calculation labelled, "13C6 (99 % 13C)"; "" for none.
+    const std::string& LabelDescription() const { return m_strLabelled; }
     double Resolution() const { return m_power.r; }
     const ResolvingPower& Power() const { return m_power; }
 
@@ -121,19 +134,26 @@ class WorkbenchCore {
     int IonCharge() const { return m_nIonCharge; }
 
     // The centroid table: the profile's centroids, or at unit resolution the unit peaks;
-    // m/z to 5 decimals, intensity (%) to 2, composition.
+    // m/z to 5 decimals, intensity (%) to 2, the peak's names (PeakMarkText: "lightest,
+    // monoisotopic", "most abundant"), composition.
     struct TableRow {
         std::string mz;
         std::string intensity;
+        std::string peak;
         std::string composition;
     };
     std::vector<TableRow> TableRows() const;
+    // Which rows of TableRows are the lightest, the monoisotopic and the most abundant peak
+    // (MarkPeaks: a row within a peak width of the isotopologue, or at unit resolution half
+    // a nominal step; -1 where the table holds no such peak, as B10H14's lightest at R > 0).
+    const PeakMarks& TableMarks() const { return m_marks; }
     // The table as text for the clipboard: a title line, a header line, one line per row,
     // TAB between columns, LF after each line.
     std::string TableText() const;
 
   private:
     void ScaleSticksToProfile();
+    void MarkTable(std::span<const ElementCount> counts, const IsotopeTable& table, int charge);
     WorkOutcome CalculateFigure(const WorkProgress& progress, std::string& message);
     bool TakeMeasured(io::MeasuredSpectrum spectrum, std::string name, std::string& error);
     void CompareMeasured();
@@ -142,6 +162,10 @@ class WorkbenchCore {
     ChargeState m_nCharge = kNeutral;
     std::string m_strIon;
     Ion m_ion;
+    std::string m_strLabel;
+    Labelling m_labelling;
+    std::string m_strLabelled;
+    PeakMarks m_marks;
     ResolvingPower m_power{60000, 200, Instrument::Orbitrap};
 
     FigureData m_figure;

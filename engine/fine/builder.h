@@ -18,11 +18,13 @@ struct Builder {
     // they are listed): the profiles and centroids ask for far fewer than kMaxIsotopologues.
     static HighResOutcome Compute(std::span<const ElementCount> counts, const FineLimit& limit,
                                   FineStructure& out, std::string& error,
-                                  const WorkProgress& progress, std::size_t cap);
+                                  const WorkProgress& progress, std::size_t cap,
+                                  const IsotopeTable& table);
     // StreamFineStructure.
     static HighResOutcome Stream(std::span<const ElementCount> counts, const FineLimit& limit,
                                  FineStructure& layout, const FineSink& sink, std::string& error,
-                                 const WorkProgress& progress, FineOrder order);
+                                 const WorkProgress& progress, FineOrder order,
+                                 const IsotopeTable& table);
 
   private:
     // Empties a structure for a new list; it keeps its memory (no new pages to fault in) and

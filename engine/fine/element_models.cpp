@@ -12,12 +12,12 @@
 namespace quarvex::fine {
 
 bool BuildModels(std::span<const ElementCount> counts, std::vector<ElementModel>& models,
-                 std::string& error) {
+                 std::string& error, const IsotopeTable& table) {
     // (the models of a structure used again are refilled, not replaced: no allocations)
     size_t used = 0;
     std::int64_t total = 0;
     for (const ElementCount& c : counts) {
-        if (c.element < 1 || c.element > kElementCount || c.count < 0) {
+        if (c.element < 1 || c.element > table.Count() || c.count < 0) {
             models.resize(used);
             error = "Bad element count";
             return false;
@@ -42,7 +42,9 @@ bool BuildModels(std::span<const ElementCount> counts, std::vector<ElementModel>
         model.major = 0;
         model.mode.clear();
         model.modeLogp = 0;
-        const ElementEntry& entry = ElementAt(c.element);
+        const ElementEntry& entry = table.Row(c.element);
+        model.symbol = entry.symbol;
+        model.bBracketed = table.IsAdded(c.element);
         double sum = 0;
         for (int i = 0; i < entry.isotopeCount; ++i)
             sum += static_cast<double>(entry.isotopes[i].abundance);
@@ -113,16 +115,28 @@ std::vector<std::int32_t> ModeConfig(const ElementModel& e) {
 }
 
 std::string ConfigText(const ElementModel& e, const std::int32_t* c) {
-    // at most 9 minor isotopes of at most 16 characters each ("124Sn10000000 ")
-    char text[160];
+    // at most 10 isotopes of at most 16 characters each ("124Sn10000000 ") and the brackets
+    char text[176];
     char* at = text;
-    const char* symbol = ElementAt(e.element).symbol;
+    const auto write = [&](size_t i) {
+        if (at != text && at[-1] != '[') *at++ = ' ';
+        at = std::to_chars(at, text + sizeof text, e.massNumber[i]).ptr;
+        for (const char* s = e.symbol; *s != '\0'; ++s) *at++ = *s;
+        if (c[i] > 1) at = std::to_chars(at, text + sizeof text, c[i]).ptr;
+    };
+    if (e.bBracketed) {
+        *at++ = '[';
+        const auto major = static_cast<size_t>(e.major);
+        if (c[major] > 0) write(major);
+        for (size_t i = 0; i < e.mass.size(); ++i) {
+            if (i != major && c[i] > 0) write(i);
+        }
+        *at++ = ']';
+        return std::string(text, at);
+    }
     for (size_t i = 0; i < e.mass.size(); ++i) {
         if (static_cast<int>(i) == e.major || c[i] == 0) continue;
-        if (at != text) *at++ = ' ';
-        at = std::to_chars(at, text + sizeof text, e.massNumber[i]).ptr;
-        for (const char* s = symbol; *s != '\0'; ++s) *at++ = *s;
-        if (c[i] > 1) at = std::to_chars(at, text + sizeof text, c[i]).ptr;
+        write(i);
     }
     return std::string(text, at);
 }

@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "engine/isotope_pattern.h"
+#include "engine/isotope_table.h"
 
 namespace quarvex::fine {
 
 // An element of the formula with its isotopes of non-zero abundance, abundances normalised
 // to sum to 1 (in double, from the table's single-precision values).
 struct ElementModel {
-    int element = 0;
+    int element = 0;          // the table's row
+    const char* symbol = "";  // its element's symbol
+    bool bBracketed = false;  // labelled or enriched positions (a row the table added)
     std::int64_t atoms = 0;
     std::vector<double> mass;        // Da
     std::vector<double> logp;        // natural log of the normalised abundance
@@ -29,9 +32,10 @@ struct ElementModel {
 // The formula's elements in order of first appearance (repeats summed), each with its
 // isotopes. `models` is refilled, not replaced, so that a structure used again allocates
 // nothing. False with a message for a bad element or count, no atoms, more than
-// kMaxTotalAtoms, or an element none of whose isotopes occurs in nature.
+// kMaxTotalAtoms, or an element none of whose isotopes occurs in nature. The isotopes are
+// `table`'s rows.
 bool BuildModels(std::span<const ElementCount> counts, std::vector<ElementModel>& models,
-                 std::string& error);
+                 std::string& error, const IsotopeTable& table = IsotopeTable::BuiltIn());
 
 // The mass of the composition `c`, Da.
 inline double ConfigMass(const ElementModel& e, const std::int32_t* c) {
@@ -44,7 +48,9 @@ inline double ConfigMass(const ElementModel& e, const std::int32_t* c) {
 // one raises the probability.
 std::vector<std::int32_t> ModeConfig(const ElementModel& e);
 
-// "13C2 15N": the isotopes other than the most abundant, in table order.
+// "13C2 15N": the isotopes other than the most abundant, in table order. Labelled or
+// enriched positions (bBracketed) name every isotope they carry, the most abundant first,
+// in brackets: "[13C6]", "[13C5 12C]".
 std::string ConfigText(const ElementModel& e, const std::int32_t* c);
 
 }  // namespace quarvex::fine

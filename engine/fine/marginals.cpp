@@ -197,8 +197,7 @@ bool BuildMarginals(const std::vector<ElementModel>& models, double threshold,
     for (size_t e = 0; e < models.size(); ++e) {
         if (!BuildMarginal(models[e], threshold - (bestSum - best[e]), kMaxIsotopologues,
                            marginals[e], scratch)) {
-            error = std::string("Too many isotope compositions of ") +
-                    ElementAt(models[e].element).symbol;
+            error = std::string("Too many isotope compositions of ") + models[e].symbol;
             return false;
         }
         marginals[e].shift = shift;

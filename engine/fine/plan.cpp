@@ -18,7 +18,8 @@ constexpr size_t kMaxHalf = 8'000'000;
 }  // namespace
 
 HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& limit, size_t cap,
-                        const WorkProgress& progress, FinePlan& plan, std::string& error) {
+                        const WorkProgress& progress, FinePlan& plan, std::string& error,
+                        const IsotopeTable& table) {
     plan.scratch.progress = &progress;
     plan.scratch.cancelled = false;
     const bool coverage = limit.kind == FineLimitKind::Coverage;
@@ -27,7 +28,7 @@ HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& l
                          : "The threshold must lie above 0 and at most 1";
         return HighResOutcome::BadInput;
     }
-    if (!BuildModels(counts, plan.models, error)) return HighResOutcome::BadInput;
+    if (!BuildModels(counts, plan.models, error, table)) return HighResOutcome::BadInput;
     const std::vector<ElementModel>& models = plan.models;
     int dims = 0;
     double logRootDet = 0;

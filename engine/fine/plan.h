@@ -28,8 +28,9 @@ struct FinePlan {
 // Fills `plan` for `limit`: Done, or BadInput (a limit out of range, a formula the models
 // cannot take), TooMany (estimated or counted beyond `cap`, or a half beyond its bound) or
 // Cancelled, each but Cancelled with a message. `plan` keeps its memory for the next use.
+// The isotopes are `table`'s rows.
 HighResOutcome PlanFine(std::span<const ElementCount> counts, const FineLimit& limit,
                         std::size_t cap, const WorkProgress& progress, FinePlan& plan,
-                        std::string& error);
+                        std::string& error, const IsotopeTable& table);
 
 }  // namespace quarvex::fine

@@ -79,6 +79,13 @@ class WorkbenchWindow : public ::testing::Test {
         QTest::keyClicks(&ion, text);
         QTest::keyClick(&ion, Qt::Key_Return);
     }
+    void TypeLabel(const QString& text) {
+        QLineEdit& label = m_pWindow->LabelEdit();
+        label.setFocus();
+        label.clear();
+        QTest::keyClicks(&label, text);
+        QTest::keyClick(&label, Qt::Key_Return);
+    }
     QString Cell(int row, int column) { return m_pWindow->Table().item(row, column)->text(); }
 
     QTemporaryDir m_dir;
@@ -122,9 +129,9 @@ TEST_F(WorkbenchWindow, IonFieldResolutionPresetsAndTable) {
     bool c13 = false;
     for (int row = 0; row < m_pWindow->Table().rowCount(); ++row) {
         n15 = n15 || (Cell(row, 0).startsWith(QStringLiteral("196.084")) &&
-                      Cell(row, 2).contains(QStringLiteral("15N")));
+                      Cell(row, 3).contains(QStringLiteral("15N")));
         c13 = c13 || (Cell(row, 0).startsWith(QStringLiteral("196.091")) &&
-                      Cell(row, 2).contains(QStringLiteral("13C")));
+                      Cell(row, 3).contains(QStringLiteral("13C")));
         EXPECT_EQ(Cell(row, 0).size() - Cell(row, 0).indexOf(u'.') - 1, 5);
     }
     EXPECT_TRUE(n15);
@@ -159,6 +166,35 @@ TEST_F(WorkbenchWindow, IonFieldResolutionPresetsAndTable) {
     EXPECT_EQ(m_pWindow->Core().Composition(), "C8H10N4O2");
 }
 
+// The label field beside the ion field: 13C6-glucose as [M+H]+ at m/z 187.09079 (six 13C
+// instead of 12C: 6 x 1.00335484 above natural glucose's 181.07066), marked in the table's
+// Peak column; a bad label says why in the status line and keeps the last one.
+TEST_F(WorkbenchWindow, LabelFieldAndPeakColumn) {
+    m_pWindow->FollowMolecule("C6H12O6", kNeutral);
+    TypeIon(QStringLiteral("[M+H]+"));
+    m_pWindow->ResolutionCombo().setCurrentIndex(0);
+    ASSERT_GE(m_pWindow->Table().rowCount(), 1);
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("181.07066"));
+    TypeLabel(QStringLiteral(" 13C6"));
+    EXPECT_EQ(m_pWindow->LabelEdit().text(), QStringLiteral("13C6"));
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("187.09079"));
+    EXPECT_EQ(m_pWindow->Table().horizontalHeaderItem(2)->text(), QStringLiteral("Peak"));
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("lightest, monoisotopic, most abundant"));
+    EXPECT_TRUE(m_pWindow->StatusText().contains(QStringLiteral("labelled 13C6")))
+        << m_pWindow->StatusText().toStdString();
+
+    TypeLabel(QStringLiteral("13C6,"));
+    EXPECT_TRUE(m_pWindow->StatusText().startsWith(QStringLiteral("Label: ")))
+        << m_pWindow->StatusText().toStdString();
+    EXPECT_EQ(m_pWindow->Core().LabelText(), "13C6");
+    // a label that does not fit the molecule: the reason, and an empty table
+    TypeLabel(QStringLiteral("15N"));
+    EXPECT_EQ(m_pWindow->StatusText(), QStringLiteral("label 15N: C6H12O6 has no N"));
+    EXPECT_EQ(m_pWindow->Table().rowCount(), 0);
+    TypeLabel(QString());
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("181.07066"));
+}
+
 TEST_F(WorkbenchWindow, CopyTextShowHideSwitchesAndHover) {
     m_pWindow->FollowMolecule("C8H10N4O2", kNeutral);
     TypeIon(QStringLiteral("[M+H]+"));
@@ -166,11 +202,10 @@ TEST_F(WorkbenchWindow, CopyTextShowHideSwitchesAndHover) {
     m_pWindow->OnCopyTable();
     const std::string text = m_clipboard.Data("text/plain");
     EXPECT_EQ(text, m_pWindow->Core().TableText());
-    EXPECT_EQ(
-        text.rfind(
-            "C8H10N4O2 [M+H]+, R = 500,000 @ m/z 200 (Orbitrap)\nm/z\tIntensity (%)\tComposition\n",
-            0),
-        0u);
+    EXPECT_EQ(text.rfind("C8H10N4O2 [M+H]+, R = 500,000 @ m/z 200 (Orbitrap)\n"
+                         "m/z\tIntensity (%)\tPeak\tComposition\n",
+                         0),
+              0u);
 
     // Hover over the tallest centroid, then with centroids and fine sticks hidden.
     m_pWindow->resize(1000, 700);
@@ -274,6 +309,7 @@ TEST_F(WorkbenchWindow, PrintsTheViewAndCancelsLongWork) {
 TEST_F(WorkbenchWindow, SettingsAreRememberedInTheirSection) {
     m_pWindow->FollowMolecule("C8H10N4O2", kNeutral);
     TypeIon(QStringLiteral("[M+Na]+"));
+    TypeLabel(QStringLiteral("13C3"));
     m_pWindow->ResolutionCombo().setCurrentIndex(4);  // 120,000
     m_pWindow->InstrumentCombo().setCurrentIndex(2);  // FT-ICR
     m_pWindow->LayerBox(Layer::Fine).setChecked(false);
@@ -283,9 +319,12 @@ TEST_F(WorkbenchWindow, SettingsAreRememberedInTheirSection) {
     m_pWindow.reset();  // closing stores them
     EXPECT_EQ(m_settings.GetProfileString("Spectrum Workbench", "Resolution", ""), "120000");
     EXPECT_EQ(m_settings.GetProfileString("Spectrum Workbench", "Instrument", ""), "fticr");
+    EXPECT_EQ(m_settings.GetProfileString("Spectrum Workbench", "Label", ""), "13C3");
 
     Open();
     EXPECT_EQ(m_pWindow->IonEdit().text(), QStringLiteral("[M+Na]+"));
+    EXPECT_EQ(m_pWindow->LabelEdit().text(), QStringLiteral("13C3"));
+    EXPECT_EQ(m_pWindow->Core().LabelText(), "13C3");
     EXPECT_EQ(m_pWindow->ResolutionCombo().currentIndex(), 4);
     EXPECT_EQ(m_pWindow->InstrumentCombo().currentIndex(), 2);
     EXPECT_EQ(m_pWindow->ReferenceEdit().text(), QStringLiteral("400"));

@@ -110,13 +110,14 @@ TEST(WorkbenchCoreTest, CaffeineMPlusOneSplitsInto15NAnd13CAt500k) {
     EXPECT_NE(centroids[static_cast<size_t>(n15)].composition.find("15N"), std::string::npos);
     EXPECT_NE(centroids[static_cast<size_t>(c13)].composition.find("13C"), std::string::npos);
 
-    // The table: one row per centroid, m/z with 5 decimals, TAB-separated text.
+    // The table: one row per centroid, m/z with 5 decimals, TAB-separated text; the first
+    // peak is the lightest, the monoisotopic and the most abundant.
     const std::string text = core.TableText();
-    EXPECT_EQ(
-        text.rfind(
-            "C8H10N4O2 [M+H]+, R = 500,000 @ m/z 200 (Orbitrap)\nm/z\tIntensity (%)\tComposition\n",
-            0),
-        0u)
+    EXPECT_EQ(text.rfind("C8H10N4O2 [M+H]+, R = 500,000 @ m/z 200 (Orbitrap)\n"
+                         "m/z\tIntensity (%)\tPeak\tComposition\n"
+                         "195.08765\t100.00\tlightest, monoisotopic, most abundant\t",
+                         0),
+              0u)
         << text;
     EXPECT_NE(text.find("\n195.0876"), std::string::npos);
     size_t lines = 0;
@@ -212,6 +213,76 @@ TEST(WorkbenchCoreTest, CancelLeavesNothing) {
     EXPECT_EQ(message, "Cancelled");
 }
 
+// The label field labels the workbench's own calculation: 13C6-glucose as [M+H]+ first stands
+// at 6 x 13.00335484 + 13 x 1.007825032 + 6 x 15.99491462 - 0.000548579909 = 187.09079 (the
+// natural glucose's at 181.07066), its compositions name the labelled carbons in brackets.
+TEST(WorkbenchCoreTest, LabelFieldLabelsTheCalculation) {
+    WorkbenchCore core;
+    core.SetMolecule("C6H12O6", kNeutral);
+    std::string error;
+    ASSERT_TRUE(core.SetIonText("[M+H]+", error));
+    ASSERT_TRUE(core.SetLabelText(" 13C6 ,13C=99", error)) << error;
+    EXPECT_EQ(core.LabelText(), "13C6, 13C=99");
+    core.SetResolution(0, 200, Instrument::Orbitrap);
+    std::string message;
+    ASSERT_EQ(core.Calculate({}, message), WorkOutcome::Done) << message;
+    EXPECT_EQ(core.LabelDescription(), "13C6 (99 % 13C)");
+    EXPECT_EQ(core.Figure().title, "C6H12O6 [M+H]+, labelled 13C6 (99 % 13C), unit resolution");
+    // at 99 % the six positions hold one 12C in 5.7 % of the molecules: 186.08744, one below
+    // the monoisotopic peak, which is the tallest
+    const auto rows = core.TableRows();
+    const auto row = [&](const char* mz) {
+        const auto at = std::find_if(rows.begin(), rows.end(),
+                                     [&](const WorkbenchCore::TableRow& r) { return r.mz == mz; });
+        return at == rows.end() ? std::string("none") : at->peak;
+    };
+    EXPECT_EQ(row("186.08744"), "");
+    EXPECT_EQ(row("187.09079"), "monoisotopic, most abundant");
+    EXPECT_EQ(core.TableMarks().lightest, -1);  // six 12C, 10^-12: not in the pattern
+    bool bracketed = false;
+    for (const StickPeak& stick : core.Figure().fineSticks)
+        bracketed = bracketed || stick.composition == "[13C5 12C]";
+    EXPECT_TRUE(bracketed);
+
+    // a label the molecule cannot carry fails the calculation with the reason
+    ASSERT_TRUE(core.SetLabelText("13C7", error));
+    EXPECT_EQ(core.Calculate({}, message), WorkOutcome::Failed);
+    EXPECT_EQ(message, "label 13C7 asks for 7 C atoms, but C6H12O6 has 6");
+    EXPECT_TRUE(core.TableRows().empty());
+    // text that is no label says why and changes nothing
+    EXPECT_FALSE(core.SetLabelText("C13", error));
+    EXPECT_NE(error.find("must start with the mass number"), std::string::npos) << error;
+    EXPECT_EQ(core.LabelText(), "13C7");
+    ASSERT_TRUE(core.SetLabelText("", error));
+    ASSERT_EQ(core.Calculate({}, message), WorkOutcome::Done);
+    EXPECT_EQ(core.TableRows()[0].mz, "181.07066");
+}
+
+// The table's marks where the three peaks differ: B10H14 at unit resolution has its lightest
+// peak 10B10 at 114, the monoisotopic 11B10 at 124 and the tallest (10B2 11B8) at 122; at
+// R = 60,000 the lightest isotopologue (3 x 10^-7 of the tallest) is below the centroids.
+TEST(WorkbenchCoreTest, TableMarksTheLightestMonoisotopicAndMostAbundantPeaks) {
+    WorkbenchCore core;
+    core.SetMolecule("B10H14", kNeutral);
+    core.SetResolution(0, 200, Instrument::Orbitrap);
+    std::string message;
+    ASSERT_EQ(core.Calculate({}, message), WorkOutcome::Done) << message;
+    std::vector<std::string> marked;
+    for (const auto& row : core.TableRows()) {
+        if (!row.peak.empty()) marked.push_back(row.mz.substr(0, 3) + " " + row.peak);
+    }
+    EXPECT_EQ(marked,
+              (std::vector<std::string>{"114 lightest", "122 most abundant", "124 monoisotopic"}));
+    EXPECT_NE(core.TableText().find("\tlightest\t"), std::string::npos);
+
+    core.SetResolution(60000, 200, Instrument::Orbitrap);
+    ASSERT_EQ(core.Calculate({}, message), WorkOutcome::Done) << message;
+    EXPECT_EQ(core.TableMarks().lightest, -1);
+    ASSERT_GE(core.TableMarks().monoisotopic, 0);
+    EXPECT_EQ(core.TableRows()[static_cast<size_t>(core.TableMarks().monoisotopic)].mz.substr(0, 6),
+              "124.20");
+}
+
 TEST(WorkbenchSettingsTest, SavedInItsOwnSectionAndReadBack) {
     platform::MemorySettings store;
     store.WriteProfileString("ISO", "Formula", "C6H6");
@@ -220,6 +291,7 @@ TEST(WorkbenchSettingsTest, SavedInItsOwnSectionAndReadBack) {
     settings.referenceMz = 400;
     settings.instrument = Instrument::FtIcr;
     settings.ion = "[M+2H]2+";
+    settings.label = "13C6, 15N=99";
     settings.layers.bFine = false;
     settings.layers.bLegend = false;
     settings.geometry = "AdnQywADAAA=";
@@ -234,6 +306,8 @@ TEST(WorkbenchSettingsTest, SavedInItsOwnSectionAndReadBack) {
     EXPECT_EQ(read.referenceMz, 400);
     EXPECT_EQ(read.instrument, Instrument::FtIcr);
     EXPECT_EQ(read.ion, "[M+2H]2+");
+    EXPECT_EQ(read.label, "13C6, 15N=99");
+    EXPECT_EQ(store.GetProfileString("Spectrum Workbench", "Label", ""), "13C6, 15N=99");
     EXPECT_TRUE(read.layers.bUnit);
     EXPECT_FALSE(read.layers.bFine);
     EXPECT_FALSE(read.layers.bLegend);

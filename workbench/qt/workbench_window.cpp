@@ -273,6 +273,17 @@ void SpectrumWorkbench::BuildControls() {
     ionLabel->setBuddy(m_pIon);
     top->addWidget(ionLabel);
     top->addWidget(m_pIon);
+    auto* labelLabel = new QLabel(QStringLiteral("La&bel:"), this);
+    m_pLabel = new QLineEdit(this);
+    m_pLabel->setPlaceholderText(QStringLiteral("none: natural"));
+    m_pLabel->setToolTip(QStringLiteral(
+        "Isotope labels of the molecule: 13C6, 15N2, 2H3, 18O (one atom), U-13C (every C).\n"
+        "Enrichments in atom %: 15N=99 (every N), or with a label its purity: 13C6, 13C=99.\n"
+        "The labelled positions are named in brackets in the compositions: [13C6]."));
+    m_pLabel->setMinimumWidth(120);
+    labelLabel->setBuddy(m_pLabel);
+    top->addWidget(labelLabel);
+    top->addWidget(m_pLabel);
 
     auto* resolutionLabel = new QLabel(QStringLiteral("&Resolution:"), this);
     m_pResolution = new QComboBox(this);
@@ -408,9 +419,12 @@ void SpectrumWorkbench::BuildControls() {
     setAcceptDrops(true);
 
     m_pPlot = new PlotWidget(this);
-    m_pTable = new QTableWidget(0, 3, this);
-    m_pTable->setHorizontalHeaderLabels(
-        {QStringLiteral("m/z"), QStringLiteral("Intensity (%)"), QStringLiteral("Composition")});
+    m_pTable = new QTableWidget(0, 4, this);
+    m_pTable->setHorizontalHeaderLabels({QStringLiteral("m/z"), QStringLiteral("Intensity (%)"),
+                                         QStringLiteral("Peak"), QStringLiteral("Composition")});
+    m_pTable->horizontalHeaderItem(2)->setToolTip(QStringLiteral(
+        "The lightest peak (every atom its lightest isotope), the monoisotopic (every atom its "
+        "most abundant isotope, labelled positions their label's) and the most abundant"));
     m_pTable->verticalHeader()->setVisible(false);
     m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -495,6 +509,18 @@ void SpectrumWorkbench::BuildControls() {
         if (!m_core.IonText().empty()) m_pFinder->SetIonText(m_pIon->text());
         Recalculate();
     });
+    connect(m_pLabel, &QLineEdit::editingFinished, this, [this] {
+        if (m_bApplying) return;
+        if (QString::fromStdString(m_core.LabelText()) == m_pLabel->text().trimmed()) return;
+        std::string error;
+        if (!m_core.SetLabelText(m_pLabel->text().toStdString(), error)) {
+            SetStatus(QStringLiteral("Label: ") + QString::fromStdString(error));
+            return;
+        }
+        m_settings.label = m_core.LabelText();
+        m_pLabel->setText(QString::fromStdString(m_core.LabelText()));
+        Recalculate();
+    });
     connect(m_pResolution, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_pCustom->setEnabled(index == kCustomIndex);
         if (!m_bApplying) {
@@ -561,6 +587,8 @@ void SpectrumWorkbench::ApplySettings() {
     std::string error;
     if (!m_core.SetIonText(m_settings.ion, error)) m_settings.ion.clear();
     m_pIon->setText(QString::fromStdString(m_core.IonText()));
+    if (!m_core.SetLabelText(m_settings.label, error)) m_settings.label.clear();
+    m_pLabel->setText(QString::fromStdString(m_core.LabelText()));
     int index = kCustomIndex;
     if (m_settings.resolution == 0) index = kUnitIndex;
     for (size_t i = 0; i < std::size(kResolutionPresets); ++i) {
@@ -769,13 +797,13 @@ void SpectrumWorkbench::FillTable() {
     m_pTable->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const WorkbenchCore::TableRow& row = rows[static_cast<size_t>(i)];
-        const QString cells[] = {QString::fromStdString(row.mz),
-                                 QString::fromStdString(row.intensity),
-                                 QString::fromStdString(row.composition)};
-        for (int c = 0; c < 3; ++c) {
+        const QString cells[] = {
+            QString::fromStdString(row.mz), QString::fromStdString(row.intensity),
+            QString::fromStdString(row.peak), QString::fromStdString(row.composition)};
+        for (int c = 0; c < 4; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c < 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (c == 2) item->setToolTip(cells[c]);
+            if (c >= 2) item->setToolTip(cells[c]);
             m_pTable->setItem(i, c, item);
         }
     }

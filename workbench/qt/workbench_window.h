@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The spectrum workbench window on Qt Widgets: the controls in front of WorkbenchCore and the
 // plot widget in front of DrawFigure. It follows the main window's molecule and charge
-// (FollowMolecule), keeps its own ion field and resolving power, and remembers its settings
-// in the section "Spectrum Workbench" of the settings file.
+// (FollowMolecule), keeps its own ion and label fields and resolving power, and remembers
+// its settings in the section "Spectrum Workbench" of the settings file.
 //
 // Mouse and keys on the plot: wheel zooms around the cursor; drag pans; right-drag (or
 // Ctrl+drag) zooms to the band; double-click or Home shows everything; + and - zoom about
@@ -137,6 +137,7 @@ class SpectrumWorkbench final : public QWidget {
     WorkbenchCore& Core() { return m_core; }
     PlotWidget& Plot() { return *m_pPlot; }
     QLineEdit& IonEdit() { return *m_pIon; }
+    QLineEdit& LabelEdit() { return *m_pLabel; }
     QComboBox& ResolutionCombo() { return *m_pResolution; }
     QLineEdit& CustomEdit() { return *m_pCustom; }
     QLineEdit& ReferenceEdit() { return *m_pReference; }
@@ -181,6 +182,7 @@ class SpectrumWorkbench final : public QWidget {
 
     QLabel* m_pMolecule = nullptr;
     QLineEdit* m_pIon = nullptr;
+    QLineEdit* m_pLabel = nullptr;
     QComboBox* m_pResolution = nullptr;
     QLineEdit* m_pCustom = nullptr;
     QLineEdit* m_pReference = nullptr;
