@@ -76,6 +76,7 @@ __all__ = [
     "find_many",
     "fine_structure",
     "fine_structures",
+    "isotopes",
     "pattern",
     "patterns",
     "profile",
@@ -316,6 +317,13 @@ def elements():
     """The element table: a list of (number, symbol, monoisotopic mass, average mass) in
     Da; the monoisotopic mass is the most abundant isotope's."""
     return _q._elements()
+
+
+def isotopes():
+    """The isotope table: {symbol: [(mass in Da, abundance), ...]}. The abundances are
+    stored in single precision and need not sum to 1 (carbon's come to 1.000000013); the
+    fine structure normalises them per element."""
+    return _q._isotopes()
 
 
 def abbreviations():

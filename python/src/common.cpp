@@ -232,6 +232,10 @@ py::array DoubleView(const std::vector<double>& values, py::handle owner) {
     return DoubleView(values.data(), values.size(), owner);
 }
 
+py::array DoubleView(const LargeDoubles& values, py::handle owner) {
+    return DoubleView(values.data(), values.size(), owner);
+}
+
 py::array IntView(const std::vector<std::int32_t>& values, py::handle owner) {
     static const std::int32_t kNone = 0;
     py::array array(py::dtype::of<std::int32_t>(), {static_cast<py::ssize_t>(values.size())},
@@ -268,16 +272,6 @@ void WarnDropped(std::string_view subject, const std::vector<std::string>& dropp
                 (moreFormulas == 1 ? " more formula" : " more formulas") + " (see .dropped)";
     }
     if (PyErr_WarnEx(g_droppedWarning.ptr(), text.c_str(), 2) != 0) throw py::error_already_set();
-}
-
-py::object Pandas() {
-    try {
-        return py::module_::import("pandas");
-    } catch (py::error_already_set& e) {
-        if (!e.matches(PyExc_ImportError)) throw;
-        throw py::import_error(
-            "to_dataframe() needs pandas (Debian: apt-get install python3-pandas)");
-    }
 }
 
 }  // namespace quarvex::python

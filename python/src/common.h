@@ -5,11 +5,15 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -112,11 +116,52 @@ class Interrupts {
     std::chrono::steady_clock::time_point m_next;
 };
 
+// The allocator of large result buffers (fine structures: ten million isotopologues take
+// 160 MB). A buffer of 4 MB or more is 2 MB aligned and marked for transparent huge pages,
+// so that it is faulted in 2 MB at a time: the albumin's fine structure at coverage 0.999
+// (two arrays of 947,005 doubles) takes 8 faults rather than 3,700, which in a virtual
+// machine cost up to 10 us each, 40 ms in all -- three times the calculation. Where the
+// kernel gives no huge pages the hint changes nothing. Smaller buffers come from malloc.
+template <typename T>
+struct LargeBufferAllocator {
+    using value_type = T;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kHugeFrom = std::size_t{4} << 20;
+
+    LargeBufferAllocator() = default;
+    template <typename U>
+    LargeBufferAllocator(const LargeBufferAllocator<U>&) {}
+
+    T* allocate(std::size_t n) {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - kHugePage) {
+            throw std::bad_alloc();
+        }
+        const std::size_t bytes = n * sizeof(T);
+        void* p = nullptr;
+        if (bytes >= kHugeFrom) {
+            const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+            if (posix_memalign(&p, kHugePage, rounded) != 0) p = nullptr;
+            if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);
+        } else {
+            p = std::malloc(bytes);
+        }
+        if (p == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    template <typename U>
+    bool operator==(const LargeBufferAllocator<U>&) const {
+        return true;
+    }
+};
+using LargeDoubles = std::vector<double, LargeBufferAllocator<double>>;
+
 // A read-only float64 array over `count` values from `data`, `stride` bytes apart, kept
 // alive by `owner` (the result object that holds them): no copy.
 py::array DoubleView(const double* data, std::size_t count, py::handle owner,
                      std::size_t stride = sizeof(double));
 py::array DoubleView(const std::vector<double>& values, py::handle owner);
+py::array DoubleView(const LargeDoubles& values, py::handle owner);
 // The same for int32 counts.
 py::array IntView(const std::vector<std::int32_t>& values, py::handle owner);
 
@@ -129,8 +174,22 @@ double SinglePrecisionDecimal(float value);
 void WarnDropped(std::string_view subject, const std::vector<std::string>& dropped,
                  std::size_t moreFormulas = 0);
 
-// pandas, imported on first use; ImportError with a hint when it is not installed.
-py::object Pandas();
+// One warning for a batch: the first result with dropped symbols named, the others
+// counted. Failed results are left out: their error says what went wrong.
+template <typename Result>
+void WarnDroppedInBatch(const std::vector<Result>& results) {
+    const Result* first = nullptr;
+    std::size_t more = 0;
+    for (const Result& r : results) {
+        if (r.dropped.empty() || !r.error.empty()) continue;
+        if (first == nullptr) {
+            first = &r;
+        } else {
+            ++more;
+        }
+    }
+    if (first != nullptr) WarnDropped(first->formula, first->dropped, more);
+}
 
 // The module's exception and warning types, set when the module is made.
 py::handle InputErrorType();
@@ -179,14 +238,15 @@ void AddSubjectProperties(py::class_<Result, Options...>& c) {
 py::tuple SubjectState(const Subject& s);
 void SubjectFromState(const py::tuple& state, Subject& s);
 // A vector as bytes for pickling, and back.
-template <typename T>
-py::bytes VectorBytes(const std::vector<T>& values) {
-    return py::bytes(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+template <typename Vector>
+py::bytes VectorBytes(const Vector& values) {
+    return py::bytes(reinterpret_cast<const char*>(values.data()),
+                     values.size() * sizeof(typename Vector::value_type));
 }
-template <typename T>
-std::vector<T> VectorFromBytes(py::handle bytes) {
+template <typename T, typename Vector = std::vector<T>>
+Vector VectorFromBytes(py::handle bytes) {
     const std::string_view data = py::cast<py::bytes>(bytes);
-    std::vector<T> values(data.size() / sizeof(T));
+    Vector values(data.size() / sizeof(T));
     if (!values.empty()) std::memcpy(values.data(), data.data(), values.size() * sizeof(T));
     return values;
 }

@@ -83,21 +83,6 @@ py::object FineCall(py::handle formula, py::handle coverage, py::handle threshol
 }
 
 template <typename Result>
-void WarnDroppedInBatch(const std::vector<Result>& results) {
-    const Result* first = nullptr;
-    std::size_t more = 0;
-    for (const Result& r : results) {
-        if (r.dropped.empty()) continue;
-        if (first == nullptr) {
-            first = &r;
-        } else {
-            ++more;
-        }
-    }
-    if (first != nullptr) WarnDropped(first->formula, first->dropped, more);
-}
-
-template <typename Result>
 py::list ResultList(std::vector<Result>& results) {
     py::list list(results.size());
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -242,11 +227,11 @@ FineResult FineFromState(const py::tuple& t) {
     r.limit.kind = t[1].cast<bool>() ? FineLimitKind::Coverage : FineLimitKind::Threshold;
     r.limit.value = t[2].cast<double>();
     r.totalProbability = t[3].cast<double>();
-    r.mz = VectorFromBytes<double>(t[4]);
-    r.probability = VectorFromBytes<double>(t[5]);
+    r.mz = VectorFromBytes<double, LargeDoubles>(t[4]);
+    r.probability = VectorFromBytes<double, LargeDoubles>(t[5]);
     r.bCompositions = t[6].cast<bool>();
     r.width = t[7].cast<std::size_t>();
-    r.compositions = VectorFromBytes<std::uint32_t>(t[8]);
+    r.compositions = VectorFromBytes<std::uint32_t, decltype(r.compositions)>(t[8]);
     return r;
 }
 
@@ -318,9 +303,12 @@ bool CalculateFine(std::string_view given, const Ion* ion, ChargeState charge,
     std::vector<ElementCount> counts;
     if (!ReadSubject(given, ion, charge, result, counts)) return false;
     const int z = result.z;
+    // Room for twice the estimate (good to a factor of about 2), so that the arrays are
+    // rarely moved while they grow; pages beyond the end are never touched.
     const double estimate = EstimateIsotopologues(counts, limit);
-    if (estimate > 0 && estimate < static_cast<double>(kMaxIsotopologues)) {
-        const auto room = static_cast<std::size_t>(estimate * 1.25) + 16;
+    if (estimate > 0) {
+        const auto room = static_cast<std::size_t>(
+            std::min(estimate * 2 + 64, static_cast<double>(kMaxIsotopologues)));
         result.mz.reserve(room);
         result.probability.reserve(room);
     }

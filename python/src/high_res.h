@@ -23,11 +23,12 @@ bool ReadSubject(std::string_view given, const Ion* ion, ChargeState charge, Sub
 struct FineResult : Subject {
     FineLimit limit;
     double totalProbability = 0;
-    std::vector<double> mz;  // by mass; Da for a neutral molecule
-    std::vector<double> probability;
+    LargeDoubles mz;  // by mass; Da for a neutral molecule
+    LargeDoubles probability;
     bool bCompositions = false;
-    std::size_t width = 1;                    // characters per composition
-    std::vector<std::uint32_t> compositions;  // UCS-4, `width` per isotopologue, zero-padded
+    std::size_t width = 1;  // characters per composition
+    // UCS-4, `width` per isotopologue, zero-padded
+    std::vector<std::uint32_t, LargeBufferAllocator<std::uint32_t>> compositions;
 };
 
 // quarvex.Centroids and quarvex.Profile

@@ -33,6 +33,20 @@ void BindTables(py::module_& m) {
         }
         return list;
     });
+    m.def("_isotopes", [] {
+        py::dict table;
+        for (int e = 1; e <= kElementCount; ++e) {
+            const ElementEntry& element = ElementAt(e);
+            py::list isotopes;
+            for (int i = 0; i < element.isotopeCount; ++i) {
+                isotopes.append(
+                    py::make_tuple(element.isotopes[i].mass,
+                                   SinglePrecisionDecimal(element.isotopes[i].abundance)));
+            }
+            table[py::str(element.symbol)] = isotopes;
+        }
+        return table;
+    });
     m.def("_abbreviations", [] {
         py::list list;
         for (int i = 0; i < kAbbreviationCount; ++i) {

@@ -75,22 +75,6 @@ py::object PatternCall(py::handle formula, py::handle ion, py::handle charge, py
     return py::cast(std::move(result));
 }
 
-// The first item with dropped symbols is named; the others are counted.
-template <typename Result>
-void WarnDroppedInBatch(const std::vector<Result>& results) {
-    const Result* first = nullptr;
-    std::size_t more = 0;
-    for (const Result& r : results) {
-        if (r.dropped.empty()) continue;
-        if (first == nullptr) {
-            first = &r;
-        } else {
-            ++more;
-        }
-    }
-    if (first != nullptr) WarnDropped(first->formula, first->dropped, more);
-}
-
 py::list PatternsCall(py::handle formulas, py::handle ion, py::handle charge, py::handle limit,
                       py::handle threads, py::handle errors) {
     const TextItems items(formulas, "formulas");
