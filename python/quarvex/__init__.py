@@ -320,9 +320,9 @@ def elements():
 
 
 def isotopes():
-    """The isotope table: {symbol: [(mass in Da, abundance), ...]}. The abundances are
-    stored in single precision and need not sum to 1 (carbon's come to 1.000000013); the
-    fine structure normalises them per element."""
+    """The isotope table: {symbol: [(mass in Da, abundance), ...]}. The abundances are the
+    single-precision values as stored (12C: 0.989300012588501 for 0.9893) and need not sum
+    to 1 (carbon's come to 1.000000013); the fine structure normalises them per element."""
     return _q._isotopes()
 
 

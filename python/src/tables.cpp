@@ -39,9 +39,8 @@ void BindTables(py::module_& m) {
             const ElementEntry& element = ElementAt(e);
             py::list isotopes;
             for (int i = 0; i < element.isotopeCount; ++i) {
-                isotopes.append(
-                    py::make_tuple(element.isotopes[i].mass,
-                                   SinglePrecisionDecimal(element.isotopes[i].abundance)));
+                isotopes.append(py::make_tuple(element.isotopes[i].mass,
+                                               static_cast<double>(element.isotopes[i].abundance)));
             }
             table[py::str(element.symbol)] = isotopes;
         }
