@@ -28,8 +28,9 @@ file first and renamed when complete.
 
 On a cluster every worker must see INPUT and OUTDIR under the same paths (a shared file
 system), and have the quarvex module installed. The script prints one line at the end:
-formulas, rows, failures, the seconds the calculation took (without the cluster's
-start-up) and the rate.
+formulas, rows, failures, the seconds the work took (reading, calculating, writing;
+without the cluster's start-up), the rate per worker, and the CPU time the partitions took
+(their processes' CPU while each ran).
 """
 
 import argparse
@@ -56,7 +57,7 @@ def process_partition(frame, index, options):
     """Calculates one partition (a pandas DataFrame) and writes its CSV; returns a summary."""
     import quarvex
 
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     formulas = frame[options.formula_column].astype(str).tolist()
     ions = None
     if options.ion_column in frame.columns:
@@ -78,7 +79,8 @@ def process_partition(frame, index, options):
     elif os.path.exists(errors):
         os.remove(errors)
     return {"partition": index, "formulas": len(formulas), "rows": rows,
-            "failures": len(failures), "seconds": time.perf_counter() - start}
+            "failures": len(failures), "seconds": time.perf_counter() - start,
+            "cpu": time.process_time() - cpu}
 
 
 def with_warnings_off():
@@ -177,10 +179,12 @@ def main(argv=None):
     formulas = sum(s["formulas"] for s in summaries)
     rows = sum(s["rows"] for s in summaries)
     failures = sum(s["failures"] for s in summaries)
+    cpu = sum(s["cpu"] for s in summaries)
     rate = formulas / seconds if seconds > 0 else 0
     print(f"{formulas} formulas, {rows} rows, {failures} failed, {len(summaries)} partitions, "
           f"{workers} workers: {seconds:.2f} s, {rate:.0f} formulas/s, "
-          f"{rate / workers:.0f} per worker")
+          f"{rate / workers:.0f} per worker; CPU in the partitions {cpu:.2f} s, "
+          f"{formulas / cpu if cpu > 0 else 0:.0f} formulas per CPU second")
     return 1 if failures else 0
 
 
