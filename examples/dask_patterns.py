@@ -4,10 +4,10 @@
 """Isotope patterns of a large formula list on a Dask cluster.
 
 Reads INPUT (CSV with a header; a formula column and, optionally, an ion column: "[M+H]+",
-empty for the molecule), cuts it into partitions of about --blocksize bytes (4 MB, about
-150,000 formulas, by default), calculates each
-partition with the quarvex module on a worker and writes OUTDIR/part-00000.csv,
-part-00001.csv, ... in the columns quarvex-cli --format csv writes (formula,ion,mz,
+empty for the molecule), cuts it into partitions of about --blocksize bytes (1 MB, about
+54,000 formulas of the generated list, by default), calculates each partition with the
+quarvex module on a worker and writes OUTDIR/part-00000.csv, part-00001.csv, ... in the
+columns quarvex-cli --format csv writes (formula,ion,mz,
 intensity for patterns and centroids; formula,ion,mz,probability,composition for the fine
 structure). Formulas that fail are listed in part-NNNNN.errors.csv (formula,ion,error) and
 give no rows, as quarvex-cli prints none for them. Each part is written to a temporary
@@ -156,9 +156,10 @@ def main(argv=None):
                        help="worker processes of a LocalCluster (default 2)")
     where.add_argument("--no-cluster", action="store_true",
                        help="calculate in this process, no Dask")
-    parser.add_argument("--blocksize", default="4MB",
-                        help="bytes of input per partition (default 4MB: about 150,000 "
-                             "formulas)")
+    parser.add_argument("--blocksize", default="1MB",
+                        help="bytes of input per partition (default 1MB: about 54,000 small "
+                             "formulas, under a second of work; smaller parts balance the "
+                             "workers better, larger ones cost less scheduling)")
     parser.add_argument("--threads-per-call", type=int, default=1,
                         help="threads of each quarvex batch call (default 1: the workers' "
                              "processes and threads share the cores)")
