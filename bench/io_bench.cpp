@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Reading one spectrum of a 100 MB mzML file by its scan number: through the file's offset
 // index (the usual case: converters write indexedmzML), and streamed when the file has no
-// index. The files are written by the benchmark into the temporary directory.
+// index; and listing every spectrum of it (each decoded and centroided for its summary). The
+// files are written by the benchmark into the temporary directory.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "io/measured_file.h"
 #include "io/mzml.h"
 #include "tests/support/mzml_writer.h"
 
@@ -60,9 +62,32 @@ void ReadByScan(benchmark::State& state, bool indexed) {
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 }
 
+// One summary per spectrum: the whole file streamed, every array decoded, every profile
+// centroided.
+void BM_MzmlListSpectra(benchmark::State& state) {
+    const std::string& path = RunFile(true);
+    for (auto _ : state) {
+        std::size_t rows = 0, peaks = 0;
+        std::string error;
+        io::MeasuredFormat format = io::MeasuredFormat::Mzml;
+        const bool ok = io::ListMeasuredFile(
+            path,
+            [&](const io::SpectrumSummary& row) {
+                ++rows;
+                peaks += row.nPeaks;
+                return true;
+            },
+            format, error);
+        if (!ok || rows != 640) state.SkipWithError(error.empty() ? "not 640 rows" : error.c_str());
+        benchmark::DoNotOptimize(peaks);
+    }
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+
 void BM_MzmlScanThroughIndex(benchmark::State& state) { ReadByScan(state, true); }
 void BM_MzmlScanStreamed(benchmark::State& state) { ReadByScan(state, false); }
 BENCHMARK(BM_MzmlScanThroughIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MzmlScanStreamed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MzmlListSpectra)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

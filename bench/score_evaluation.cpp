@@ -225,11 +225,11 @@ Ranks Evaluate(const RealCase& c, const FormulaFinder& compareSpace,
                     if (right) ranks.finder = static_cast<int>(i);
                     if (!g_dump) continue;
                     // case, class, right, the pattern's LL (the prior taken off), formula,
-                    // the mass error in ppm
-                    std::fprintf(g_dump, "%d\t%s\t%d\t%.6f\t%s\t%.4f\n", g_dumpCase, group.c_str(),
-                                 right ? 1 : 0,
+                    // the mass error in ppm, the case's file (its contributor for the folds)
+                    std::fprintf(g_dump, "%d\t%s\t%d\t%.6f\t%s\t%.4f\t%s\n", g_dumpCase,
+                                 group.c_str(), right ? 1 : 0,
                                  found[i].logLikelihood - FormulaLogPrior(found[i].counts),
-                                 found[i].formula.c_str(), found[i].errorPpm);
+                                 found[i].formula.c_str(), found[i].errorPpm, c.name.c_str());
                 }
                 tally.finder.first += ranks.finder == 0;
             }

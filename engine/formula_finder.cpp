@@ -278,7 +278,7 @@ bool ScoreFinderCandidates(std::span<const MeasuredPeak> measured, const FinderI
 
 double FormulaLogPrior(std::span<const ElementCount> counts) {
     // Learned on the tune cases (tools/scoring/prior.py), nats per atom.
-    constexpr double kPerP = 5.11, kPerS = 3.61, kPerHalogen = 5.65, kPerSi = 9.06, kPerN = 1.37;
+    constexpr double kPerP = 3.20, kPerS = 2.36, kPerHalogen = 3.49, kPerSi = 5.55, kPerN = 0.88;
     double n = 0, p = 0, s = 0, x = 0, si = 0;
     for (const ElementCount& e : counts) {
         const std::string_view symbol = ElementAt(e.element).symbol;

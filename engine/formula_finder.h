@@ -37,8 +37,9 @@ inline constexpr double kMaxFinderMda = 1000;
 // 5 ppm, the default ranges (the same with F0-3 I0-1 Si0-1) about 135,000.
 inline constexpr std::size_t kDefaultMaxCandidates = 1'000'000;
 // Formulas (after the rules) beyond which a search is not scored against a measured
-// spectrum: about 0.1 ms a candidate, so at most a few seconds.
-inline constexpr std::size_t kMaxScoredFinderCandidates = 20'000;
+// spectrum: about 0.05-0.1 ms a candidate, so at most 5-10 s (reached near m/z 1000 and
+// above with the default ranges at 5 ppm: 53,000 formulas at m/z 945.54 [M-H]-).
+inline constexpr std::size_t kMaxScoredFinderCandidates = 100'000;
 
 struct FinderOptions {
     std::vector<ElementRange> ranges;  // empty: kDefaultRanges
@@ -70,9 +71,9 @@ struct FinderCandidate {
 // How plausible a formula M is before any spectrum, in nats: a log-linear prior learned on
 // the tune cases of the real spectra against the other candidates of the finder's default
 // space (tools/scoring/prior.py; docs/formula-finder.md has how and what it gave):
-//   prior = -(5.11 nP + 3.61 nS + 5.65 (nF + nCl + nBr + nI) + 9.06 nSi + 1.37 nN)
-// Caffeine C8H10N4O2: -5.48; C10H11N8OP, which a flavonoid's cluster C15H14O6 must beat:
-// -(5.11 + 10.96) = -16.07. The finder ranks by the pattern's LL plus this.
+//   prior = -(3.20 nP + 2.36 nS + 3.49 (nF + nCl + nBr + nI) + 5.55 nSi + 0.88 nN)
+// Caffeine C8H10N4O2: -3.52; C10H11N8OP, which a flavonoid's cluster C15H14O6 must beat:
+// -(3.20 + 7.04) = -10.24. The finder ranks by the pattern's LL plus this.
 double FormulaLogPrior(std::span<const ElementCount> counts);
 
 // The ion of a search as counts: k x M + adduct, charge z. A default (`neutral`) one means M

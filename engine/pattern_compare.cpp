@@ -10,12 +10,14 @@ namespace quarvex {
 
 namespace {
 
-constexpr double kWindowFloor = 0.1;       // %: expected peaks that span a candidate's window
-constexpr double kWindowTolerances = 3;    // the window reaches 3 x ppm beyond them
-constexpr double kWeakScale = 1;           // %: the spacing scale grows as sqrt(1 + 1 % / e)
-constexpr double kSearchScales = 6;        // a peak is sought within 6 spacing scales
-constexpr double kMaxIntensityScales = 5;  // beyond 5 scales in ln intensity: another ion
-constexpr double kMaxExcess = 4;       // a measured peak over 4 x the expected one is another ion's
+constexpr double kWindowFloor = 0.1;     // %: expected peaks that span a candidate's window
+constexpr double kWindowTolerances = 3;  // the window reaches 3 x ppm beyond them
+constexpr double kWeakScale = 1;         // %: the spacing scale grows as sqrt(1 + 1 % / e)
+constexpr double kSearchScales = 6;      // a peak is sought within 6 spacing scales
+// A measured peak over 4 x the expected one is another ion's. Below that, how far a peak's
+// intensity lies from the expected one is left to the Student's t tails alone: a hard limit in
+// scales made a cliff (a 4.3 % M+5 of a Cl6 cluster measured at 2.3 % lost 14 nats at once).
+constexpr double kMaxExcess = 4;
 constexpr double kNegligible = 0.005;  // %: expected peaks below this are left out
 constexpr double kDefaultTofPower = 20000;
 constexpr double kNoAnchor = -1e300;
@@ -77,7 +79,7 @@ struct Model {
     double LogMatch(double mz, double e, double m, double errorDa) const {
         const double s = IntensityScale(e);
         const double zi = (std::log(m / e) - Bias(e)) / s;
-        if (!(std::abs(zi) <= kMaxIntensityScales) || m > kMaxExcess * e)
+        if (!std::isfinite(zi) || m > kMaxExcess * e)
             return -std::numeric_limits<double>::infinity();
         const double sp = SpacingScale(mz, e);
         return std::log(1 - em.dropRate) + T2LogDensity(errorDa / sp) - std::log(sp) +

@@ -80,6 +80,26 @@ double ResolvingPower::FwhmAt(double mz) const {
     return m / r;
 }
 
+ResolvingPower DefaultResolvingPower(std::optional<Instrument> fileClass) {
+    ResolvingPower power;
+    power.r = kUnstatedResolvingPower;
+    if (!fileClass) return power;
+    power.instrument = *fileClass;
+    power.referenceMz = DefaultReferenceMz(*fileClass);
+    switch (*fileClass) {
+        case Instrument::Tof:
+            power.r = 20000;
+            break;
+        case Instrument::Orbitrap:
+            power.r = 60000;
+            break;
+        case Instrument::FtIcr:
+            power.r = 100000;
+            break;
+    }
+    return power;
+}
+
 bool ParseResolvingPower(std::string_view text, std::string_view instrument, ResolvingPower& out,
                          std::string& error) {
     ResolvingPower power;

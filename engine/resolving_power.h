@@ -2,6 +2,7 @@
 // Resolving power: the instrument models, their names and defaults, and "R[@M0]" as typed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,16 @@ struct ResolvingPower {
     double FwhmAt(double mz) const;
 };
 inline constexpr double kMaxResolvingPower = 1e8;
+
+// The resolving power of a comparison whose user gave none (no --resolution): the typical R of
+// the instrument class that the measured file names (io::MeasuredSpectrum::instrumentClass),
+// else R = 30,000 with a TOF's constant model, as before any file is read.
+//   TOF       R = 20,000, constant (a QTOF or GC-TOF of the last decade)
+//   Orbitrap  R = 60,000 at m/z 200 (42,426 at m/z 400: FWHM 0.00943)
+//   FT-ICR    R = 100,000 at m/z 400 (200,000 at m/z 200)
+// The error model and the m/z tolerance follow the class too (ModelFor, DefaultPpm).
+inline constexpr double kUnstatedResolvingPower = 30000;
+ResolvingPower DefaultResolvingPower(std::optional<Instrument> fileClass);
 
 // "60000", "500000@200" (R, or R at m/z m0) with the instrument's id ("" = tof). False with a
 // message naming the problem for zero, negative, NaN, > 1e8, bad text, an unknown id.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Any bytes as an mzML file, with each way of choosing a spectrum (the first byte picks it):
-// read or refused, never a crash, a hang or an allocation beyond the stated limits.
+// Any bytes as an mzML file, with each way of choosing a spectrum (the first byte picks it),
+// and listed spectrum by spectrum: read or refused, never a crash, a hang or an allocation
+// beyond the stated limits. Seeds: small runs, one with an offset index short of a spectrum.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -42,5 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     for (const auto& p : spectrum.peaks) {
         if (!(p.mz > 0) || !std::isfinite(p.mz) || !(p.intensity >= 0)) std::abort();
     }
+    // The listing: each row's count and base peak agree; a refusal says why.
+    error.clear();
+    const bool listed = quarvex::io::ListMzmlBytes(
+        text, "fuzz.mzML",
+        [](const quarvex::io::SpectrumSummary& row) {
+            if (row.nPeaks > 0 && !(row.basePeakMz > 0 && row.basePeakIntensity >= 0)) std::abort();
+            if (!row.problem.empty() && row.nPeaks != 0) std::abort();
+            return true;
+        },
+        error);
+    if (!listed && error.empty()) std::abort();
     return 0;
 }

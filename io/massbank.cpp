@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "io/text_lines.h"
@@ -28,7 +29,66 @@ bool ParseWord(std::string_view word, double& value) {
     return ec == std::errc() && end == word.data() + word.size();
 }
 
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+// An FT-ICR by its name: an ICR cell ("FT-ICR", "FTICR", "ICR"), Thermo's LTQ FT or Bruker's
+// APEX, solariX and scimaX; any case. Not "microTOF" (an "icr" inside a word).
+bool NamesFtIcr(std::string_view instrument) {
+    const std::string name = Upper(instrument);
+    const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto wordAt = [&](std::string_view word, bool afterFt) {
+        for (std::size_t at = name.find(word); at != std::string::npos;
+             at = name.find(word, at + 1)) {
+            const bool before = at == 0 || !letter(name[at - 1]) ||
+                                (afterFt && at >= 2 && name.compare(at - 2, 2, "FT") == 0);
+            const std::size_t end = at + word.size();
+            if (before && (word != "ICR" || end == name.size() || !letter(name[end]))) return true;
+        }
+        return false;
+    };
+    return wordAt("ICR", true) || wordAt("LTQ FT", false) || wordAt("LTQ-FT", false) ||
+           wordAt("APEX", false) || wordAt("SOLARIX", false) || wordAt("SCIMAX", false);
+}
+
+// "5.6 min", "5.6 min.", "5.6min", "336 sec", "336 s" in minutes; NaN for a number without
+// a unit ("17.9": minutes or seconds?) and anything else.
+double RetentionMinutes(std::string_view text) {
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    text = TrimBlanks(text);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || !std::isfinite(value) || value < 0) return kNone;
+    std::string unit = Upper(TrimBlanks(text.substr(static_cast<std::size_t>(end - text.data()))));
+    if (!unit.empty() && unit.back() == '.') unit.pop_back();
+    if (unit == "MIN" || unit == "MINUTES") return value;
+    if (unit == "SEC" || unit == "S" || unit == "SECONDS") return value / 60;
+    return kNone;
+}
+
 }  // namespace
+
+std::optional<Instrument> InstrumentFromMassBankType(std::string_view type,
+                                                     std::string_view instrument) {
+    type = TrimBlanks(type);
+    const std::size_t dash = type.rfind('-');
+    const std::string last = Upper(type.substr(dash == std::string_view::npos ? 0 : dash + 1));
+    const auto endsWith = [&](std::string_view tail) {
+        return last.size() >= tail.size() &&
+               last.compare(last.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (endsWith("TOF")) return Instrument::Tof;
+    if (endsWith("ICR")) return Instrument::FtIcr;
+    if (endsWith("FT") || endsWith("FTMS") || endsWith("ORBITRAP")) {
+        return NamesFtIcr(instrument) ? Instrument::FtIcr : Instrument::Orbitrap;
+    }
+    return std::nullopt;
+}
 
 bool LooksLikeMassBank(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -49,6 +109,7 @@ bool ReadMassBankRecord(std::string_view text, std::string_view source, Measured
     std::size_t peakBlockLine = 0;
     long long declaredPeaks = -1;
     std::string msType;
+    std::string instrumentName;  // AC$INSTRUMENT
     ForEachLine(text, [&](std::string_view line, std::size_t number) {
         const auto fail = [&](const std::string& what) {
             lineError = std::string(source) + ": line " + std::to_string(number) + ": " + what;
@@ -85,7 +146,13 @@ bool ReadMassBankRecord(std::string_view text, std::string_view source, Measured
         if (colon == std::string_view::npos) return true;
         const std::string_view tag = line.substr(0, colon);
         std::string_view value = TrimBlanks(line.substr(colon + 2));
-        if (tag == "CH$FORMULA") {
+        if (tag == "ACCESSION") {
+            out.id = std::string(value.substr(0, 200));
+        } else if (tag == "AC$INSTRUMENT") {
+            instrumentName = std::string(value.substr(0, 200));
+        } else if (tag == "AC$CHROMATOGRAPHY") {
+            if (NextWord(value) == "RETENTION_TIME") out.rtMinutes = RetentionMinutes(value);
+        } else if (tag == "CH$FORMULA") {
             out.formulaHint = std::string(value.substr(0, 200));
         } else if (tag == "AC$INSTRUMENT_TYPE") {
             out.instrumentTypeHint = std::string(value.substr(0, 100));
@@ -130,6 +197,19 @@ bool ReadMassBankRecord(std::string_view text, std::string_view source, Measured
                         (sawEnd ? "" : " (the record is truncated: no \"//\" line)"));
     }
     if (out.peaks.empty()) return failWith(std::string(source) + ": PK$PEAK lists no peaks");
+    if (msType == "MS" || msType == "MS1") {
+        out.msLevel = 1;
+    } else if (msType.size() == 3 && msType.compare(0, 2, "MS") == 0 && msType[2] >= '2' &&
+               msType[2] <= '9') {
+        out.msLevel = msType[2] - '0';
+    }
+    out.instrumentClass = InstrumentFromMassBankType(out.instrumentTypeHint, instrumentName);
+    if (out.instrumentClass) {
+        out.instrumentSource = "AC$INSTRUMENT_TYPE " + out.instrumentTypeHint;
+        if (out.instrumentClass != InstrumentFromMassBankType(out.instrumentTypeHint, "")) {
+            out.instrumentSource += ", AC$INSTRUMENT " + instrumentName;
+        }
+    }
     if (!msType.empty() && msType != "MS" && msType != "MS1") {
         out.notes.push_back("MS_TYPE is " + msType +
                             ": the peaks are fragments, not the isotope cluster of the molecule");

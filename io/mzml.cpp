@@ -63,9 +63,11 @@ bool LooksLikeMzml(std::string_view head) {
 bool ReadMzml(ByteSource& source, std::string_view name, const SpectrumChoice& choice,
               MeasuredSpectrum& out, std::string& error) {
     out = MeasuredSpectrum{};
+    std::string indexProblem;  // why the file's index was not used, "" when it has none
     if (choice.kind != SpectrumChoice::Kind::RtRange) {
         bool handled = false;
-        const bool ok = mzml::ReadThroughIndex(source, name, choice, out, error, handled);
+        const bool ok =
+            mzml::ReadThroughIndex(source, name, choice, out, error, handled, indexProblem);
         if (handled) {
             if (!ok) out = MeasuredSpectrum{};
             return ok;
@@ -90,6 +92,12 @@ bool ReadMzml(ByteSource& source, std::string_view name, const SpectrumChoice& c
         }
         out.peaks = MergeCentroids(std::move(reader.m_pooled), choice.mergePpm);
         out.polarity = reader.m_nPolarity;
+        out.index = -1;
+        out.msLevel = 1;
+        if (reader.m_bMixedAnalyzers) {
+            out.instrumentClass.reset();
+            out.instrumentSource.clear();
+        }
         out.description = "sum of " + std::to_string(reader.m_nSummed) + " MS1 spectra" +
                           (reader.m_nPolarity > 0   ? " (positive)"
                            : reader.m_nPolarity < 0 ? " (negative)"
@@ -110,12 +118,38 @@ bool ReadMzml(ByteSource& source, std::string_view name, const SpectrumChoice& c
                           " (the file holds " + std::to_string(reader.m_nSpectra) + " spectra)";
         return false;
     }
+    if (!indexProblem.empty()) {
+        out.notes.push_back("the offset index at the end of the file " + indexProblem +
+                            ": the spectrum was found by reading the file from its start");
+    }
     if (choice.kind == SpectrumChoice::Kind::Scan) {
         out.notes.push_back("taken: the first spectrum with scan=" + std::to_string(choice.number) +
-                            " (" + out.description +
-                            "); the file has no index, later ones were not searched");
+                            " (" + out.description + "); " +
+                            (indexProblem.empty() ? "the file has no index, later ones were "
+                                                    "not searched"
+                                                  : "later ones were not searched"));
     }
     return true;
+}
+
+bool ListMzml(ByteSource& source, std::string_view name, const SummaryVisitor& visit,
+              std::string& error) {
+    MeasuredSpectrum unused;
+    const SpectrumChoice all;
+    mzml::MzmlReader reader(name, all, unused);
+    reader.m_pVisit = &visit;
+    if (!mzml::Parse(source, 0, reader, name, error)) return false;
+    if (!reader.m_bRootChecked) {
+        error = std::string(name) + ": empty file";
+        return false;
+    }
+    return true;
+}
+
+bool ListMzmlBytes(std::string_view bytes, std::string_view name, const SummaryVisitor& visit,
+                   std::string& error) {
+    MemorySource source(bytes);
+    return ListMzml(source, name, visit, error);
 }
 
 bool ReadMzmlFile(const std::string& path, const SpectrumChoice& choice, MeasuredSpectrum& out,

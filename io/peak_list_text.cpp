@@ -11,8 +11,10 @@
 namespace quarvex::io {
 
 void SortPeaks(std::vector<MeasuredPeak>& peaks) {
-    std::stable_sort(peaks.begin(), peaks.end(),
-                     [](const MeasuredPeak& a, const MeasuredPeak& b) { return a.mz < b.mz; });
+    const auto byMz = [](const MeasuredPeak& a, const MeasuredPeak& b) { return a.mz < b.mz; };
+    // Instruments write their arrays by m/z: checked in one pass, not sorted again.
+    if (std::is_sorted(peaks.begin(), peaks.end(), byMz)) return;
+    std::stable_sort(peaks.begin(), peaks.end(), byMz);
 }
 
 namespace {

@@ -16,6 +16,14 @@ inline constexpr std::string_view kCentroidSpectrum = "MS:1000127";  // peaks
 inline constexpr std::string_view kScanStartTime = "MS:1000016";     // value with a time unit
 inline constexpr std::string_view kUnitSecond = "UO:0000010";        // (Unit Ontology) second
 
+// Mass analyzers (an instrumentConfiguration's <analyzer> components) with a resolving-power
+// model; the configuration's last analyzer records its spectra: a quadrupole (MS:1000081)
+// before a time-of-flight makes a QTOF, a linear ion trap before an orbitrap an LTQ Orbitrap.
+inline constexpr std::string_view kOrbitrap = "MS:1000484";
+inline constexpr std::string_view kFtIcr = "MS:1000079";  // FT ion cyclotron resonance
+inline constexpr std::string_view kTimeOfFlight = "MS:1000084";
+inline constexpr std::string_view kAstralTimeOfFlight = "MS:1003379";  // a kind of TOF
+
 // A binary data array's parameters: what it holds, its precision and its compression.
 inline constexpr std::string_view kMzArray = "MS:1000514";
 inline constexpr std::string_view kIntensityArray = "MS:1000515";

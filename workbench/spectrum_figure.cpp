@@ -377,7 +377,45 @@ FigureLayout LayOutFigure(DrawingDevice& dc, const Rect& bounds, const FigureDat
     }
 
     // Labels: the centroids when shown, else the sticks shown (fine before unit), tallest
-    // first, each above its peak where it overlaps nothing placed and stays in the frame.
+    // first, each above its peak where it overlaps nothing placed and stays in the frame; then,
+    // in a mirror plot, the measured peaks the same way below theirs, those the comparison
+    // matched first.
+    const int gap = std::max(2, h / 4);
+    const auto place = [&](const std::vector<StickPeak>& sticks, std::vector<std::size_t> order,
+                           bool down) {
+        if (order.size() > kMaxLabelCandidates) order.resize(kMaxLabelCandidates);
+        for (const std::size_t i : order) {
+            const StickPeak& peak = sticks[i];
+            std::string text = TickLabel(peak.mz, 4);
+            const int width = dc.GetTextExtent(text).cx;
+            const int px = Round(layout.x.ToPixel(peak.mz));
+            const int py = Round(layout.y.ToPixel(down ? -peak.intensity : peak.intensity));
+            Rect box = down ? Rect{px - width / 2, py + gap, px - width / 2 + width, py + gap + h}
+                            : Rect{px - width / 2, py - gap - h, px - width / 2 + width, py - gap};
+            // Slid sideways into the frame, but never so far that it no longer names its peak.
+            const int shift = std::max(layout.frame.left + 2 - box.left, 0) -
+                              std::max(box.right - (layout.frame.right - 2), 0);
+            if (std::abs(shift) > width / 2) continue;
+            box.left += shift;
+            box.right += shift;
+            if (box.left < layout.frame.left + 1 || box.right > layout.frame.right - 1) continue;
+            // Below the axis clear of the frame's foot line too.
+            const int foot = down ? layout.frame.bottom - 1 : layout.frame.bottom;
+            if (box.top < layout.frame.top + 1 || box.bottom > foot) continue;
+            if (layout.legend.Width() > 0 && Overlaps(box, layout.legend)) continue;
+            bool free = true;
+            for (const PlacedLabel& placed : layout.labels) {
+                Rect wider = placed.box;
+                wider.left -= gap;
+                wider.right += gap;
+                if (Overlaps(box, wider)) {
+                    free = false;
+                    break;
+                }
+            }
+            if (free) layout.labels.push_back({box, std::move(text)});
+        }
+    };
     Layer labelled = Layer::Profile;
     if (layers.bCentroids && !data.centroids.empty()) {
         labelled = Layer::Centroids;
@@ -393,36 +431,23 @@ FigureLayout LayOutFigure(DrawingDevice& dc, const Rect& bounds, const FigureDat
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return sticks[a].intensity > sticks[b].intensity;
         });
-        if (order.size() > kMaxLabelCandidates) order.resize(kMaxLabelCandidates);
-        const int gap = std::max(2, h / 4);
-        for (const std::size_t i : order) {
-            const StickPeak& peak = sticks[i];
-            std::string text = TickLabel(peak.mz, 4);
-            const int width = dc.GetTextExtent(text).cx;
-            const int px = Round(layout.x.ToPixel(peak.mz));
-            const int py = Round(layout.y.ToPixel(peak.intensity));
-            Rect box{px - width / 2, py - gap - h, px - width / 2 + width, py - gap};
-            // Slid sideways into the frame, but never so far that it no longer names its peak.
-            const int shift = std::max(layout.frame.left + 2 - box.left, 0) -
-                              std::max(box.right - (layout.frame.right - 2), 0);
-            if (std::abs(shift) > width / 2) continue;
-            box.left += shift;
-            box.right += shift;
-            if (box.left < layout.frame.left + 1 || box.right > layout.frame.right - 1) continue;
-            if (box.top < layout.frame.top + 1 || box.bottom > layout.frame.bottom) continue;
-            if (layout.legend.Width() > 0 && Overlaps(box, layout.legend)) continue;
-            bool free = true;
-            for (const PlacedLabel& placed : layout.labels) {
-                Rect wider = placed.box;
-                wider.left -= gap;
-                wider.right += gap;
-                if (Overlaps(box, wider)) {
-                    free = false;
-                    break;
-                }
-            }
-            if (free) layout.labels.push_back({box, std::move(text)});
-        }
+        place(sticks, std::move(order), false);
+    }
+    if (mirror) {
+        const std::vector<StickPeak>& sticks = data.measured;
+        const std::vector<double> joined = JoinedMz(data);
+        const auto matched = [&](std::size_t i) {
+            return std::binary_search(joined.begin(), joined.end(), sticks[i].mz);
+        };
+        std::vector<std::size_t> order;
+        ForVisible(sticks, x, [&](std::size_t i, const StickPeak&) { order.push_back(i); });
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const bool ma = matched(a);
+            const bool mb = matched(b);
+            if (ma != mb) return ma;
+            return sticks[a].intensity > sticks[b].intensity;
+        });
+        place(sticks, std::move(order), true);
     }
     return layout;
 }

@@ -3,8 +3,9 @@
 // "m/z" and "Relative intensity (%)", the unit-resolution sticks, the fine-structure sticks,
 // the profile at a resolving power and its centroids, each switchable and drawn distinctly,
 // a legend, and m/z labels (4 decimals) that never overlap each other or the legend and
-// never leave the frame. Drawn through the platform's drawing device, so the window, its
-// exports, its printout and quarvex-cli --plot --resolution draw the same picture.
+// never leave the frame; in a mirror plot the measured peaks are labelled too, below them.
+// Drawn through the platform's drawing device, so the window, its exports, its printout and
+// quarvex-cli --plot --resolution draw the same picture.
 //
 // Everything here is plain arithmetic over the device's text metrics; the layout it returns
 // maps pixels back to values for the mouse (zoom, pan, hover).

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -10,38 +11,55 @@ namespace quarvex::io::mzml {
 
 namespace {
 
-int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+// The value of each base64 character, 0xFF for a byte outside the alphabet ('=' too).
+constexpr std::array<std::uint8_t, 256> kBase64Values = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(0xFF);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::uint8_t i = 0; i < 64; ++i) values[static_cast<unsigned char>(alphabet[i])] = i;
+    return values;
+}();
 
 }  // namespace
 
+// Four characters to three bytes at a time: the arrays of a 100 MB file are ~100 MB of base64.
 bool DecodeBase64(const std::string& text, std::string& bytes) {
-    bytes.clear();
-    bytes.reserve(text.size() / 4 * 3);
+    std::size_t end = text.size();
+    std::size_t padding = 0;
+    while (end > 0 && text[end - 1] == '=') {
+        --end;
+        ++padding;
+    }
+    if (padding > 2 || (padding > 0 && text.size() % 4 != 0)) return false;
+    bytes.resize(end / 4 * 3 + 3);
+    char* out = bytes.data();
+    const auto value = [&](std::size_t i) {
+        return kBase64Values[static_cast<unsigned char>(text[i])];
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= end; i += 4) {
+        const std::uint32_t a = value(i), b = value(i + 1), c = value(i + 2), d = value(i + 3);
+        if (((a | b | c | d) & 0x80) != 0) return false;  // a '=' inside, or not base64
+        const std::uint32_t group = (a << 18) | (b << 12) | (c << 6) | d;
+        *out++ = static_cast<char>(group >> 16);
+        *out++ = static_cast<char>((group >> 8) & 0xFF);
+        *out++ = static_cast<char>(group & 0xFF);
+    }
+    // The last two or three characters before the padding: one or two bytes.
     std::uint32_t accumulator = 0;
     int bits = 0;
-    std::size_t padding = 0;
-    for (const char c : text) {
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        const int value = Base64Value(c);
-        if (value < 0 || padding > 0) return false;
-        accumulator = (accumulator << 6) | static_cast<std::uint32_t>(value);
+    for (; i < end; ++i) {
+        const std::uint32_t v = value(i);
+        if (v > 63) return false;
+        accumulator = (accumulator << 6) | v;
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            bytes.push_back(static_cast<char>((accumulator >> bits) & 0xFF));
+            *out++ = static_cast<char>((accumulator >> bits) & 0xFF);
         }
     }
-    return padding <= 2 && (text.size() % 4 == 0 || padding == 0);
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    return true;
 }
 
 bool Inflate(const std::string& in, std::size_t expected, std::string& out) {

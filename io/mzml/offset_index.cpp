@@ -85,11 +85,86 @@ bool ReadSpectrumIndex(ByteSource& source, std::vector<IndexEntry>& entries) {
     return !entries.empty();
 }
 
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Does a <spectrum> element (not <spectrumList>) start at `at`?
+bool StartsSpectrum(ByteSource& source, std::uint64_t at) {
+    char head[16] = {};
+    return source.ReadAt(at, head, 10) == 10 && std::string_view(head, 9) == "<spectrum" &&
+           IsBlank(head[9]);
+}
+
+// The <spectrum> element at `at`, read without decoding through its end: its attributes and
+// the byte after it into `probe`. False when none starts there, or its element is broken.
+bool ProbeSpectrum(ByteSource& source, std::string_view name, std::uint64_t at, MzmlReader& probe) {
+    if (!StartsSpectrum(source, at)) return false;
+    probe.m_bFragment = true;
+    probe.m_bProbe = true;
+    std::string error;
+    return Parse(source, at, probe, name, error) && probe.m_nProbeEnd > at;
+}
+
+// Blanks, then "</spectrumList" from `at`?
+bool SpectrumListEndsAt(ByteSource& source, std::uint64_t at) {
+    char text[256];
+    const std::size_t got = source.ReadAt(at, text, sizeof text);
+    std::size_t i = 0;
+    while (i < got && IsBlank(text[i])) ++i;
+    return std::string_view(text + i, got - i).substr(0, 14) == "</spectrumList";
+}
+
+std::string Quoted(std::string_view id) { return "\"" + std::string(id.substr(0, 200)) + "\""; }
+
+}  // namespace
+
 bool ReadThroughIndex(ByteSource& source, std::string_view name, const SpectrumChoice& choice,
-                      MeasuredSpectrum& out, std::string& error, bool& handled) {
+                      MeasuredSpectrum& out, std::string& error, bool& handled,
+                      std::string& problem) {
     handled = false;
+    problem.clear();
+    if (choice.kind == SpectrumChoice::Kind::RtRange) return false;
     std::vector<IndexEntry> entries;
     if (!ReadSpectrumIndex(source, entries)) return false;
+    const long long n = static_cast<long long>(entries.size());
+
+    // The head of the file: the param groups and instrument configurations that spectra refer
+    // to, the spectrumList's count.
+    SpectrumChoice exact = choice;
+    exact.kind = SpectrumChoice::Kind::Only;
+    MzmlReader header(name, exact, out);
+    header.m_bHeaderOnly = true;
+    if (!Parse(source, 0, header, name, error)) {
+        handled = true;
+        return false;
+    }
+
+    // Does the index cover every spectrum? Its count, and its last entry: the last spectrum.
+    const std::string lists = "lists " + std::to_string(n) + " spectra";
+    if (header.m_nListedCount >= 0 && header.m_nListedCount != n) {
+        problem =
+            lists + ", the spectrumList's count says " + std::to_string(header.m_nListedCount);
+        return false;
+    }
+    MeasuredSpectrum unused;
+    MzmlReader last(name, exact, unused);
+    if (!ProbeSpectrum(source, name, entries.back().offset, last)) {
+        problem = "points " + Quoted(entries.back().id) + " at byte " +
+                  std::to_string(entries.back().offset) + ", where no spectrum starts";
+        return false;
+    }
+    if (last.m_probed.id != entries.back().id || last.m_probed.index != n - 1) {
+        problem = lists + "; its last, " + Quoted(entries.back().id) +
+                  ", points at spectrum index=" + std::to_string(last.m_probed.index) + " (id " +
+                  Quoted(last.m_probed.id) + ")";
+        return false;
+    }
+    if (!SpectrumListEndsAt(source, last.m_nProbeEnd)) {
+        problem = lists + ", and more follow its last, " + Quoted(entries.back().id);
+        return false;
+    }
+
     std::size_t found = entries.size();
     std::size_t matches = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -127,38 +202,39 @@ bool ReadThroughIndex(ByteSource& source, std::string_view name, const SpectrumC
                 " (the file holds " + std::to_string(entries.size()) + " spectra)";
         return false;
     }
-    // Is the offset right? It must point at "<spectrum".
-    char probe[16] = {};
-    if (source.ReadAt(entries[found].offset, probe, 9) != 9 ||
-        std::string_view(probe, 9) != "<spectrum") {
-        return false;
-    }
-    // The param groups that spectra may refer to live at the start of the file.
-    SpectrumChoice exact = choice;
-    exact.kind = SpectrumChoice::Kind::Only;
-    MzmlReader header(name, exact, out);
-    header.m_bHeaderOnly = true;
-    if (!Parse(source, 0, header, name, error)) {
-        handled = true;
+    // Is the offset right? It must point at "<spectrum", and at the spectrum it names.
+    const IndexEntry& entry = entries[found];
+    if (!StartsSpectrum(source, entry.offset)) {
+        problem = "points " + Quoted(entry.id) + " at byte " + std::to_string(entry.offset) +
+                  ", where no spectrum starts";
         return false;
     }
     MzmlReader reader(name, exact, out);
     reader.m_bFragment = true;
     reader.m_groups = std::move(header.m_groups);
-    if (!Parse(source, entries[found].offset, reader, name, error)) {
+    reader.m_configs = std::move(header.m_configs);
+    reader.m_strDefaultConfig = std::move(header.m_strDefaultConfig);
+    if (!Parse(source, entry.offset, reader, name, error)) {
         handled = true;
         return false;
     }
-    handled = true;
     if (!reader.m_bDone) {
+        handled = true;
         error = std::string(name) + ": " + ChoiceText(choice) + ": the spectrum is incomplete";
         return false;
     }
+    if (out.id != entry.id ||
+        (choice.kind == SpectrumChoice::Kind::Index && out.index != choice.number)) {
+        problem = "points " + Quoted(entry.id) + " at spectrum index=" + std::to_string(out.index) +
+                  " (id " + Quoted(out.id) + ")";
+        out = MeasuredSpectrum{};
+        return false;
+    }
+    handled = true;
     if (choice.kind == SpectrumChoice::Kind::Scan && matches > 1) {
-        out.notes.push_back(std::to_string(matches) +
-                            " spectra have scan=" + std::to_string(choice.number) +
-                            " (scan numbers repeat across functions); taken: the first, id \"" +
-                            entries[found].id + "\"");
+        out.notes.push_back(
+            std::to_string(matches) + " spectra have scan=" + std::to_string(choice.number) +
+            " (scan numbers repeat across functions); taken: the first, id \"" + entry.id + "\"");
     }
     return true;
 }

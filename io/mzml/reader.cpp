@@ -19,6 +19,20 @@ namespace {
 constexpr std::size_t kChunk = std::size_t{1} << 20;  // bytes fed to expat at a time
 constexpr long long kMaxArrayLength = 50'000'000;     // values of one binary array
 constexpr std::size_t kMaxGroups = 1000;              // referenceable param groups
+constexpr std::size_t kMaxConfigs = 1000;             // instrument configurations
+
+// The analyzers with a resolving-power model, as an <analyzer>'s cvParam names them.
+struct AnalyzerTerm {
+    std::string_view accession;
+    Instrument instrument;
+    std::string_view name;
+};
+constexpr AnalyzerTerm kAnalyzerTerms[] = {
+    {psi_ms::kOrbitrap, Instrument::Orbitrap, "orbitrap"},
+    {psi_ms::kFtIcr, Instrument::FtIcr, "FT-ICR"},
+    {psi_ms::kTimeOfFlight, Instrument::Tof, "time-of-flight"},
+    {psi_ms::kAstralTimeOfFlight, Instrument::Tof, "asymmetric track lossless time-of-flight"},
+};
 
 const char* Attribute(const XML_Char** attributes, const char* key) {
     for (int i = 0; attributes[i] != nullptr; i += 2) {
@@ -92,6 +106,17 @@ void MzmlReader::Fail(const std::string& what) {
     XML_StopParser(m_parser, XML_FALSE);
 }
 
+void MzmlReader::Trouble(const std::string& what) {
+    if (m_pVisit == nullptr || !m_bInSpectrum) {
+        Fail(what);
+        return;
+    }
+    if (m_spectrum.problem.empty()) m_spectrum.problem = what;
+    m_bCapture = false;
+    m_bInBinary = false;
+    m_binary.clear();
+}
+
 void MzmlReader::Stop() { XML_StopParser(m_parser, XML_FALSE); }
 
 bool MzmlReader::Chosen(const SpectrumInfo& s) const {
@@ -131,6 +156,15 @@ void MzmlReader::CvParam(const char* accession, const char* value, const char* u
                              a) != std::end(psi_ms::kNumpressTerms)) {
             encoding.compression = Compression::Numpress;
             encoding.numpressName = std::string(a);
+        }
+        return;
+    }
+    if (m_bInAnalyzer) {
+        for (const AnalyzerTerm& term : kAnalyzerTerms) {
+            if (a == term.accession) {
+                m_analyzer.instrument = term.instrument;
+                m_analyzer.term = std::string(term.name) + " (" + std::string(a) + ")";
+            }
         }
         return;
     }
@@ -197,36 +231,49 @@ void MzmlReader::Start(const XML_Char* name, const XML_Char** attributes) {
         }
         return;
     }
-    if ((element == "run" || element == "spectrumList") && m_bHeaderOnly) {
+    if (element == "instrumentConfiguration") {
+        const char* id = Attribute(attributes, "id");
+        m_strConfig = id ? id : "";
+        if (m_configs.size() >= kMaxConfigs) Fail("too many instrumentConfiguration elements");
+        return;
+    }
+    if (element == "analyzer" && !m_strConfig.empty()) {
+        m_bInAnalyzer = true;
+        m_analyzer = ConfigAnalyzer{};
+        // Components are numbered in the ions' order; without a number, the file's order.
+        const auto known = m_configs.find(m_strConfig);
+        const long long last = known == m_configs.end() ? 0 : known->second.order;
+        if (!ToLong(Attribute(attributes, "order"), m_analyzer.order)) {
+            m_analyzer.order = last == std::numeric_limits<long long>::min() ? 0 : last + 1;
+        }
+        return;
+    }
+    if (element == "run") {
+        const char* ref = Attribute(attributes, "defaultInstrumentConfigurationRef");
+        m_strDefaultConfig = ref ? ref : "";
+        return;
+    }
+    if (element == "spectrumList") {
+        if (!ToLong(Attribute(attributes, "count"), m_nListedCount)) m_nListedCount = -1;
+        if (m_bHeaderOnly) Stop();
+        return;
+    }
+    if (m_bHeaderOnly && (element == "chromatogramList" || element == "spectrum")) {
         Stop();
         return;
     }
     if (element == "spectrum") {
-        ++m_nSpectra;
-        if (m_choice.kind == SpectrumChoice::Kind::Only && m_nSpectra > 1) {
-            Fail("the file holds more than one spectrum: " + std::string(kChooseSpectrum));
-            return;
-        }
-        m_spectrum = SpectrumInfo{};
-        const char* index = Attribute(attributes, "index");
-        if (!ToLong(index, m_spectrum.index)) m_spectrum.index = m_nSpectra - 1;
-        const char* id = Attribute(attributes, "id");
-        m_spectrum.id = id ? id : "";
-        m_bInSpectrum = true;
-        m_bCapture = Chosen(m_spectrum);
-        if (m_bCapture) {
-            const char* length = Attribute(attributes, "defaultArrayLength");
-            if (!ToLong(length, m_spectrum.length) || m_spectrum.length < 0) {
-                Fail("defaultArrayLength is missing or not a count");
-            } else if (m_spectrum.length > kMaxArrayLength) {
-                Fail("defaultArrayLength " + std::to_string(m_spectrum.length) +
-                     " is beyond 50,000,000 values");
-            }
-        }
+        StartSpectrum(attributes);
         return;
     }
     if (!m_bInSpectrum) return;
-    if (element == "binaryDataArrayList" && m_choice.kind == SpectrumChoice::Kind::RtRange) {
+    if (element == "scan") {
+        const char* ref = Attribute(attributes, "instrumentConfigurationRef");
+        if (ref != nullptr && m_spectrum.configRef.empty()) m_spectrum.configRef = ref;
+        return;
+    }
+    if (element == "binaryDataArrayList" && m_choice.kind == SpectrumChoice::Kind::RtRange &&
+        m_pVisit == nullptr) {
         m_bCapture = InRtRange(m_spectrum);
         return;
     }
@@ -238,8 +285,8 @@ void MzmlReader::Start(const XML_Char* name, const XML_Char** attributes) {
         if (const char* text = Attribute(attributes, "arrayLength")) {
             if (!ToLong(text, length) || length < 0 || length > kMaxArrayLength) {
                 if (m_bCapture)
-                    Fail("arrayLength \"" + std::string(text).substr(0, 30) +
-                         "\" is not a count up to 50,000,000");
+                    Trouble("arrayLength \"" + std::string(text).substr(0, 30) +
+                            "\" is not a count up to 50,000,000");
                 return;
             }
             m_nArrayLength = length;
@@ -253,6 +300,30 @@ void MzmlReader::Start(const XML_Char* name, const XML_Char** attributes) {
         m_nBinaryLimit =
             (static_cast<std::size_t>(std::max<long long>(m_nArrayLength, 0)) * 8 + 1024) / 3 * 4 +
             8;
+    }
+}
+
+void MzmlReader::StartSpectrum(const XML_Char** attributes) {
+    ++m_nSpectra;
+    if (m_choice.kind == SpectrumChoice::Kind::Only && m_nSpectra > 1 && m_pVisit == nullptr &&
+        !m_bProbe) {
+        Fail("the file holds more than one spectrum: " + std::string(kChooseSpectrum));
+        return;
+    }
+    m_spectrum = SpectrumInfo{};
+    const char* index = Attribute(attributes, "index");
+    if (!ToLong(index, m_spectrum.index)) m_spectrum.index = m_nSpectra - 1;
+    const char* id = Attribute(attributes, "id");
+    m_spectrum.id = id ? id : "";
+    m_bInSpectrum = true;
+    m_bCapture = m_pVisit != nullptr || (!m_bProbe && Chosen(m_spectrum));
+    if (!m_bCapture) return;
+    const char* length = Attribute(attributes, "defaultArrayLength");
+    if (!ToLong(length, m_spectrum.length) || m_spectrum.length < 0) {
+        Trouble("defaultArrayLength is missing or not a count");
+    } else if (m_spectrum.length > kMaxArrayLength) {
+        Trouble("defaultArrayLength " + std::to_string(m_spectrum.length) +
+                " is beyond 50,000,000 values");
     }
 }
 
@@ -272,13 +343,20 @@ bool MzmlReader::InRtRange(const SpectrumInfo& s) {
 
 void MzmlReader::Text(const XML_Char* text, int length) {
     if (!m_bInBinary) return;
-    for (int i = 0; i < length; ++i) {
-        const char c = text[i];
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-        m_binary.push_back(c);
+    // Runs between blanks and line ends appended whole.
+    int i = 0;
+    while (i < length) {
+        int run = i;
+        while (run < length && text[run] != ' ' && text[run] != '\n' && text[run] != '\r' &&
+               text[run] != '\t') {
+            ++run;
+        }
+        m_binary.append(text + i, static_cast<std::size_t>(run - i));
+        i = run + 1;
     }
     if (m_binary.size() > m_nBinaryLimit) {
-        Fail("binary array longer than its " + std::to_string(m_nArrayLength) + " values can be");
+        Trouble("binary array longer than its " + std::to_string(m_nArrayLength) +
+                " values can be");
     }
 }
 
@@ -290,7 +368,7 @@ void MzmlReader::DecodeArray() {
     std::string error;
     if (!mzml::DecodeArray(m_binary, m_array.encoding, m_nArrayLength, what, m_buffers, values,
                            error)) {
-        Fail(error);
+        Trouble(error);
         return;
     }
     (m_array.kind == ArrayKind::Mz ? m_spectrum.hasMz : m_spectrum.hasIntensity) = true;
@@ -298,12 +376,12 @@ void MzmlReader::DecodeArray() {
 
 bool MzmlReader::TakePeaks(std::vector<MeasuredPeak>& peaks) {
     if (!m_spectrum.hasMz || !m_spectrum.hasIntensity) {
-        Fail(std::string("no ") + (m_spectrum.hasMz ? "intensity" : "m/z") + " array");
+        Trouble(std::string("no ") + (m_spectrum.hasMz ? "intensity" : "m/z") + " array");
         return false;
     }
     if (m_spectrum.mz.size() != m_spectrum.intensity.size()) {
-        Fail("the m/z array holds " + std::to_string(m_spectrum.mz.size()) +
-             " values, the intensity array " + std::to_string(m_spectrum.intensity.size()));
+        Trouble("the m/z array holds " + std::to_string(m_spectrum.mz.size()) +
+                " values, the intensity array " + std::to_string(m_spectrum.intensity.size()));
         return false;
     }
     peaks.clear();
@@ -311,11 +389,11 @@ bool MzmlReader::TakePeaks(std::vector<MeasuredPeak>& peaks) {
     for (std::size_t i = 0; i < m_spectrum.mz.size(); ++i) {
         const double mz = m_spectrum.mz[i], y = m_spectrum.intensity[i];
         if (!std::isfinite(mz) || !(mz > 0) || mz > 1e7) {
-            Fail("m/z value " + std::to_string(i) + " is not a positive m/z");
+            Trouble("m/z value " + std::to_string(i) + " is not a positive m/z");
             return false;
         }
         if (!std::isfinite(y) || y < 0) {
-            Fail("intensity value " + std::to_string(i) + " is negative or not finite");
+            Trouble("intensity value " + std::to_string(i) + " is negative or not finite");
             return false;
         }
         peaks.push_back(MeasuredPeak{mz, y});
@@ -330,6 +408,16 @@ void MzmlReader::End(const XML_Char* name) {
         m_bInGroup = false;
         return;
     }
+    if (element == "instrumentConfiguration") {
+        m_strConfig.clear();
+        return;
+    }
+    if (element == "analyzer" && m_bInAnalyzer) {
+        m_bInAnalyzer = false;
+        ConfigAnalyzer& config = m_configs[m_strConfig];
+        if (m_analyzer.order >= config.order) config = m_analyzer;
+        return;
+    }
     if (!m_bInSpectrum) return;
     if (element == "binary") {
         m_bInBinary = false;
@@ -342,9 +430,61 @@ void MzmlReader::End(const XML_Char* name) {
         return;
     }
     if (element != "spectrum") return;
-    if (m_bCapture) FinishSpectrum();
+    if (m_bProbe) {
+        m_nProbeEnd = m_nParseOffset +
+                      static_cast<std::uint64_t>(XML_GetCurrentByteIndex(m_parser)) +
+                      static_cast<std::uint64_t>(XML_GetCurrentByteCount(m_parser));
+        m_probed = std::move(m_spectrum);
+        m_bInSpectrum = false;
+        Stop();
+        return;
+    }
+    if (m_pVisit != nullptr) {
+        ListSpectrum();
+    } else if (m_bCapture) {
+        FinishSpectrum();
+    }
     m_bInSpectrum = false;
     m_bCapture = false;
+}
+
+const ConfigAnalyzer* MzmlReader::AnalyzerOf(const SpectrumInfo& s, std::string& configId) const {
+    configId = !s.configRef.empty() ? s.configRef : m_strDefaultConfig;
+    if (configId.empty() && m_configs.size() == 1) configId = m_configs.begin()->first;
+    const auto config = m_configs.find(configId);
+    return config == m_configs.end() ? nullptr : &config->second;
+}
+
+void MzmlReader::Describe(const SpectrumInfo& s, MeasuredSpectrum& out) const {
+    out.bProfile = s.profile == 1;
+    out.polarity = s.polarity;
+    out.description = SpectrumName(s);
+    out.id = s.id;
+    out.index = s.index;
+    out.msLevel = s.msLevel;
+    out.rtMinutes = s.rtMinutes;
+    std::string configId;
+    const ConfigAnalyzer* analyzer = AnalyzerOf(s, configId);
+    if (analyzer != nullptr && analyzer->instrument) {
+        out.instrumentClass = analyzer->instrument;
+        out.instrumentSource = "analyzer " + analyzer->term + " of instrument configuration " +
+                               configId.substr(0, 100);
+    }
+}
+
+void MzmlReader::ListSpectrum() {
+    MeasuredSpectrum spectrum;
+    Describe(m_spectrum, spectrum);
+    if (m_bCapture) TakePeaks(spectrum.peaks);  // a fault becomes the spectrum's problem
+    SpectrumSummary summary;
+    if (m_spectrum.problem.empty()) {
+        summary = SummarizeSpectrum(spectrum);
+    } else {
+        spectrum.peaks.clear();
+        summary = SummarizeSpectrum(spectrum);
+        summary.problem = m_spectrum.problem;
+    }
+    if (!(*m_pVisit)(summary)) Stop();
 }
 
 void MzmlReader::FinishSpectrum() {
@@ -357,13 +497,21 @@ void MzmlReader::FinishSpectrum() {
         if (m_nSummed == 0) m_firstRt = m_spectrum.rtMinutes;
         m_lastRt = m_spectrum.rtMinutes;
         ++m_nSummed;
+        // The sum's analyzer class: the summed spectra's, when they share one.
+        MeasuredSpectrum described;
+        Describe(m_spectrum, described);
+        if (!m_bSummedClass) {
+            m_bSummedClass = true;
+            m_out.instrumentClass = described.instrumentClass;
+            m_out.instrumentSource = described.instrumentSource;
+        } else if (described.instrumentClass != m_out.instrumentClass) {
+            m_bMixedAnalyzers = true;
+        }
         if (m_pooled.size() > kMaxPeaks) Fail("the summed spectra hold too many peaks");
         return;
     }
+    Describe(m_spectrum, m_out);
     m_out.peaks = std::move(peaks);
-    m_out.bProfile = m_spectrum.profile == 1;
-    m_out.polarity = m_spectrum.polarity;
-    m_out.description = SpectrumName(m_spectrum);
     if (m_spectrum.msLevel > 1) {
         m_out.notes.push_back("the spectrum is MS" + std::to_string(m_spectrum.msLevel) +
                               ": its peaks are fragments, not the isotope cluster of the "
@@ -382,6 +530,7 @@ bool Parse(ByteSource& source, std::uint64_t offset, MzmlReader& reader, std::st
         return false;
     }
     reader.m_parser = parser.get();
+    reader.m_nParseOffset = offset;
     XML_SetUserData(parser.get(), &reader);
     XML_SetElementHandler(parser.get(), &MzmlReader::OnStart, &MzmlReader::OnEnd);
     XML_SetCharacterDataHandler(parser.get(), &MzmlReader::OnText);

@@ -79,12 +79,12 @@ TEST_F(FindCompareCli, PatternPutsTheRightFormulaFirstWhereMassAloneDoesNot) {
               "Formula        Ion                m/z  Error (ppm)   RDBE  Pattern   Score");
     EXPECT_EQ(lines[3].substr(0, 15), "C12H17Cl2N3O2  ");
     // The right one's pattern score is the highest (two noise peaks in its window cost it),
-    // the one closer by mass far lower.
+    // the others less than half of it (0.344 against 0.146 and below).
     const double right = std::stod(lines[3].substr(lines[3].size() - 16, 8));
     EXPECT_GT(right, 0.3);
     for (std::size_t i = 4; i < lines.size(); ++i) {
         const double wrong = std::stod(lines[i].substr(lines[i].size() - 16, 8));
-        EXPECT_LT(wrong, right - 0.2) << lines[i];
+        EXPECT_LT(wrong, 0.5 * right) << lines[i];
     }
 
     // --top keeps the best by the combination, not by mass.
@@ -116,16 +116,16 @@ TEST_F(FindCompareCli, CsvAndJsonCarryBothScores) {
     EXPECT_NE(json.out.find(",\"score\":0."), std::string::npos);
 }
 
-// More formulas than the scoring bound (20,000): the block is cut, said, and status 1.
+// More formulas than the scoring bound (100,000): the block is cut, said, and status 1.
 TEST_F(FindCompareCli, TooManyFormulasToScoreCutTheBlock) {
-    const CliRun run = RunCli({"--find", "823.4124", "--ion", "[M+H]+", "--ppm", "20", "--compare",
+    const CliRun run = RunCli({"--find", "1200.5", "--ion", "[M+H]+", "--ppm", "5", "--compare",
                                m_path, "--format", "json"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("quarvex-cli: m/z 823.412 [M+H]+: 26513 formulas to score, more "
-                            "than 20000; nothing is listed: narrow --ranges or the tolerance\n"),
+    EXPECT_EQ(run.err.rfind("quarvex-cli: m/z 1200.5 [M+H]+: 161215 formulas to score, more "
+                            "than 100000; nothing is listed: narrow --ranges or the tolerance\n"),
               0u)
         << run.err;
-    EXPECT_NE(run.out.find("\"error\":\"26513 formulas to score"), std::string::npos);
+    EXPECT_NE(run.out.find("\"error\":\"161215 formulas to score"), std::string::npos);
 }
 
 TEST_F(FindCompareCli, IonFromTheSpectrumWhenNoneIsGiven) {

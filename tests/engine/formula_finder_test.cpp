@@ -286,10 +286,10 @@ TEST(FormulaFinder, PriorCostsHeteroatoms) {
         return out;
     };
     EXPECT_EQ(FormulaLogPrior(counts({{"C", 15}, {"H", 14}, {"O", 6}})), 0.0);
-    EXPECT_NEAR(FormulaLogPrior(counts({{"C", 8}, {"H", 10}, {"N", 4}, {"O", 2}})), -5.48, 1e-12);
+    EXPECT_NEAR(FormulaLogPrior(counts({{"C", 8}, {"H", 10}, {"N", 4}, {"O", 2}})), -3.52, 1e-12);
     EXPECT_NEAR(FormulaLogPrior(counts({{"C", 10}, {"H", 11}, {"N", 8}, {"O", 1}, {"P", 1}})),
-                -16.07, 1e-12);
-    EXPECT_NEAR(FormulaLogPrior(counts({{"C", 12}, {"H", 4}, {"Cl", 6}})), -33.9, 1e-12);
+                -10.24, 1e-12);
+    EXPECT_NEAR(FormulaLogPrior(counts({{"C", 12}, {"H", 4}, {"Cl", 6}})), -20.94, 1e-12);
 }
 
 TEST(FormulaFinder, CutsASearchBeyondItsBoundsWithAMessage) {

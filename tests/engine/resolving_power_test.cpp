@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 
 namespace quarvex {
@@ -85,6 +87,38 @@ TEST(ResolvingPower, InstrumentIdsNamesAndDefaults) {
     std::string error;
     EXPECT_FALSE(ParseResolvingPower("60000", "Orbitrap", power, error));
     EXPECT_EQ(error, "unknown instrument model \"Orbitrap\": use tof, orbitrap or fticr");
+}
+
+// A file's instrument class gives the comparison its typical resolving power when none is
+// typed; no class gives R = 30,000 constant, as before a file is read. Checked by what the
+// user sees: the peak width at m/z 200 and 400.
+TEST(ResolvingPower, DefaultsFromTheFilesInstrumentClass) {
+    struct Case {
+        const char* name;
+        std::optional<Instrument> fileClass;
+        Instrument model;
+        double r, referenceMz;
+        double fwhm200, fwhm400;
+    };
+    const Case cases[] = {
+        {"none", std::nullopt, Instrument::Tof, 30000, 200, 200 / 30000.0, 400 / 30000.0},
+        {"tof", Instrument::Tof, Instrument::Tof, 20000, 200, 0.01, 0.02},
+        // 60,000 at 200: 42,426 at 400, FWHM 0.00943.
+        {"orbitrap", Instrument::Orbitrap, Instrument::Orbitrap, 60000, 200, 200 / 60000.0,
+         400 * std::sqrt(2.0) / 60000},
+        // 100,000 at 400: 200,000 at 200.
+        {"fticr", Instrument::FtIcr, Instrument::FtIcr, 100000, 400, 0.001, 0.004},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ResolvingPower power = DefaultResolvingPower(c.fileClass);
+        EXPECT_EQ(power.instrument, c.model);
+        EXPECT_EQ(power.r, c.r);
+        EXPECT_EQ(power.referenceMz, c.referenceMz);
+        EXPECT_NEAR(power.FwhmAt(200), c.fwhm200, 1e-12);
+        EXPECT_NEAR(power.FwhmAt(400), c.fwhm400, 1e-12);
+    }
+    EXPECT_NEAR(DefaultResolvingPower(Instrument::Orbitrap).FwhmAt(400), 0.00943, 5e-6);
 }
 
 }  // namespace

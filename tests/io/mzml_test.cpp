@@ -14,6 +14,7 @@
 
 #include "io/centroid.h"
 #include "io/measured_file.h"
+#include "io/mzml/binary_array.h"
 #include "tests/support/mzml_writer.h"
 
 namespace quarvex::io {
@@ -214,6 +215,22 @@ TEST(Mzml, BrokenFilesAreRefusedWithAMessage) {
     }
 }
 
+// Converters that wrap the base64 text: blanks and line ends inside it are not part of it.
+TEST(Mzml, WrappedBinaryTextReadsAsUnwrapped) {
+    MzmlWriteOptions zlib;
+    zlib.bIndexed = false;
+    zlib.bZlib = true;
+    const std::string text = MzmlText(TwoFunctionRun(), zlib);
+    const std::string wrapped = Edited(text, "<binary>eJ", "<binary>\n  e \r\n\tJ");
+    MeasuredSpectrum plain, read;
+    std::string error;
+    ASSERT_TRUE(ReadMzmlBytes(text, "run.mzML", Choice("index=0"), plain, error)) << error;
+    ASSERT_TRUE(ReadMzmlBytes(wrapped, "run.mzML", Choice("index=0"), read, error)) << error;
+    ASSERT_EQ(read.peaks.size(), 2u);
+    EXPECT_EQ(read.peaks[0].mz, plain.peaks[0].mz);
+    EXPECT_EQ(read.peaks[1].mz, plain.peaks[1].mz);
+}
+
 TEST(Mzml, NegativeIntensityAndBrokenZlibAreRefused) {
     MzmlWriteOptions zlib;
     zlib.bIndexed = false;
@@ -232,6 +249,37 @@ TEST(Mzml, NegativeIntensityAndBrokenZlibAreRefused) {
     EXPECT_EQ(error,
               "n.mzML: spectrum index=0 (id \"scan=1\"): m/z array: the zlib data is broken "
               "or does not hold 2 values");
+}
+
+// base64 as the arrays hold it: every length round-trips; padding only at the end, at most
+// two, on a text of whole groups of four; nothing outside the alphabet.
+TEST(Mzml, Base64DecodesWholeGroupsAndRefusesWhatIsNotBase64) {
+    std::string bytes;
+    for (std::size_t n = 0; n < 40; ++n) {
+        std::string raw;
+        for (std::size_t i = 0; i < n; ++i) raw += static_cast<char>((i * 97 + n * 31) & 0xFF);
+        ASSERT_TRUE(mzml::DecodeBase64(test::Base64(raw), bytes)) << n;
+        EXPECT_EQ(bytes, raw) << n;
+    }
+    const struct {
+        const char* text;
+        bool ok;
+        const char* bytes;
+    } kCases[] = {
+        {"QUJDRA", true, "ABCD"},                           // unpadded
+        {"QQ=", false, ""},                                 // padded, not a whole group
+        {"Q===", false, ""},      {"QQ==QQ==", false, ""},  // text after the padding
+        {"QU*D", false, ""},      {"QUJD\x80RA=", false, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(mzml::DecodeBase64(c.text, bytes), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(bytes, c.bytes);
+        }
+    }
+    ASSERT_TRUE(mzml::DecodeBase64("AACAPw==", bytes));  // 1.0f, little-endian
+    EXPECT_EQ(bytes, std::string("\0\0\x80\x3F", 4));
 }
 
 TEST(Mzml, ChoiceTextsAreCheckedAndFilesDispatchedByContent) {

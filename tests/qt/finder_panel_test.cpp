@@ -10,13 +10,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/calculation_display.h"
@@ -298,6 +303,75 @@ TEST_F(FinderPanel, RemembersToleranceRangesAndRules) {
     Type(again.ToleranceEdit(), QStringLiteral("lots"));
     m_pWindow.reset();
     EXPECT_EQ(stored("FinderTolerance"), "2.5");
+}
+
+// As a user first meets the finder: the window at its usual size (no saved geometry:
+// 1100 x 680), a real MassBank record pasted (C15H18N4O7S [M-H]-, a SCIEX QTOF) and its
+// tallest peak searched. Every column of the ranked list lies within the table's viewport,
+// Pattern and Score, by which it is ranked, among them; none is narrower than its texts and
+// nothing is to be scrolled sideways.
+TEST(FinderPanelAtDefaultSize, EveryColumnShowsWithoutScrolling) {
+    std::ifstream file(std::string(QUARVEX_REAL_SPECTRA_DIR) + "/MSBNK-MSSJ-MSJ02548.txt");
+    std::stringstream record;
+    record << file.rdbuf();
+    ASSERT_FALSE(record.str().empty());
+    platform::MemorySettings settings;
+    platform::MemoryClipboard clipboard;
+    WorkbenchServices services;
+    services.pSettings = &settings;
+    services.pClipboard = &clipboard;
+    const QString text = QString::fromStdString(record.str());
+    services.clipboardText = [text] { return text; };
+    SpectrumWorkbench window(services);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), QSize(1100, 680));
+    window.FollowMolecule("C15H18N4O7S", kNeutral);
+    window.IonEdit().setText(QStringLiteral("[M-H]-"));
+    emit window.IonEdit().editingFinished();
+    ASSERT_TRUE(window.OnPasteSpectrum());
+
+    FormulaFinderPanel& panel = window.Finder();
+    window.SideTabs().setCurrentWidget(&panel);
+    QSignalSpy finished(&panel, &FormulaFinderPanel::SearchFinished);
+    Type(panel.IonEdit(), QStringLiteral("[M-H]-"));
+    Type(panel.MzEdit(), QStringLiteral("397.0820"), true);
+    ASSERT_TRUE(WaitForRows(panel, finished));
+    ASSERT_FALSE(panel.MessageIsError()) << panel.MessageText().toStdString();
+    QTableView& table = panel.Table();
+    ASSERT_EQ(table.model()->columnCount(), 7);
+    ASSERT_GT(table.model()->rowCount(), 10);
+    QCoreApplication::processEvents();
+
+    const QHeaderView& header = *table.horizontalHeader();
+    const int viewport = table.viewport()->width();
+    for (int c = 0; c < table.model()->columnCount(); ++c) {
+        const QString name = table.model()->headerData(c, Qt::Horizontal).toString();
+        SCOPED_TRACE(name.toStdString());
+        const int left = header.sectionViewportPosition(c);
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + header.sectionSize(c), viewport);
+        int widest = 0;
+        for (int r = 0; r < table.model()->rowCount(); ++r) {
+            widest = std::max(widest, table.sizeHintForIndex(table.model()->index(r, c)).width());
+        }
+        EXPECT_GE(header.sectionSize(c), widest);
+        EXPECT_GE(header.sectionSize(c), header.sectionSizeHint(c));
+    }
+    EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
+
+    // In a narrower window the columns that rank the list stay in view beside the formulas.
+    window.resize(900, 680);
+    QCoreApplication::processEvents();
+    for (const char* name : {"Score", "Pattern"}) {
+        SCOPED_TRACE(name);
+        int c = 0;
+        while (c < 7 && table.model()->headerData(c, Qt::Horizontal).toString() != name) ++c;
+        ASSERT_LT(c, 7);
+        EXPECT_GE(header.sectionViewportPosition(c), 0);
+        EXPECT_LE(header.sectionViewportPosition(c) + header.sectionSize(c),
+                  table.viewport()->width());
+    }
 }
 
 // Through the real main window: a double-click on a formula types M into the formula entry

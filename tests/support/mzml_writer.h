@@ -30,6 +30,16 @@ struct MzmlWriteOptions {
     bool bRtInSeconds = false;
 };
 
+// Parts of a run beyond its spectra: what a file says about its instrument, and offset
+// indexes that do not match the file (a converted file cut short).
+struct MzmlRunParts {
+    std::string head;           // XML before <run>: an instrumentConfigurationList
+    std::string runAttributes;  // more attributes of <run>: defaultInstrumentConfigurationRef="IC1"
+    std::vector<std::string> configRefs;  // per spectrum, its scan's instrumentConfigurationRef
+    std::size_t indexEntries = std::size_t(-1);  // index entries written: fewer leave spectra out
+    long long listedCount = -1;  // the spectrumList's count attribute; -1: the true count
+};
+
 inline std::string Base64(const std::string& bytes) {
     static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -94,7 +104,8 @@ inline std::string BinaryArray(const std::vector<double>& values, int bits, bool
 }
 
 inline std::string SpectrumElement(const MzmlSpectrumData& s, std::size_t index,
-                                   const MzmlWriteOptions& options) {
+                                   const MzmlWriteOptions& options,
+                                   const std::string& configRef = "") {
     std::string out = "<spectrum index=\"" + std::to_string(index) + "\" id=\"" + s.id +
                       "\" defaultArrayLength=\"" + std::to_string(s.mz.size()) + "\">\n";
     out += "<cvParam cvRef=\"MS\" accession=\"MS:1000511\" name=\"ms level\" value=\"" +
@@ -108,13 +119,14 @@ inline std::string SpectrumElement(const MzmlSpectrumData& s, std::size_t index,
                : "<cvParam cvRef=\"MS\" accession=\"MS:1000127\" name=\"centroid spectrum\"/>\n";
     char rt[64];
     std::snprintf(rt, sizeof rt, "%.6f", options.bRtInSeconds ? s.rtMinutes * 60 : s.rtMinutes);
-    out +=
-        "<scanList count=\"1\"><scan><cvParam cvRef=\"MS\" accession=\"MS:1000016\" "
-        "name=\"scan start time\" value=\"" +
-        std::string(rt) + "\" unitCvRef=\"UO\" " +
-        (options.bRtInSeconds ? "unitAccession=\"UO:0000010\" unitName=\"second\""
-                              : "unitAccession=\"UO:0000031\" unitName=\"minute\"") +
-        "/></scan></scanList>\n";
+    out += "<scanList count=\"1\"><scan" +
+           (configRef.empty() ? "" : " instrumentConfigurationRef=\"" + configRef + "\"") +
+           "><cvParam cvRef=\"MS\" accession=\"MS:1000016\" "
+           "name=\"scan start time\" value=\"" +
+           std::string(rt) + "\" unitCvRef=\"UO\" " +
+           (options.bRtInSeconds ? "unitAccession=\"UO:0000010\" unitName=\"second\""
+                                 : "unitAccession=\"UO:0000031\" unitName=\"minute\"") +
+           "/></scan></scanList>\n";
     out += "<binaryDataArrayList count=\"2\">\n";
     out += BinaryArray(s.mz, options.mzBits, options.bZlib, "MS:1000514", "m/z array");
     out += BinaryArray(s.intensity, options.intensityBits, options.bZlib, "MS:1000515",
@@ -126,7 +138,7 @@ inline std::string SpectrumElement(const MzmlSpectrumData& s, std::size_t index,
 // Calls sink(text) piece by piece (so that a 100 MB file need not be held whole).
 template <class Sink>
 void WriteMzml(const std::vector<MzmlSpectrumData>& spectra, const MzmlWriteOptions& options,
-               Sink&& sink) {
+               Sink&& sink, const MzmlRunParts& parts = {}) {
     std::uint64_t written = 0;
     const auto put = [&](const std::string& text) {
         sink(text);
@@ -136,20 +148,23 @@ void WriteMzml(const std::vector<MzmlSpectrumData>& spectra, const MzmlWriteOpti
     if (options.bIndexed) {
         put("<indexedmzML xmlns=\"http://psi.hupo.org/ms/mzml\">\n");
     }
+    const long long count =
+        parts.listedCount >= 0 ? parts.listedCount : static_cast<long long>(spectra.size());
     put("<mzML xmlns=\"http://psi.hupo.org/ms/mzml\" version=\"1.1.0\">\n"
-        "<cvList count=\"1\"><cv id=\"MS\" fullName=\"PSI-MS\"/></cvList>\n"
-        "<run id=\"test\">\n<spectrumList count=\"" +
-        std::to_string(spectra.size()) + "\">\n");
+        "<cvList count=\"1\"><cv id=\"MS\" fullName=\"PSI-MS\"/></cvList>\n" +
+        parts.head + "<run id=\"test\"" + (parts.runAttributes.empty() ? "" : " ") +
+        parts.runAttributes + ">\n<spectrumList count=\"" + std::to_string(count) + "\">\n");
     std::vector<std::uint64_t> offsets;
     for (std::size_t i = 0; i < spectra.size(); ++i) {
         offsets.push_back(written);
-        put(SpectrumElement(spectra[i], i, options));
+        put(SpectrumElement(spectra[i], i, options,
+                            i < parts.configRefs.size() ? parts.configRefs[i] : std::string()));
     }
     put("</spectrumList>\n</run>\n</mzML>\n");
     if (!options.bIndexed) return;
     const std::uint64_t listOffset = written;
     std::string index = "<indexList count=\"1\">\n<index name=\"spectrum\">\n";
-    for (std::size_t i = 0; i < spectra.size(); ++i) {
+    for (std::size_t i = 0; i < spectra.size() && i < parts.indexEntries; ++i) {
         index +=
             "<offset idRef=\"" + spectra[i].id + "\">" + std::to_string(offsets[i]) + "</offset>\n";
     }
@@ -159,9 +174,10 @@ void WriteMzml(const std::vector<MzmlSpectrumData>& spectra, const MzmlWriteOpti
 }
 
 inline std::string MzmlText(const std::vector<MzmlSpectrumData>& spectra,
-                            const MzmlWriteOptions& options = {}) {
+                            const MzmlWriteOptions& options = {}, const MzmlRunParts& parts = {}) {
     std::string text;
-    WriteMzml(spectra, options, [&](const std::string& piece) { text += piece; });
+    WriteMzml(
+        spectra, options, [&](const std::string& piece) { text += piece; }, parts);
     return text;
 }
 

@@ -205,8 +205,7 @@ TEST(FormulaSearchTest, SearchesCutAtTheirBound) {
          "more than 1000000 formulas before the rules; the search was cut "
          "and nothing is listed: narrow the ranges or the tolerance"},
         // Fewer than that, but too many to score against a spectrum.
-        {"scoring", "823.4124", "20", true,
-         "formulas to score, more than 20000; nothing is listed"},
+        {"scoring", "1200.5", "5", true, "formulas to score, more than 100000; nothing is listed"},
     };
     const std::vector<MeasuredPeak> measured = MeasuredCaffeine();
     for (const Case& c : cases) {

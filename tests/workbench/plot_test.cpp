@@ -204,10 +204,29 @@ TEST(SpectrumFigure, HomeLeavesOutTheInvisibleTail) {
     EXPECT_EQ(one.HomeRange(), (Range{499.75, 500.25}));
 }
 
+// A mirror plot: two simulated centroids above the axis; below it their two measured peaks
+// (0.5 mDa off) and one that nothing explains.
+FigureData MirrorLike() {
+    FigureData data;
+    data.centroids = {{100.0, 100, ""}, {101.0, 10, ""}};
+    data.measured = {{100.0005, 100, ""}, {101.0005, 9, ""}, {102.0, 5, ""}};
+    data.matches = {{100.0, 100, 100.0005, 100}, {101.0, 10, 101.0005, 9}};
+    return data;
+}
+
 TEST(SpectrumFigure, LabelsNeitherOverlapNorLeaveTheFrame) {
     FigureData dense;
     // 60 sticks crowded into 3 m/z with falling heights: most labels cannot be placed.
     for (int i = 0; i < 60; ++i) dense.fineSticks.push_back({1000 + i * 0.05, 100.0 - i, "13C"});
+    // A mirror plot of such a crowd: measured peaks beside each centroid, half of them matched,
+    // labelled below the axis among the centroids' labels above it.
+    FigureData denseMirror;
+    for (int i = 0; i < 60; ++i) {
+        const double mz = 1000 + i * 0.05;
+        denseMirror.centroids.push_back({mz, 100.0 - i, ""});
+        denseMirror.measured.push_back({mz + 0.001, 95.0 - i, ""});
+        if (i % 2 == 0) denseMirror.matches.push_back({mz, 100.0 - i, mz + 0.001, 95.0 - i});
+    }
     const struct {
         const char* name;
         FigureData data;
@@ -218,6 +237,8 @@ TEST(SpectrumFigure, LabelsNeitherOverlapNorLeaveTheFrame) {
         {"caffeine_home", CaffeineLike(), CaffeineLike().HomeRange(), {0, 0, 800, 500}},
         {"caffeine_m_plus_1", CaffeineLike(), {196.082, 196.097}, {10, 20, 610, 420}},
         {"tiny_window", CaffeineLike(), CaffeineLike().HomeRange(), {0, 0, 150, 120}},
+        {"dense_mirror", denseMirror, denseMirror.HomeRange(), {0, 0, 500, 300}},
+        {"tiny_mirror", MirrorLike(), MirrorLike().HomeRange(), {0, 0, 150, 120}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,16 +380,6 @@ TEST(SpectrumFigure, HoverFindsTheNearestShownPeak) {
         HitTest(layout, data, FigureLayers{}, layout.frame.left - 50, layout.frame.top, 6, hit));
 }
 
-// A mirror plot: two simulated centroids above the axis; below it their two measured peaks
-// (0.5 mDa off) and one that nothing explains.
-FigureData MirrorLike() {
-    FigureData data;
-    data.centroids = {{100.0, 100, ""}, {101.0, 10, ""}};
-    data.measured = {{100.0005, 100, ""}, {101.0005, 9, ""}, {102.0, 5, ""}};
-    data.matches = {{100.0, 100, 100.0005, 100}, {101.0, 10, 101.0005, 9}};
-    return data;
-}
-
 TEST(SpectrumFigure, MirrorDrawsMeasuredPeaksDownwardsAndJoinsTheMatchedOnes) {
     const FigureData data = MirrorLike();
     platform::RecordingDevice dc(1000, 1000);
@@ -423,6 +434,27 @@ TEST(SpectrumFigure, MirrorDrawsMeasuredPeaksDownwardsAndJoinsTheMatchedOnes) {
     EXPECT_TRUE(text("\"Measured\""));
     EXPECT_TRUE(text("\"Centroids\""));
     EXPECT_TRUE(text("\"Measured, not matched\""));
+
+    // Every peak named: the centroids above their apex, the measured peaks below their foot,
+    // the matched ones before the one nothing explains.
+    std::vector<std::string> labels;
+    for (const PlacedLabel& label : layout.labels) labels.push_back(label.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"100.0000", "101.0000", "100.0005", "101.0005",
+                                                "102.0000"}));
+    for (std::size_t i = 0; i < layout.labels.size(); ++i) {
+        const Rect& box = layout.labels[i].box;
+        const StickPeak& peak = i < 2 ? data.centroids[i] : data.measured[i - 2];
+        SCOPED_TRACE(layout.labels[i].text);
+        if (i < 2) {
+            EXPECT_LT(box.bottom, py(peak.intensity));
+        } else {
+            EXPECT_GT(box.top, py(-peak.intensity));
+            EXPECT_LE(box.bottom, layout.frame.bottom - 1);
+        }
+        // Over or under its stick (slid sideways at most half its width near the frame).
+        EXPECT_LE(box.left, px(peak.mz));
+        EXPECT_GE(box.right, px(peak.mz));
+    }
 
     // Hover reaches the hanging sticks.
     HoverHit hit;

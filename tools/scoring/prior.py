@@ -10,8 +10,9 @@
 #   /usr/bin/python3 tools/scoring/prior.py /tmp/finder.tsv
 #
 # Debian packages: python3-numpy, python3-scipy. Prints the weights, the right formula's share
-# first on the tune cases with them, and a 5-fold cross-validation within tune (the weights
-# fitted on four fifths, counted on the fifth) for each feature set tried.
+# first on the tune cases with them, and a cross-validation by contributor (the weights fitted
+# on the other contributors' cases, counted on one contributor's: MSSJ, Univ_Toyama, NAIST,
+# NILU, and the few cases of the others together) for each feature set tried.
 import collections
 import re
 import sys
@@ -48,11 +49,19 @@ def counts(formula):
     return n
 
 
+def fold_of(path):
+    """records/MSBNK-NILU-NL0076.txt -> NILU; contributors with few tune cases together."""
+    name = path.rsplit("/", 1)[-1]
+    contributor = name.split("-")[1] if name.count("-") >= 2 else name
+    return contributor if contributor in ("MSSJ", "Univ_Toyama", "NAIST", "NILU") else "other"
+
+
 def load(path):
     cases = collections.OrderedDict()
     for line in open(path):
-        case, group, right, ll, formula, ppm = line.rstrip("\n").split("\t")
-        c = cases.setdefault(case, dict(group=group, ll=[], right=-1, formulas=[], ppm=[]))
+        case, group, right, ll, formula, ppm, file = line.rstrip("\n").split("\t")
+        c = cases.setdefault(case, dict(group=group, ll=[], right=-1, formulas=[], ppm=[],
+                                        fold=fold_of(file)))
         c["ppm"].append(float(ppm))
         if right == "1":
             c["right"] = len(c["ll"])
@@ -66,7 +75,7 @@ def load(path):
         n = [counts(f) for f in c["formulas"]]
         for k, p in zip(n, c["ppm"]):
             k["ppm"] = p
-        out.append(dict(group=c["group"], ll=ll, right=c["right"], n=n))
+        out.append(dict(group=c["group"], ll=ll, right=c["right"], n=n, fold=c["fold"]))
     return out
 
 
@@ -101,22 +110,23 @@ def first(cases, q):
 
 def main():
     cases = load(sys.argv[1])
-    rng = np.random.RandomState(20261216)
-    folds = np.arange(len(cases)) % 5
-    rng.shuffle(folds)
+    folds = sorted({c["fold"] for c in cases})
     design(cases, [])
-    print("no prior: %.1f %% first" % (100 * first(cases, np.array([1.0]))[0]))
+    print("%d cases; no prior: %.1f %% first" % (len(cases),
+                                                 100 * first(cases, np.array([1.0]))[0]))
     for names in SETS:
         design(cases, names)
-        hits = 0
-        for f in range(5):
-            q = fit([c for c, x in zip(cases, folds) if x != f])
-            test = [c for c, x in zip(cases, folds) if x == f]
-            hits += first(test, q)[0] * len(test)
+        hits, per = 0, []
+        for f in folds:
+            q = fit([c for c in cases if c["fold"] != f])
+            test = [c for c in cases if c["fold"] == f]
+            h = first(test, q)[0] * len(test)
+            hits += h
+            per.append("%s %d/%d" % (f, round(h), len(test)))
         q = fit(cases)
         share, groups = first(cases, q)
-        print("%s: cross-validated %.1f %%, fitted on all tune %.1f %% %s" %
-              (", ".join(names), 100 * hits / len(cases), 100 * share, groups))
+        print("%s: by contributor %.1f %% (%s), fitted on all tune %.1f %% %s" %
+              (", ".join(names), 100 * hits / len(cases), ", ".join(per), 100 * share, groups))
         print("   lam %.3f; nats per unit (w / lam): %s" %
               (q[0], ", ".join("%s %.2f" % (k, w / q[0]) for k, w in zip(names, q[1:]))))
 

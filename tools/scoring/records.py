@@ -6,6 +6,7 @@
 # Each case: file, formula, ion, resolution, instrument (tof|orbitrap), set, and from the
 # record: peaks (m/z, intensity; sorted), instrument_type (AC$INSTRUMENT_TYPE), polarity,
 # contributor (the accession's middle part: MSSJ, NAIST, ...).
+import collections
 import os
 import re
 import subprocess
@@ -65,6 +66,14 @@ def load_cases(cases_tsv=DEFAULT_CASES, sets=("tune",)):
             c["ionisation"] = "EI" if ("-EI" in itype or "-FI" in itype) else "ESI"
             cases.append(c)
     return cases
+
+
+def counts(formula):
+    """{'C': 8, 'H': 10, ...} of a flat formula ("C8H10N4O2")."""
+    n = collections.Counter()
+    for symbol, count in re.findall(r"([A-Z][a-z]?)(\d*)", formula):
+        n[symbol] += int(count) if count else 1
+    return n
 
 
 def neutral_formula(case):

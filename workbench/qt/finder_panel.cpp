@@ -24,6 +24,8 @@ namespace quarvex::workbench {
 namespace {
 
 constexpr FormulaRule kRuleBoxes[] = {kRuleRdbe, kRuleLewis, kRuleSenior, kRuleRatios};
+constexpr int kPatternColumn = 5;  // the model's columns, as FinderModel numbers them
+constexpr int kScoreColumn = 6;
 
 QString Fixed(const char* format, double value) {
     return QString::fromStdString(FormatNumber(format, value));
@@ -50,6 +52,7 @@ class FinderTable final : public QTableView {
 
 // The ranked formulas: Formula, Ion, m/z (Mass (Da) for a neutral mass), Error (ppm), RDBE,
 // and with a measured spectrum Pattern and Score, with the decimals of quarvex-cli --find.
+// (The table shows Score and Pattern beside Formula: see TakeResult.)
 class FinderModel final : public QAbstractTableModel {
   public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -90,9 +93,9 @@ class FinderModel final : public QAbstractTableModel {
                 return QStringLiteral("Error (ppm)");
             case 4:
                 return QStringLiteral("RDBE");
-            case 5:
+            case kPatternColumn:
                 return QStringLiteral("Pattern");
-            case 6:
+            case kScoreColumn:
                 return QStringLiteral("Score");
             default:
                 return {};
@@ -123,9 +126,9 @@ class FinderModel final : public QAbstractTableModel {
                 return Fixed("%.2f", c.errorPpm);
             case 4:
                 return Fixed("%.1f", c.rdbe);
-            case 5:
+            case kPatternColumn:
                 return std::isnan(c.patternScore) ? QString() : Fixed("%.3f", c.patternScore);
-            case 6:
+            case kScoreColumn:
                 return std::isnan(c.score) ? QString() : Fixed("%.3f", c.score);
             default:
                 return {};
@@ -375,6 +378,13 @@ bool FormulaFinderPanel::Find() {
 void FormulaFinderPanel::TakeResult(FinderResult result, const QString& ion, bool neutral) {
     m_bSearching = false;
     m_pModel->Reset(std::move(result.candidates), ion, neutral, result.bScored);
+    // Score and Pattern, by which the rows are ranked, beside the formulas they rank: in view
+    // however long the formulas and narrow the panel (a reset puts the model's order back).
+    QHeaderView* header = m_pTable->horizontalHeader();
+    if (result.bScored) {
+        header->moveSection(header->visualIndex(kScoreColumn), 1);
+        header->moveSection(header->visualIndex(kPatternColumn), 2);
+    }
     m_pTable->resizeColumnsToContents();
     ShowMessage(QString::fromStdString(result.message), result.status != FinderStatus::Done);
     emit SearchFinished();

@@ -444,8 +444,9 @@ void SpectrumWorkbench::BuildControls() {
     splitter->addWidget(m_pSideTabs);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
-    // Room for the finder's seven columns beside the plot.
-    splitter->setSizes({640, 460});
+    // Room for the finder's seven columns beside the plot at the window's usual 1100 pixels:
+    // with a real record's candidates (formulas of 16 characters) they take 484 pixels.
+    splitter->setSizes({560, 540});
 
     m_pStatus = new QLabel(this);
     m_pHover = new QLabel(this);
