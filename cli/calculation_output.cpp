@@ -207,10 +207,11 @@ class CalculationWriter final : public FormulaWriter {
 
 Outcome RunCalculation(const CliOptions& options, std::istream& in, std::ostream& out,
                        std::ostream& err) {
-    return RunTextOutput(options, in, out, err,
-                         [&](std::string& text, const std::function<void()>&) {
-                             return std::make_unique<CalculationWriter>(options, text, err);
-                         });
+    return RunTextOutput(
+        options, in, out, err,
+        [&](std::string& text, std::ostream& messages, const std::function<void()>&) {
+            return std::make_unique<CalculationWriter>(options, text, messages);
+        });
 }
 
 }  // namespace quarvex::cli

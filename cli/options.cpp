@@ -9,6 +9,7 @@
 
 #include "app/dialog_ids.h"
 #include "cli/headless_dialog.h"
+#include "cli/jobs.h"
 #include "cli/plot_output.h"
 #include "cli/table_output.h"
 #include "engine/numbers.h"
@@ -169,6 +170,12 @@ the window below it in % of the anchor peak (matched green and joined to their c
 the others purple), the formula, ion, score and cosine in the title. --plot-all draws every
 candidate by rank: a page each in a PDF, FILE-1.svg, FILE-2.svg, ... for SVG and PNG.
 
+Threads (--jobs N): many formulas, or many --find values, are worked on by N threads
+(default: every core; --jobs 1: one thread). The output is the same byte for byte whatever
+N -- standard output, standard error and the exit status -- in input order; formulas from
+standard input are read as they come, at most 2,048 in flight, each written as soon as those
+before it are. --plot, --print-table and --compare run on one thread and refuse --jobs.
+
 Exit status:
   0  every formula calculated and the output written
   1  a formula failed, or the output could not be written
@@ -195,6 +202,7 @@ constexpr long long kMinDpi = 50;
 constexpr long long kMaxDpi = 1200;
 constexpr double kMaxPngPixels = 100e6;
 constexpr long long kMaxTop = 1'000'000;
+constexpr long long kMaxJobs = 256;
 // The comparison's resolving power when --resolution is not given: TOF, constant.
 constexpr double kDefaultComparedResolvingPower = 30000;
 // The widest m/z tolerance a comparison takes (ComparePatterns refuses more).
@@ -225,6 +233,7 @@ struct OptionTexts {
     CompareTexts comparison;  // --spectrum, --rt, --noise (ComparisonTexts adds the others)
     FindTexts find;
     bool bPlotAll = false;
+    std::string jobs;
 };
 
 // What an option is called in messages ("-o") and by the option parser ("--output").
@@ -266,6 +275,7 @@ constexpr OptionName kOptions[] = {
     {"--rt", "--rt"},
     {"--noise", "--noise"},
     {"--plot-all", "--plot-all"},
+    {"--jobs", "--jobs"},
     {"FORMULA", "FORMULA"},
 };
 
@@ -579,6 +589,10 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
     app.add_flag("--plot-all", texts.bPlotAll,
                  "With --compare and --plot: a mirror plot of every candidate, by rank (default: "
                  "the best only)");
+    app.add_option("--jobs", texts.jobs,
+                   "Threads for many formulas or m/z values (default: every core); the "
+                   "output is the same as with --jobs 1")
+        ->type_name("N");
     app.add_option("FORMULA", texts.formulas, "Formulas to calculate; - reads standard input")
         ->type_name("")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -668,6 +682,15 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
     options.bPlotAll = texts.bPlotAll;
     options.printTable = texts.printTable;
     options.compareFile = texts.compare;
+    options.jobs = DefaultJobs();
+    if (given.Has("--jobs")) {
+        long long jobs = 0;
+        if (!ReadWholeNumber(texts.jobs, jobs) || jobs < 1 || jobs > kMaxJobs) {
+            return "--jobs: N must be a whole number of threads from 1 to 256, not \"" +
+                   texts.jobs + "\"";
+        }
+        options.jobs = static_cast<int>(jobs);
+    }
     if (options.limit.size() > static_cast<size_t>(kIntensityLimitMaxChars)) {
         return "--limit: Enter no more than 28 characters.";
     }
@@ -691,6 +714,7 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
             }
             find.compareFile = texts.compare;
             find.compare = ComparisonTexts(texts);
+            options.find.jobs = options.jobs;
             return CheckFindOptions(find, options.find);
         }
         case Mode::Compare: {

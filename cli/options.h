@@ -94,6 +94,7 @@ struct FindOptions {
     ComparisonSetup compare;
     bool bIonGiven = false;  // else the ion comes from the measured spectrum
     std::size_t top = 0;     // 0: all
+    int jobs = 1;            // --jobs: threads searching the m/z values
 };
 
 // Reads --find's texts. Empty when they are good, else the usage error naming the option and
@@ -126,6 +127,7 @@ struct CliOptions {
     std::string compareFile;     // --compare FILE
     ComparisonSetup comparison;  // --compare's settings
     FindOptions find;            // --find
+    int jobs = 1;                // --jobs (default: every core); 1: one thread
 };
 
 // A mode's row in the dispatcher's table: the option that chooses it, the options it accepts

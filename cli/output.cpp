@@ -11,6 +11,7 @@
 
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
+#include "cli/jobs.h"
 #include "cli/listings.h"
 #include "cli/options.h"
 
@@ -235,6 +236,42 @@ void OutputSink::ShowFileError(std::ostream& err) const {
     err << m_strPath << ": " << FileErrorText(m_file.Error()) << '\n';
 }
 
+namespace {
+
+// RunTextOutput's formulas on options.jobs threads, a writer each.
+bool RunFormulaJobs(const CliOptions& options, std::istream& in, std::ostream& err,
+                    OutputSink& sink, const StartFormulaWriter& start) {
+    OrderedJobs jobs(options.jobs);
+    std::vector<std::unique_ptr<FormulaWriter>> writers;
+    for (int worker = 0; worker < jobs.Jobs(); ++worker) {
+        ItemText& text = jobs.Text(worker);
+        writers.push_back(start(text.out, text.err, [&jobs, worker] { jobs.Publish(worker); }));
+        if (worker == 0) {
+            err << text.err.str();
+            sink.Buffer() += text.out;
+        }
+        text.out.clear();
+        text.err.str(std::string());
+    }
+    return jobs.Run(
+        [&](const OrderedJobs::Submit& submit) {
+            ForEachFormula(options.formulas, options.ions, in,
+                           [&](const std::string& formula, const Ion* ion) {
+                               submit([&writers, formula, ion](int worker) {
+                                   return writers[static_cast<size_t>(worker)]->Write(formula, ion);
+                               });
+                               return true;
+                           });
+        },
+        [&](const std::string& text, const std::string& out) {
+            err << text;
+            sink.Buffer() += out;
+            sink.FlushIfFull();
+        });
+}
+
+}  // namespace
+
 Outcome RunTextOutput(const CliOptions& options, std::istream& in, std::ostream& out,
                       std::ostream& err, const StartFormulaWriter& start) {
     OutputSink sink(out, options.output);
@@ -242,17 +279,20 @@ Outcome RunTextOutput(const CliOptions& options, std::istream& in, std::ostream&
     if (options.bListAbbreviations) AppendAbbreviationList(sink.Buffer());
     if (options.bListElements) AppendElementList(sink.Buffer());
     bool allCalculated = true;
-    if (!options.formulas.empty()) {
+    if (options.formulas.empty()) {
+    } else if (options.jobs <= 1) {
         // Started only when FORMULAs are given: csv then has its header line, even when
         // standard input brings no formula.
         const std::unique_ptr<FormulaWriter> writer =
-            start(sink.Buffer(), [&sink] { sink.FlushIfFull(); });
+            start(sink.Buffer(), err, [&sink] { sink.FlushIfFull(); });
         ForEachFormula(options.formulas, options.ions, in,
                        [&](const std::string& formula, const Ion* ion) {
                            allCalculated = writer->Write(formula, ion) && allCalculated;
                            sink.FlushIfFull();
                            return true;
                        });
+    } else {
+        allCalculated = RunFormulaJobs(options, in, err, sink, start);
     }
     if (!sink.Finish(err)) return Outcome::OutputFailed;
     return allCalculated ? Outcome::Success : Outcome::CalculationFailed;

@@ -51,6 +51,7 @@ constexpr AcceptedOption kFindOptions[] = {
     {"--resolution", "--compare"},
     {"--instrument", "--compare"},
     {"--plot-all", "--compare"},
+    {"--jobs"},
 };
 constexpr AcceptedOption kCompareOptions[] = {
     {"--compare"},
@@ -81,15 +82,15 @@ constexpr AcceptedOption kPlotOptions[] = {
 };
 constexpr AcceptedOption kFineOptions[] = {
     {"--fine"}, {"--coverage"},      {"--threshold"}, {"--charge"}, {"--format"}, {"-o"},
-    {"-q"},     {"--abbreviations"}, {"--elements"},  {"--ion"},    {"FORMULA"},
+    {"-q"},     {"--abbreviations"}, {"--elements"},  {"--ion"},    {"--jobs"},   {"FORMULA"},
 };
 constexpr AcceptedOption kCentroidOptions[] = {
     {"--resolution"}, {"--instrument"},    {"--profile"},  {"--charge"}, {"--format"}, {"-o"},
-    {"-q"},           {"--abbreviations"}, {"--elements"}, {"--ion"},    {"FORMULA"},
+    {"-q"},           {"--abbreviations"}, {"--elements"}, {"--ion"},    {"--jobs"},   {"FORMULA"},
 };
 constexpr AcceptedOption kCalculationOptions[] = {
-    {"--limit"},         {"--charge"},   {"--format"}, {"-o"},      {"-q"},
-    {"--abbreviations"}, {"--elements"}, {"--ion"},    {"FORMULA"},
+    {"--limit"},         {"--charge"},   {"--format"}, {"-o"},     {"-q"},
+    {"--abbreviations"}, {"--elements"}, {"--ion"},    {"--jobs"}, {"FORMULA"},
 };
 
 // The modes, in the order in which their options choose them: --find --compare is a search,

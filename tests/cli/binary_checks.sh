@@ -48,10 +48,12 @@ pasted_text)
 output_interrupted)
   # The tool waits for standard input with its temporary file open; a signal then must
   # remove it and leave the earlier file as it was.
-  for signal in TERM INT HUP; do
+  for run in "1 TERM" "1 INT" "1 HUP" "2 TERM" "2 INT" "2 HUP"; do
+    jobs=${run% *}
+    signal=${run#* }
     echo old >out.txt
     rm -f in && mkfifo in
-    "$cli" -o out.txt - <in 2>err &
+    "$cli" --jobs "$jobs" -o out.txt - <in 2>err &
     pid=$!
     exec 3>in
     echo C6H6 >&3
@@ -70,6 +72,30 @@ output_interrupted)
     expect_file err "out.txt: Invalid drive or directory ($reason)"
     expect_file out.txt old
     [ "$(ls -A | sort | tr '\n' ' ')" = "err in out.txt " ] || fail "$signal: left $(ls -A)"
+  done
+  ;;
+jobs_streaming)
+  # Formulas from a pipe that stays open: the first 64 KB pieces come out while it is open,
+  # with one thread and with several.
+  for jobs in 1 2; do
+    rm -f in out && mkfifo in
+    "$cli" --jobs "$jobs" --format csv - <in >out 2>err &
+    pid=$!
+    exec 3>in
+    i=0
+    while [ $i -lt 200 ]; do echo C60H120N6O10S2 >&3; i=$((i + 1)); done
+    tries=0
+    until [ -s out ]; do
+      tries=$((tries + 1))
+      [ $tries -lt 600 ] || fail "--jobs $jobs: nothing written while the input was open"
+      sleep 0.05
+    done
+    echo C6H6 >&3
+    exec 3>&-
+    wait $pid; status=$?
+    [ $status = 0 ] || fail "--jobs $jobs: status $status"
+    expect_file err ""
+    tail -n 1 out | grep -q '^C6H6,' || fail "--jobs $jobs: the last formula is missing"
   done
   ;;
 output_full_disk)

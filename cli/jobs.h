@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// --jobs N: a run's items (formulas, m/z values) worked on by N threads, their text written in
+// input order, byte for byte as one thread writes it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quarvex::cli {
+
+// --jobs when it is not given: every core (std::thread::hardware_concurrency), at least 1.
+int DefaultJobs();
+
+// What a worker's item writes: its standard output and its standard error, as one thread
+// would write them. Every mode writes an item's messages before its text, so standard error
+// goes out first at each publication.
+struct ItemText {
+    std::string out;
+    std::ostringstream err;
+};
+
+// Items worked on by `jobs` threads and written in input order. Each worker has its own
+// ItemText (Text(worker)), which the caller's per-worker state (a writer) writes into; an
+// item's work runs on one worker and may call Publish(worker) where one thread would flush a
+// long listing, so that the text goes out as it comes.
+//
+// Run() starts `produce` on a thread of its own (it may read standard input at its own pace):
+// it calls `submit` for every item, in input order. The workers take the items in that order;
+// at most kWindow items are in flight (submitted, not yet written), and a worker whose item is
+// not the oldest one in flight waits while the item holds more than kHeldBytes of unwritten
+// text, so memory stays bounded whatever the input. The calling thread writes each item's
+// text through `emit` as soon as every item before it is written.
+//
+// Example: formulas A (slow), B, C on 2 workers: A on worker 0, B then C on worker 1; B and C
+// finish first and wait; when A finishes, A, B and C are written in that order.
+class OrderedJobs {
+  public:
+    // Returns what the run counts (false: the item failed).
+    using Work = std::function<bool(int worker)>;
+    using Submit = std::function<void(Work work)>;
+    using Emit = std::function<void(const std::string& err, const std::string& out)>;
+
+    static constexpr std::size_t kWindow = 2048;
+    static constexpr std::size_t kHeldBytes = std::size_t{16} << 20;
+
+    explicit OrderedJobs(int jobs);
+    OrderedJobs(const OrderedJobs&) = delete;
+    OrderedJobs& operator=(const OrderedJobs&) = delete;
+
+    int Jobs() const { return static_cast<int>(m_texts.size()); }
+    ItemText& Text(int worker) { return *m_texts[static_cast<std::size_t>(worker)]; }
+    // On the worker's thread, inside its item's work: hands what Text(worker) holds to the
+    // writer and empties it.
+    void Publish(int worker);
+    // True when every item's work returned true.
+    bool Run(const std::function<void(const Submit& submit)>& produce, const Emit& emit);
+
+  private:
+    struct Item {
+        Work work;
+        std::deque<std::pair<std::string, std::string>> pieces;  // (err, out), in order
+        std::size_t nHeld = 0;
+        bool bDone = false;
+    };
+
+    void RunWorker(int worker);
+    void Hand(int worker, std::unique_lock<std::mutex>& lock, bool last);
+
+    std::vector<std::unique_ptr<ItemText>> m_texts;
+    std::vector<std::size_t> m_nCurrent;  // each worker's item, by its number
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;  // any change: workers, producer and writer wait on it
+    std::deque<Item> m_items;           // the items in flight, from number m_nFirst
+    std::size_t m_nFirst = 0;
+    std::size_t m_nNext = 0;  // the next item a worker takes
+    bool m_bProduced = false;
+    bool m_bAll = true;
+};
+
+}  // namespace quarvex::cli

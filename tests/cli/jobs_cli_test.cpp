@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+// quarvex-cli --jobs N: the same bytes on standard output and standard error, and the same
+// status, as one thread, for every mode that runs on several threads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_cli.h"
+#include "tests/support/simple_centroids.h"
+
+namespace quarvex::cli {
+namespace {
+
+using testing::CliRun;
+using testing::RunCli;
+
+// splitmix64 from a fixed seed: the same inputs on every run and platform.
+class Random {
+  public:
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t Next() {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Uniform(int low, int high) {
+        return low + static_cast<int>(Next() % static_cast<std::uint64_t>(high - low + 1));
+    }
+
+  private:
+    std::uint64_t m_state;
+};
+
+// `count` formulas, one a line: mostly small molecules, with about one in eight that fails
+// (not a formula, too long for the entry, too large, an ion that cannot be made of it), gets
+// a note (a dropped symbol) or needs quoting in csv, and blank lines.
+std::string MixedFormulas(int count, std::uint64_t seed) {
+    static const std::vector<std::string> kOdd = {"Xq",       "C6H6M",    "C6H6,CH4",
+                                                  "H",        "C(",       "Zz9",
+                                                  "C99999",   "\"C6H6\"", std::string(1100, 'C'),
+                                                  "DMSO",     "",         "CuSO4.5H2O",
+                                                  "[13C]6H6", "Fe(CN)6",  "H2O"};
+    Random random(seed);
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+        if (random.Uniform(0, 7) == 0) {
+            lines += kOdd[random.Next() % kOdd.size()];
+        } else {
+            lines += "C" + std::to_string(random.Uniform(1, 40));
+            lines += "H" + std::to_string(random.Uniform(1, 80));
+            if (const int n = random.Uniform(0, 6)) lines += "N" + std::to_string(n);
+            if (const int o = random.Uniform(0, 10)) lines += "O" + std::to_string(o);
+            if (const int s = random.Uniform(0, 2)) lines += "S" + std::to_string(s);
+        }
+        lines += '\n';
+    }
+    return lines;
+}
+
+// `count` m/z values, one a line, with lines that are not values and blank lines mixed in.
+std::string MixedValues(int count, double low, double high, std::uint64_t seed) {
+    Random random(seed);
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+        switch (random.Uniform(0, 15)) {
+            case 0:
+                lines += "abc";
+                break;
+            case 1:
+                lines += "  ";
+                break;
+            case 2:
+                lines += "-5";
+                break;
+            default: {
+                char value[32];
+                std::snprintf(
+                    value, sizeof value, "%.5f",
+                    low + (high - low) * static_cast<double>(random.Next() % 1000000) / 1e6);
+                lines += value;
+            }
+        }
+        lines += '\n';
+    }
+    return lines;
+}
+
+struct JobsCase {
+    const char* name;
+    std::vector<std::string> args;  // without --jobs
+    int count;                      // formulas or values on standard input
+};
+
+// Every run of `args` with --jobs 2 and 3 against --jobs 1; the inputs include failures, so
+// that the status is 1 and standard error has their messages in input order.
+void ExpectSameAsOneJob(const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> one = args;
+    one.insert(one.begin(), {"--jobs", "1"});
+    const CliRun single = RunCli(one, input);
+    EXPECT_NE(single.out, "");
+    EXPECT_NE(single.err, "");
+    for (const char* jobs : {"2", "3"}) {
+        std::vector<std::string> many = args;
+        many.insert(many.begin(), {"--jobs", jobs});
+        const CliRun run = RunCli(many, input);
+        EXPECT_EQ(run.status, single.status) << "--jobs " << jobs;
+        EXPECT_TRUE(run.out == single.out) << "--jobs " << jobs << ": standard output differs";
+        EXPECT_EQ(run.err, single.err) << "--jobs " << jobs;
+    }
+}
+
+TEST(CliJobs, FormulasComeOutAsFromOneJob) {
+    const JobsCase cases[] = {
+        {"report", {"C6H6", "-", "Xq"}, 3000},
+        {"table", {"--format", "table", "--charge", "positive", "-"}, 3000},
+        {"csv", {"--format", "csv", "--limit", "0.01", "-"}, 3000},
+        {"json ions", {"--format", "json", "--ion", "[M+H]+,[M-H2O+H]+", "-"}, 2000},
+        {"fine report", {"--fine", "--threshold", "0.001", "-"}, 2000},
+        {"fine table", {"--fine", "--format", "table", "--threshold", "0.001", "-"}, 2000},
+        {"fine csv", {"--fine", "--format", "csv", "--coverage", "0.99", "-"}, 2000},
+        {"fine json", {"--fine", "--format", "json", "--ion", "[M+Na]+", "-"}, 1000},
+        {"centroids", {"--resolution", "60000", "-"}, 2000},
+        {"centroids csv",
+         {"--resolution", "100000@200", "--instrument", "orbitrap", "--format", "csv", "-"},
+         2000},
+        {"profile json", {"--resolution", "30000", "--profile", "--format", "json", "-"}, 500},
+    };
+    for (const JobsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsOneJob(c.args, MixedFormulas(c.count, 7 + c.count));
+    }
+}
+
+TEST(CliJobs, ManyLongListingsAndTheHeaderOnce) {
+    // Listings of 93 KB, written out in several pieces while later formulas wait.
+    std::string input;
+    for (int i = 0; i < 40; ++i) input += i % 7 == 3 ? "Xq\n" : "C254H377N65O75S6\n";
+    ExpectSameAsOneJob({"--fine", "--format", "csv", "--coverage", "0.999", "-"}, input);
+    const CliRun run = RunCli({"--jobs", "3", "--format", "csv", "C6H6", "CH4"});
+    EXPECT_EQ(run.out.find("formula,mass,intensity\n"), 0u);
+    EXPECT_EQ(run.out.find("formula,", 1), std::string::npos);
+}
+
+TEST(CliJobs, FindValuesComeOutAsFromOneJob) {
+    const std::string ranges = "C0-20 H0-40 N0-4 O0-6 S0-1";
+    const JobsCase cases[] = {
+        {"table", {"--find", "-", "--ranges", ranges, "--ion", "[M+H]+,[M+Na]+"}, 400},
+        {"csv", {"--find", "-", "--ranges", ranges, "--format", "csv", "--top", "3"}, 400},
+        {"json", {"--find", "-", "--ranges", ranges, "--format", "json", "--mda", "2"}, 400},
+    };
+    for (const JobsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsOneJob(c.args, MixedValues(c.count, 100, 400, 11));
+    }
+    // Values on the command line, and searches cut at their bound (status 1).
+    ExpectSameAsOneJob({"--find", "195.0877,3000,217.0696,2500,90.5", "--ppm", "200", "--ranges",
+                        "C0-200 H0-400 N0-40 O0-40 S0-10 P0-5 Cl0-5"},
+                       "");
+}
+
+TEST(CliJobs, FindWithCompareComesOutAsFromOneJob) {
+    const std::string path = ::testing::TempDir() + "quarvex_jobs_find_compare.csv";
+    {
+        std::ofstream file(path);
+        file << "m/z,intensity\n";
+        char line[64];
+        for (const auto& p : test::EngineCentroids("C12H18Cl2N3O2", 1, 60000)) {
+            std::snprintf(line, sizeof line, "%.6f,%.1f\n", p.mz, p.intensity);
+            file << line;
+        }
+    }
+    const std::string ranges = "C0-20 H0-40 N0-5 O0-5 P0-1 Cl0-2";
+    for (const char* format : {"table", "csv", "json"}) {
+        SCOPED_TRACE(format);
+        ExpectSameAsOneJob({"--find", "-", "--ion", "[M+H]+", "--ranges", ranges, "--compare", path,
+                            "--resolution", "60000", "--format", format, "--top", "4"},
+                           MixedValues(120, 306.06, 306.09, 5));
+    }
+    std::remove(path.c_str());
+}
+
+TEST(CliJobs, BadJobCountsAreUsageErrors) {
+    for (const char* jobs : {"0", "-1", "two", "257", ""}) {
+        const CliRun run = RunCli({"--jobs", jobs, "C6H6"});
+        EXPECT_EQ(run.status, 2) << jobs;
+        EXPECT_NE(run.err.find("--jobs: N must be a whole number of threads from 1 to 256"),
+                  std::string::npos)
+            << run.err;
+    }
+    const CliRun plot = RunCli({"--jobs", "2", "--plot", "x.svg", "C6H6"});
+    EXPECT_EQ(plot.status, 2);
+    EXPECT_NE(plot.err.find("--jobs"), std::string::npos) << plot.err;
+}
+
+}  // namespace
+}  // namespace quarvex::cli
