@@ -225,9 +225,10 @@ Outcome RunFind(const FindOptions& given, std::istream& in, std::ostream& out, s
     std::atomic<bool> compareFailed = false;
     std::atomic<bool> badLine = false;
     // One m/z value's blocks, every ion's, into `writer` with the messages on `messages`;
-    // `flush` between blocks. The finder and the spectrum are only read.
+    // `begin` before each block, `flush` after it. The finder and the spectrum are only read.
     const auto search = [&](double target, FindWriter& writer, std::vector<FinderCandidate>& found,
-                            std::ostream& messages, const std::function<void()>& flush) {
+                            std::ostream& messages, const std::function<void()>& begin,
+                            const std::function<void()>& flush) {
         // A block cut at its bound: the message on standard error, and in json's line.
         const auto cutBlock = [&](const FinderIon& ion, const std::string& problem) {
             cut = true;
@@ -237,6 +238,7 @@ Outcome RunFind(const FindOptions& given, std::istream& in, std::ostream& out, s
             writer.Cut(target, ion, message);
         };
         for (const FinderIon& ion : options.ions) {
+            begin();
             std::string message;
             if (finder.Find(target, ion, found, message) != FindOutcome::Done) {
                 cutBlock(ion, message);
@@ -297,8 +299,9 @@ Outcome RunFind(const FindOptions& given, std::istream& in, std::ostream& out, s
     if (options.jobs <= 1) {
         FindWriter writer(options, sink.Buffer());
         std::vector<FinderCandidate> found;
+        const std::function<void()> begin = [] {};
         const std::function<void()> flush = [&sink] { sink.FlushIfFull(); };
-        forEachTarget([&](double target) { search(target, writer, found, err, flush); },
+        forEachTarget([&](double target) { search(target, writer, found, err, begin, flush); },
                       [&](const std::string& message) { err << message; });
     } else {
         FindWriter head(options, sink.Buffer());  // csv's header
@@ -311,23 +314,47 @@ Outcome RunFind(const FindOptions& given, std::istream& in, std::ostream& out, s
             jobs.Text(worker).out.clear();
         }
         bool first = true;  // before the run's first table block
+        // Values in chunks; a line that is not one is its message.
+        struct Value {
+            double target;
+            std::string bad;
+        };
         jobs.Run(
             [&](const OrderedJobs::Submit& submit) {
+                std::vector<Value> chunk;
+                const auto send = [&] {
+                    submit([&, chunk = std::move(chunk)](int worker) {
+                        const auto w = static_cast<size_t>(worker);
+                        // Each block's messages keep their place among the blocks' text.
+                        const std::function<void()> begin = [&jobs, worker] {
+                            jobs.PublishMessages(worker);
+                            jobs.Mark(worker);
+                        };
+                        const std::function<void()> flush = [] {};
+                        for (const Value& value : chunk) {
+                            begin();
+                            if (value.bad.empty()) {
+                                search(value.target, *writers[w], found[w], jobs.Text(worker).err,
+                                       begin, flush);
+                            } else {
+                                jobs.Text(worker).err << value.bad;
+                            }
+                        }
+                        jobs.PublishMessages(worker);
+                        return true;
+                    });
+                    chunk.clear();
+                };
                 forEachTarget(
                     [&](double target) {
-                        submit([&, target](int worker) {
-                            const auto w = static_cast<size_t>(worker);
-                            search(target, *writers[w], found[w], jobs.Text(worker).err,
-                                   [&jobs, worker] { jobs.Publish(worker); });
-                            return true;
-                        });
+                        chunk.push_back({target, std::string()});
+                        if (ChunkReady(chunk.size(), options.bStdin, in)) send();
                     },
                     [&](const std::string& message) {
-                        submit([&jobs, message](int worker) {
-                            jobs.Text(worker).err << message;
-                            return true;
-                        });
+                        chunk.push_back({0, message});
+                        if (ChunkReady(chunk.size(), options.bStdin, in)) send();
                     });
+                if (!chunk.empty()) send();
             },
             [&](const std::string& messages, const std::string& text) {
                 err << messages;

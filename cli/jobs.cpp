@@ -30,11 +30,17 @@ void OrderedJobs::Hand(int worker, std::unique_lock<std::mutex>& lock, bool last
     std::string err = text.err.str();
     if (!err.empty() || !text.out.empty()) {
         item.nHeld += err.size() + text.out.size();
+        if (!err.empty() && text.nMark > 0) {
+            // The earlier formulas' text goes out before this one's messages.
+            item.pieces.emplace_back(std::string(), text.out.substr(0, text.nMark));
+            text.out.erase(0, text.nMark);
+        }
         item.pieces.emplace_back(std::move(err), std::move(text.out));
         text.out = std::string();
         text.err.str(std::string());
         m_changed.notify_all();
     }
+    text.nMark = 0;
     if (last) return;
     m_changed.wait(lock, [&] { return number == m_nFirst || item.nHeld <= kHeldBytes; });
 }

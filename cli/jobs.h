@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -24,19 +25,24 @@ int DefaultJobs();
 struct ItemText {
     std::string out;
     std::ostringstream err;
+    std::size_t nMark = 0;  // where in `out` the current formula's text starts (Mark)
 };
 
-// Items worked on by `jobs` threads and written in input order. Each worker has its own
-// ItemText (Text(worker)), which the caller's per-worker state (a writer) writes into; an
-// item's work runs on one worker and may call Publish(worker) where one thread would flush a
-// long listing, so that the text goes out as it comes.
+// Items worked on by `jobs` threads and written in input order. An item is a chunk of up to
+// kChunk formulas or values (fewer when standard input has no more waiting: ReadyToSubmit),
+// so that threads meet once a chunk, not once a formula. Each worker has its own ItemText
+// (Text(worker)), which the caller's per-worker state (a writer) writes into; an item's work
+// runs on one worker and calls Mark(worker) before each formula, and Publish(worker) where one
+// thread would flush a long listing and after a formula that wrote to standard error, so that
+// the text goes out as it comes and standard error keeps its place among the pieces of
+// standard output.
 //
 // Run() starts `produce` on a thread of its own (it may read standard input at its own pace):
 // it calls `submit` for every item, in input order. The workers take the items in that order;
-// at most kWindow items are in flight (submitted, not yet written), and a worker whose item is
-// not the oldest one in flight waits while the item holds more than kHeldBytes of unwritten
-// text, so memory stays bounded whatever the input. The calling thread writes each item's
-// text through `emit` as soon as every item before it is written.
+// at most kWindow items (kWindow x kChunk formulas) are in flight (submitted, not yet written), and
+// a worker whose item is not the oldest one in flight waits while the item holds more than
+// kHeldBytes of unwritten text, so memory stays bounded whatever the input. The calling thread
+// writes each item's text through `emit` as soon as every item before it is written.
 //
 // Example: formulas A (slow), B, C on 2 workers: A on worker 0, B then C on worker 1; B and C
 // finish first and wait; when A finishes, A, B and C are written in that order.
@@ -47,7 +53,8 @@ class OrderedJobs {
     using Submit = std::function<void(Work work)>;
     using Emit = std::function<void(const std::string& err, const std::string& out)>;
 
-    static constexpr std::size_t kWindow = 2048;
+    static constexpr std::size_t kChunk = 64;
+    static constexpr std::size_t kWindow = 32;
     static constexpr std::size_t kHeldBytes = std::size_t{16} << 20;
 
     explicit OrderedJobs(int jobs);
@@ -56,9 +63,15 @@ class OrderedJobs {
 
     int Jobs() const { return static_cast<int>(m_texts.size()); }
     ItemText& Text(int worker) { return *m_texts[static_cast<std::size_t>(worker)]; }
+    // On the worker's thread, inside its item's work: a formula starts.
+    void Mark(int worker) { Text(worker).nMark = Text(worker).out.size(); }
     // On the worker's thread, inside its item's work: hands what Text(worker) holds to the
     // writer and empties it.
     void Publish(int worker);
+    // Publish when the formula since Mark wrote to standard error.
+    void PublishMessages(int worker) {
+        if (Text(worker).err.tellp() > 0) Publish(worker);
+    }
     // True when every item's work returned true.
     bool Run(const std::function<void(const Submit& submit)>& produce, const Emit& emit);
 
@@ -84,5 +97,12 @@ class OrderedJobs {
     bool m_bProduced = false;
     bool m_bAll = true;
 };
+
+// True when a chunk of `size` items goes to the workers now: it has kChunk, or its items come
+// from `in` (`reading`) and no more input is waiting there, so that the next read may wait for
+// the user (a pipe fed by hand gets its answers as it goes).
+inline bool ChunkReady(std::size_t size, bool reading, std::istream& in) {
+    return size >= OrderedJobs::kChunk || (reading && in.rdbuf()->in_avail() <= 0);
+}
 
 }  // namespace quarvex::cli

@@ -714,8 +714,9 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
             }
             find.compareFile = texts.compare;
             find.compare = ComparisonTexts(texts);
+            const std::string problem = CheckFindOptions(find, options.find);
             options.find.jobs = options.jobs;
-            return CheckFindOptions(find, options.find);
+            return problem;
         }
         case Mode::Compare: {
             if (given.Has("--format") && options.format == OutputFormat::Report) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -253,15 +254,37 @@ bool RunFormulaJobs(const CliOptions& options, std::istream& in, std::ostream& e
         text.out.clear();
         text.err.str(std::string());
     }
+    // Formulas in chunks; "-" reads standard input.
+    struct Formula {
+        std::string text;
+        const Ion* ion;
+    };
+    const bool reading =
+        std::find(options.formulas.begin(), options.formulas.end(), "-") != options.formulas.end();
     return jobs.Run(
         [&](const OrderedJobs::Submit& submit) {
+            std::vector<Formula> chunk;
+            const auto send = [&] {
+                submit([&jobs, &writers, chunk = std::move(chunk)](int worker) {
+                    bool ok = true;
+                    for (const Formula& formula : chunk) {
+                        jobs.Mark(worker);
+                        ok = writers[static_cast<size_t>(worker)]->Write(formula.text,
+                                                                         formula.ion) &&
+                             ok;
+                        jobs.PublishMessages(worker);
+                    }
+                    return ok;
+                });
+                chunk.clear();
+            };
             ForEachFormula(options.formulas, options.ions, in,
                            [&](const std::string& formula, const Ion* ion) {
-                               submit([&writers, formula, ion](int worker) {
-                                   return writers[static_cast<size_t>(worker)]->Write(formula, ion);
-                               });
+                               chunk.push_back({formula, ion});
+                               if (ChunkReady(chunk.size(), reading, in)) send();
                                return true;
                            });
+            if (!chunk.empty()) send();
         },
         [&](const std::string& text, const std::string& out) {
             err << text;
