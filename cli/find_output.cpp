@@ -257,12 +257,14 @@ Outcome RunFind(const FindOptions& given, std::istream& in, std::ostream& out, s
                                           TolerancePpm(options.finder, target), found, message);
                 if (scored == FinderScoreOutcome::TooMany) {
                     cutBlock(ion, message);
+                    flush();
                     continue;
                 }
                 if (scored == FinderScoreOutcome::BadInput) {
                     compareFailed = true;
                     messages << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' '
                              << ion.text << ": " << options.compareFile << ": " << message << '\n';
+                    flush();
                     continue;
                 }
                 if (options.top > 0 && found.size() > options.top) found.resize(options.top);
@@ -356,11 +358,11 @@ Outcome RunFind(const FindOptions& given, std::istream& in, std::ostream& out, s
                     });
                 if (!chunk.empty()) send();
             },
-            [&](const std::string& messages, const std::string& text) {
+            [&](std::string_view messages, std::string_view text) {
                 err << messages;
                 if (first && options.format == OutputFormat::Table && !text.empty()) {
                     first = false;
-                    sink.Buffer().append(text, 1);  // the blank line before a later block
+                    sink.Buffer() += text.substr(1);  // the blank line before a later block
                 } else {
                     sink.Buffer() += text;
                 }

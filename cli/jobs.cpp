@@ -28,19 +28,14 @@ void OrderedJobs::Hand(int worker, std::unique_lock<std::mutex>& lock, bool last
     const std::size_t number = m_nCurrent[static_cast<std::size_t>(worker)];
     Item& item = m_items[number - m_nFirst];
     std::string err = text.err.str();
-    if (!err.empty() || !text.out.empty()) {
+    if (!err.empty() || !text.out.empty() || !text.marks.empty()) {
         item.nHeld += err.size() + text.out.size();
-        if (!err.empty() && text.nMark > 0) {
-            // The earlier formulas' text goes out before this one's messages.
-            item.pieces.emplace_back(std::string(), text.out.substr(0, text.nMark));
-            text.out.erase(0, text.nMark);
-        }
-        item.pieces.emplace_back(std::move(err), std::move(text.out));
+        item.pieces.push_back(Piece{std::move(err), std::move(text.out), std::move(text.marks)});
         text.out = std::string();
+        text.marks.clear();
         text.err.str(std::string());
         m_changed.notify_all();
     }
-    text.nMark = 0;
     if (last) return;
     m_changed.wait(lock, [&] { return number == m_nFirst || item.nHeld <= kHeldBytes; });
 }
@@ -88,7 +83,7 @@ bool OrderedJobs::Run(const std::function<void(const Submit& submit)>& produce, 
         });
         if (m_items.empty()) break;
         Item& head = m_items.front();
-        std::deque<std::pair<std::string, std::string>> pieces;
+        std::deque<Piece> pieces;
         pieces.swap(head.pieces);
         head.nHeld = 0;
         if (head.bDone) {
@@ -97,7 +92,18 @@ bool OrderedJobs::Run(const std::function<void(const Submit& submit)>& produce, 
         }
         m_changed.notify_all();
         lock.unlock();
-        for (const auto& [err, out] : pieces) emit(err, out);
+        for (const Piece& piece : pieces) {
+            // The earlier formulas' text, a formula at a time, then the last one's messages and
+            // its text.
+            const std::string_view out = piece.out;
+            std::size_t at = 0;
+            for (const std::size_t mark : piece.marks) {
+                if (mark > at) emit({}, out.substr(at, mark - at));
+                at = mark;
+            }
+            if (!piece.err.empty()) emit(piece.err, {});
+            emit({}, out.substr(at));
+        }
         lock.lock();
     }
     lock.unlock();

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarvex::cli {
@@ -25,7 +26,7 @@ int DefaultJobs();
 struct ItemText {
     std::string out;
     std::ostringstream err;
-    std::size_t nMark = 0;  // where in `out` the current formula's text starts (Mark)
+    std::vector<std::size_t> marks;  // where in `out` each formula's text starts (Mark)
 };
 
 // Items worked on by `jobs` threads and written in input order. An item is a chunk of up to
@@ -51,7 +52,10 @@ class OrderedJobs {
     // Returns what the run counts (false: the item failed).
     using Work = std::function<bool(int worker)>;
     using Submit = std::function<void(Work work)>;
-    using Emit = std::function<void(const std::string& err, const std::string& out)>;
+    // Called with an item's messages (`out` empty) or a piece of its text (`err` empty); the
+    // writer checks its buffer after each piece of text: a piece ends where one thread checks
+    // (at a formula's start or end, or where a long listing is flushed).
+    using Emit = std::function<void(std::string_view err, std::string_view out)>;
 
     static constexpr std::size_t kChunk = 64;
     static constexpr std::size_t kWindow = 32;
@@ -63,8 +67,9 @@ class OrderedJobs {
 
     int Jobs() const { return static_cast<int>(m_texts.size()); }
     ItemText& Text(int worker) { return *m_texts[static_cast<std::size_t>(worker)]; }
-    // On the worker's thread, inside its item's work: a formula starts.
-    void Mark(int worker) { Text(worker).nMark = Text(worker).out.size(); }
+    // On the worker's thread, inside its item's work: a formula starts. The writer then writes
+    // out its text at the formula's start, as one thread checks its buffer after every formula.
+    void Mark(int worker) { Text(worker).marks.push_back(Text(worker).out.size()); }
     // On the worker's thread, inside its item's work: hands what Text(worker) holds to the
     // writer and empties it.
     void Publish(int worker);
@@ -76,9 +81,15 @@ class OrderedJobs {
     bool Run(const std::function<void(const Submit& submit)>& produce, const Emit& emit);
 
   private:
+    // What a worker handed over: the messages belong to the last formula begun in `out`.
+    struct Piece {
+        std::string err;
+        std::string out;
+        std::vector<std::size_t> marks;
+    };
     struct Item {
         Work work;
-        std::deque<std::pair<std::string, std::string>> pieces;  // (err, out), in order
+        std::deque<Piece> pieces;  // in order
         std::size_t nHeld = 0;
         bool bDone = false;
     };

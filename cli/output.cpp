@@ -286,7 +286,7 @@ bool RunFormulaJobs(const CliOptions& options, std::istream& in, std::ostream& e
                            });
             if (!chunk.empty()) send();
         },
-        [&](const std::string& text, const std::string& out) {
+        [&](std::string_view text, std::string_view out) {
             err << text;
             sink.Buffer() += out;
             sink.FlushIfFull();

@@ -98,6 +98,31 @@ jobs_streaming)
     tail -n 1 out | grep -q '^C6H6,' || fail "--jobs $jobs: the last formula is missing"
   done
   ;;
+jobs_same_as_one)
+  # Standard output and standard error into one file: the messages land between the same
+  # 64 KB pieces of output whatever the number of threads.
+  awk 'BEGIN { for (i = 1; i <= 3000; i++) {
+    if (i % 37 == 5) print "Xq"; else if (i % 53 == 7) print "C6H6M";
+    else printf "C%dH%dN%dO%d\n", i % 40 + 1, i % 77 + 1, i % 5, i % 9 } }' >formulas.txt
+  awk 'BEGIN { for (i = 1; i <= 300; i++) {
+    if (i % 29 == 3) print "abc"; else printf "%.4f\n", 150 + (i * 7919 % 3500) / 10 } }' >values.txt
+  for run in "formulas.txt -" "formulas.txt --format csv -" \
+             "formulas.txt --fine --format csv --threshold 0.0001 -" \
+             "formulas.txt --resolution 60000 -" \
+             "values.txt --find - --ion [M+H]+,[M+Na]+ --ppm 20"; do
+    input=${run%% *}
+    args=${run#* }
+    # shellcheck disable=SC2086 # the arguments are words
+    "$cli" --jobs 1 $args <"$input" >one 2>&1; status=$?
+    for jobs in 2 3; do
+      # shellcheck disable=SC2086
+      "$cli" --jobs "$jobs" $args <"$input" >many 2>&1; s=$?
+      [ $s = $status ] || fail "$args --jobs $jobs: status $s, not $status"
+      cmp -s one many || fail "$args --jobs $jobs: the output differs"
+    done
+    [ "$(wc -c <one)" -gt 200000 ] || fail "$args: only $(wc -c <one) bytes"
+  done
+  ;;
 output_full_disk)
   "$cli" -o /dev/full C6H6 2>err; status=$?
   [ $status = 1 ] || fail "status $status"
