@@ -33,14 +33,15 @@ class CountingBuffer final : public std::streambuf {
 
 void RunFormat(benchmark::State& state, const char* format) {
     const std::string input = quarvex::bench::FormulaGenerator().Lines(kFormulas);
-    const char* argv[] = {"quarvex-cli", "--format", format, "-"};
+    // One thread: the figures in docs/benchmarks.md are of one (--jobs has its own script).
+    const char* argv[] = {"quarvex-cli", "--jobs", "1", "--format", format, "-"};
     size_t bytes = 0;
     for (auto _ : state) {
         std::istringstream in(input);
         CountingBuffer sink;
         std::ostream out(&sink);
         std::ostringstream err;
-        const int status = quarvex::cli::RunQuarvexCli(4, argv, in, out, err);
+        const int status = quarvex::cli::RunQuarvexCli(6, argv, in, out, err);
         if (status != 0) state.SkipWithError("a formula failed");
         bytes = sink.bytes;
         benchmark::DoNotOptimize(bytes);

@@ -174,7 +174,9 @@ Threads (--jobs N): many formulas, or many --find values, are worked on by N thr
 (default: every core; --jobs 1: one thread). The output is the same byte for byte whatever
 N -- standard output, standard error and the exit status -- in input order; formulas from
 standard input are read as they come, at most 2,048 in flight, each written as soon as those
-before it are. --plot, --print-table and --compare run on one thread and refuse --jobs.
+before it are. --plot, --print-table and --compare run on one thread and refuse --jobs. On
+two cores, 10,000 small molecules take 0.07 s with --jobs 2 against 0.11 s with --jobs 1
+(whole process, report; docs/benchmarks.md).
 
 Exit status:
   0  every formula calculated and the output written
