@@ -3,12 +3,17 @@
 // status, as one thread, for every mode that runs on several threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cli/jobs.h"
 #include "tests/support/run_cli.h"
 #include "tests/support/simple_centroids.h"
 
@@ -182,6 +187,67 @@ TEST(CliJobs, FindWithCompareComesOutAsFromOneJob) {
                            MixedValues(120, 306.06, 306.09, 5));
     }
     std::remove(path.c_str());
+}
+
+TEST(OrderedJobs, ItemsOfUnevenLengthComeOutInOrderFromSeveralWorkers) {
+    OrderedJobs jobs(3);
+    std::vector<int> workerOf(500, -1);
+    std::string written;
+    const bool all = jobs.Run(
+        [&](const OrderedJobs::Submit& submit) {
+            for (int i = 0; i < 500; ++i) {
+                submit([&, i](int worker) {
+                    workerOf[static_cast<size_t>(i)] = worker;
+                    if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+                    jobs.Mark(worker);
+                    if (i % 5 == 0) jobs.Text(worker).err << "e" << i << ' ';
+                    jobs.Text(worker).out += std::to_string(i) + ' ';
+                    jobs.PublishMessages(worker);
+                    return i != 123;
+                });
+            }
+        },
+        [&](std::string_view err, std::string_view out) {
+            written += err;
+            written += out;
+        });
+    std::string expected;
+    for (int i = 0; i < 500; ++i) {
+        if (i % 5 == 0) expected += "e" + std::to_string(i) + ' ';
+        expected += std::to_string(i) + ' ';
+    }
+    EXPECT_EQ(written, expected);
+    EXPECT_FALSE(all);  // item 123 failed
+    EXPECT_GT(std::set<int>(workerOf.begin(), workerOf.end()).size(), 1u);
+}
+
+TEST(OrderedJobs, ALaterItemWaitsWhileItHoldsTooMuch) {
+    // Item 1 publishes 3 pieces of 10 MB while item 0, the oldest, is still at work: the
+    // second piece puts it over the bound, so it waits until item 0 is written.
+    OrderedJobs jobs(2);
+    std::atomic<bool> thirdPieceMade = false;
+    bool madeBeforeFirstDone = false;
+    std::size_t written = 0;
+    jobs.Run(
+        [&](const OrderedJobs::Submit& submit) {
+            submit([&](int) {
+                for (int i = 0; i < 30 && !thirdPieceMade; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                madeBeforeFirstDone = thirdPieceMade;
+                return true;
+            });
+            submit([&](int worker) {
+                for (int piece = 0; piece < 3; ++piece) {
+                    if (piece == 2) thirdPieceMade = true;
+                    jobs.Text(worker).out.assign(10 << 20, 'x');
+                    jobs.Publish(worker);
+                }
+                return true;
+            });
+        },
+        [&](std::string_view, std::string_view out) { written += out.size(); });
+    EXPECT_FALSE(madeBeforeFirstDone);
+    EXPECT_EQ(written, std::size_t{30} << 20);
 }
 
 TEST(CliJobs, BadJobCountsAreUsageErrors) {
