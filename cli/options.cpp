@@ -30,9 +30,12 @@ constexpr const char* kShortUsage =
     "                   [--resolution R[@M0]] FORMULA...\n"
     "       quarvex-cli --print-table FILE.pdf FORMULA...\n"
     "       quarvex-cli --compare FILE [--ion ION] [--resolution R[@M0]] [--plot FILE]\n"
-    "                   [--format table|csv|json] FORMULA...\n"
+    "                   [--format table|csv|json] [FORMULA...]\n"
     "       quarvex-cli --find MZ[,MZ...]|- [--ion ION] [--ppm X | --mda X] [--ranges TEXT]\n"
     "                   [--compare FILE] [--top N]\n"
+    "       quarvex-cli --list-spectra FILE [--format table|csv|json]\n"
+    "       quarvex-cli --show-spectrum FILE [--spectrum index=N|scan=N|id=ID | --rt FROM-TO]\n"
+    "                   [--format table|csv|json]\n"
     "Run 'quarvex-cli --help' for more.\n";
 
 constexpr const char* kHelpFooter = R"help(
@@ -155,8 +158,10 @@ adds pattern_score,score. Examples:
 
 Comparing with a measured spectrum: --compare FILE reads a peak list (text: m/z and
 intensity columns), a MassBank record or an mzML file (--spectrum or --rt choose its
-spectrum), simulates each FORMULA as each --ion at the resolving power (--resolution,
-default R = 30,000) and ranks them by a score from 0 to 1, a log-likelihood of the m/z and
+spectrum), simulates each FORMULA (none: the record's CH$FORMULA) as each --ion (a charged
+CH$FORMULA: [M]+ or [M]-) at the resolving power (--resolution; else the typical R of the
+instrument class --instrument or the file names: TOF 20,000, Orbitrap 60,000@200, FT-ICR
+100,000@400; else R = 30,000) and ranks them by a score from 0 to 1, a log-likelihood of the m/z and
 intensity errors, missing and unexplained peaks under errors measured on real spectra of
 the instrument class (--instrument) and ionisation (the record's, else the ion's: [M]+ and
 [M]- as from EI) (docs/scoring.md); formats table (the default), csv
@@ -168,6 +173,13 @@ centroids (and its profile when --resolution is given) above the axis, the measu
 the window below it in % of the anchor peak (matched green and joined to their centroid,
 the others purple), the formula, ion, score and cosine in the title. --plot-all draws every
 candidate by rank: a page each in a PDF, FILE-1.svg, FILE-2.svg, ... for SVG and PNG.
+
+Measured spectra: --list-spectra FILE lists the spectra of an mzML file (every one it
+holds, streamed), a MassBank record or a peak list (one row): index, scan, MS level,
+polarity, retention time (min), peaks (a profile's centroids), base peak m/z and intensity,
+id; --show-spectrum FILE prints one spectrum's peaks (m/z, intensity, % of the tallest),
+centroided where it is a profile, chosen with --spectrum or --rt as for --compare. Both
+write table (the default), csv or json.
 
 Exit status:
   0  every formula calculated and the output written
@@ -225,6 +237,8 @@ struct OptionTexts {
     CompareTexts comparison;  // --spectrum, --rt, --noise (ComparisonTexts adds the others)
     FindTexts find;
     bool bPlotAll = false;
+    std::string listSpectra;
+    std::string showSpectrum;
 };
 
 // What an option is called in messages ("-o") and by the option parser ("--output").
@@ -235,6 +249,8 @@ struct OptionName {
 
 // Every option a mode may accept, in the order their problems are reported.
 constexpr OptionName kOptions[] = {
+    {"--list-spectra", "--list-spectra"},
+    {"--show-spectrum", "--show-spectrum"},
     {"--find", "--find"},
     {"--compare", "--compare"},
     {"--print-table", "--print-table"},
@@ -399,7 +415,10 @@ std::string CheckCombination(std::span<const ModeRow> modes, size_t at, const Gi
         }
     }
     const bool listing = given.Has("--abbreviations") || given.Has("--elements");
-    if (chosen.mode != Mode::Find && !given.Has("FORMULA") && !listing) {
+    // --compare without FORMULA takes the record's CH$FORMULA (the run says when it has none).
+    const bool takesNone = chosen.mode == Mode::Find || chosen.mode == Mode::Compare ||
+                           chosen.mode == Mode::ListSpectra || chosen.mode == Mode::ShowSpectrum;
+    if (!takesNone && !given.Has("FORMULA") && !listing) {
         return "FORMULA is required";
     }
     return {};
@@ -460,7 +479,9 @@ class BracketArguments {
                                   &texts.find.ranges,
                                   &texts.find.rules,
                                   &texts.find.rdbe,
-                                  &texts.find.top}) {
+                                  &texts.find.top,
+                                  &texts.listSpectra,
+                                  &texts.showSpectrum}) {
             Restore(*text);
         }
     }
@@ -579,6 +600,14 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
     app.add_flag("--plot-all", texts.bPlotAll,
                  "With --compare and --plot: a mirror plot of every candidate, by rank (default: "
                  "the best only)");
+    app.add_option("--list-spectra", texts.listSpectra,
+                   "List the spectra of a measured file (mzML, MassBank record, peak list), one "
+                   "row each: index, id, scan, MS level, polarity, RT, peaks, base peak")
+        ->type_name("FILE");
+    app.add_option("--show-spectrum", texts.showSpectrum,
+                   "Print the measured peaks of a spectrum of FILE (--spectrum or --rt choose "
+                   "it in mzML), centroided where it is a profile")
+        ->type_name("FILE");
     app.add_option("FORMULA", texts.formulas, "Formulas to calculate; - reads standard input")
         ->type_name("")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -682,6 +711,27 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
                                      : kDefaultPageSize;
     const std::string dpi = given.Has("--dpi") ? texts.dpi : kDefaultDpi;
     switch (options.mode) {
+        case Mode::ListSpectra:
+        case Mode::ShowSpectrum: {
+            const bool list = options.mode == Mode::ListSpectra;
+            options.spectrumFile = list ? texts.listSpectra : texts.showSpectrum;
+            if (given.Has("--format") && options.format == OutputFormat::Report) {
+                return std::string(list ? "--list-spectra" : "--show-spectrum") +
+                       " writes table, csv or json, not --format report";
+            }
+            if (!given.Has("--format")) options.format = OutputFormat::Table;
+            std::string error;
+            if (given.Has("--spectrum") &&
+                !io::ParseSpectrumChoice(texts.comparison.spectrum, options.comparison.choice,
+                                         error)) {
+                return "--spectrum: " + error;
+            }
+            if (given.Has("--rt") &&
+                !io::ParseRtRange(texts.comparison.rt, options.comparison.choice, error)) {
+                return "--rt: " + error;
+            }
+            return {};
+        }
         case Mode::Find: {
             FindTexts find = texts.find;
             find.format = given.Has("--format") ? options.format : OutputFormat::Table;
@@ -781,6 +831,7 @@ std::string CheckCompareOptions(const CompareTexts& texts, ComparisonSetup& setu
         setup.power.r = kDefaultComparedResolvingPower;
         setup.power.instrument = Instrument::Tof;
         setup.ppmInstrument = instrument.instrument;
+        setup.bInstrumentGiven = !texts.instrument.empty();
     }
     setup.compare.ppm = DefaultPpm(setup.ppmInstrument);
     // The error model: the instrument's class (--instrument even without --resolution).

@@ -43,6 +43,10 @@ struct ComparisonSetup {
     io::SpectrumChoice choice;
     ResolvingPower power;
     bool bDefaultPower = true;
+    bool bInstrumentGiven = false;  // --instrument without --resolution: its typical R
+    // Where a default resolving power came from, once the file is read (ApplyFileDefaults):
+    // "the file's AC$INSTRUMENT_TYPE LC-ESI-ITFT"; empty for R = 30,000, constant.
+    std::string powerSource;
     CompareSettings compare;
     bool bDefaultPpm = true;
     Instrument ppmInstrument = Instrument::Tof;  // whose calibration accuracy is the default
@@ -103,7 +107,17 @@ std::string CheckFindOptions(const FindTexts& texts, FindOptions& options);
 // What a run does. The first mode in this order whose option is given is the run's: --find
 // with --compare is a search ranked by the spectrum, --compare with --plot a comparison with
 // its mirror plot, --plot with --resolution a profile figure; without any, the calculation.
-enum class Mode { Find, Compare, PrintTable, Plot, Fine, Centroids, Calculation };
+enum class Mode {
+    ListSpectra,
+    ShowSpectrum,
+    Find,
+    Compare,
+    PrintTable,
+    Plot,
+    Fine,
+    Centroids,
+    Calculation
+};
 
 // Every option read and checked for the run's mode. A plain bag of values: what a mode does not
 // read keeps its default.
@@ -126,6 +140,8 @@ struct CliOptions {
     std::string compareFile;     // --compare FILE
     ComparisonSetup comparison;  // --compare's settings
     FindOptions find;            // --find
+    std::string spectrumFile;    // --list-spectra FILE, --show-spectrum FILE (its spectrum:
+                                 // comparison.choice)
 };
 
 // A mode's row in the dispatcher's table: the option that chooses it, the options it accepts

@@ -10,6 +10,7 @@
 #include "cli/high_res_output.h"
 #include "cli/options.h"
 #include "cli/plot_output.h"
+#include "cli/spectrum_output.h"
 #include "cli/table_output.h"
 
 namespace quarvex::cli {
@@ -32,6 +33,15 @@ namespace {
 
 // The options each mode takes. The text outputs share theirs; an option with `needs` is taken
 // only together with that one.
+constexpr AcceptedOption kListSpectraOptions[] = {
+    {"--list-spectra"},
+    {"--format"},
+    {"-o"},
+    {"-q"},
+};
+constexpr AcceptedOption kShowSpectrumOptions[] = {
+    {"--show-spectrum"}, {"--spectrum"}, {"--rt"}, {"--format"}, {"-o"}, {"-q"},
+};
 constexpr AcceptedOption kFindOptions[] = {
     {"--find"},
     {"--ppm"},
@@ -95,6 +105,8 @@ constexpr AcceptedOption kCalculationOptions[] = {
 // The modes, in the order in which their options choose them: --find --compare is a search,
 // --compare --plot a comparison, --plot --resolution a figure. The calculation comes last.
 constexpr ModeRow kModes[] = {
+    {Mode::ListSpectra, "--list-spectra", kListSpectraOptions, &RunListSpectra},
+    {Mode::ShowSpectrum, "--show-spectrum", kShowSpectrumOptions, &RunShowSpectrum},
     {Mode::Find, "--find", kFindOptions,
      [](const CliOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
          return RunFind(options.find, in, out, err);

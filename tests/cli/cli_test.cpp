@@ -38,9 +38,12 @@ const std::string kUsage =
     "                   [--resolution R[@M0]] FORMULA...\n"
     "       quarvex-cli --print-table FILE.pdf FORMULA...\n"
     "       quarvex-cli --compare FILE [--ion ION] [--resolution R[@M0]] [--plot FILE]\n"
-    "                   [--format table|csv|json] FORMULA...\n"
+    "                   [--format table|csv|json] [FORMULA...]\n"
     "       quarvex-cli --find MZ[,MZ...]|- [--ion ION] [--ppm X | --mda X] [--ranges TEXT]\n"
     "                   [--compare FILE] [--top N]\n"
+    "       quarvex-cli --list-spectra FILE [--format table|csv|json]\n"
+    "       quarvex-cli --show-spectrum FILE [--spectrum index=N|scan=N|id=ID | --rt FROM-TO]\n"
+    "                   [--format table|csv|json]\n"
     "Run 'quarvex-cli --help' for more.\n";
 const std::string kCsvHeader = "formula,mass,intensity\n";
 // H2: 2 x 1.007825032 = 2.015650064 Da, then one and two deuterium atoms.
