@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/calculation_output.h"
 
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -11,10 +12,40 @@
 #include "cli/output.h"
 #include "engine/ion.h"
 #include "engine/unit_pattern.h"
+#include "spectrum/report.h"
 
 namespace quarvex::cli {
 
 namespace {
+
+// The window's rows of at least `minIntensity` % (the intensity column, as shown): what the
+// report and the table list under --min-intensity.
+class ShownRows final : public platform::ListRows {
+  public:
+    ShownRows(const platform::ListRows& rows, double minIntensity) : m_rows(rows) {
+        std::string text;
+        for (int i = 0; i < rows.GetItemCount(); ++i) {
+            rows.GetItemText(i, 1, text);
+            if (std::strtod(text.c_str(), nullptr) >= minIntensity) m_shown.push_back(i);
+        }
+    }
+    int GetColumnCount() const override { return m_rows.GetColumnCount(); }
+    int GetItemCount() const override { return static_cast<int>(m_shown.size()); }
+    int InsertItem(int, std::string_view) override { return -1; }
+    void DeleteAllItems() override {}
+    void GetItemText(int row, int column, std::string& text) const override {
+        m_rows.GetItemText(m_shown[static_cast<size_t>(row)], column, text);
+    }
+    bool SetItemText(int, int, std::string_view) override { return false; }
+    platform::RowAttributes GetItemAttributes(int row) const override {
+        return m_rows.GetItemAttributes(m_shown[static_cast<size_t>(row)]);
+    }
+    void SetItemAttributes(int, const platform::RowAttributes&) override {}
+
+  private:
+    const platform::ListRows& m_rows;
+    std::vector<int> m_shown;
+};
 
 // One window, started once and reused for every formula: after the first calculation the
 // charge radio is already chosen, and a calculation replaces everything that the outputs
@@ -27,6 +58,7 @@ class CalculationWriter final : public FormulaWriter {
         : m_format(options.format),
           m_strLimit(options.limit),
           m_bQuiet(options.bQuiet),
+          m_fMinIntensity(options.minIntensity),
           m_strOut(out),
           m_err(err),
           m_messages(err),
@@ -60,12 +92,25 @@ class CalculationWriter final : public FormulaWriter {
             return false;
         }
         if (!m_bQuiet) NoteDropped(m_err, formula, dropped);
+        const bool cut = m_fMinIntensity >= 0;
         switch (m_format) {
             case OutputFormat::Report:
-                m_window.m_dlg.AppendReport(m_strOut);
+                if (cut) {
+                    const CalculationState& calc = m_window.m_dlg.m_calc;
+                    AppendReportText(m_strOut, m_window.m_summary,
+                                     ShownRows(m_window.m_list, m_fMinIntensity),
+                                     calc.m_strTypedFormula, calc.m_strFormula);
+                } else {
+                    m_window.m_dlg.AppendReport(m_strOut);
+                }
                 break;
             case OutputFormat::Table:
-                m_window.m_dlg.AppendCopyTable(m_strOut);
+                if (cut) {
+                    AppendTableText(m_strOut, m_window.m_summary,
+                                    ShownRows(m_window.m_list, m_fMinIntensity));
+                } else {
+                    m_window.m_dlg.AppendCopyTable(m_strOut);
+                }
                 break;
             case OutputFormat::Csv:
                 AppendCsv(formula, ion);
@@ -110,6 +155,7 @@ class CalculationWriter final : public FormulaWriter {
             m_strField += ',';
         }
         for (const UnitPeak& peak : m_result.peaks) {
+            if (peak.intensity < m_fMinIntensity) continue;
             m_strOut += m_strField;
             AppendShortest(m_strOut, peak.mass);
             m_strOut += ',';
@@ -160,6 +206,7 @@ class CalculationWriter final : public FormulaWriter {
         separator = "";
         const char* massKey = ion ? "{\"mz\":" : "{\"mass\":";
         for (const UnitPeak& peak : m_result.peaks) {
+            if (peak.intensity < m_fMinIntensity) continue;
             m_strOut += separator;
             m_strOut += massKey;
             AppendJsonNumber(m_strOut, peak.mass);
@@ -186,6 +233,7 @@ class CalculationWriter final : public FormulaWriter {
     OutputFormat m_format;
     std::string m_strLimit;
     bool m_bQuiet;
+    double m_fMinIntensity;  // --min-intensity; negative: every row
     std::string& m_strOut;
     std::ostream& m_err;
     StderrMessageBoxes m_messages;

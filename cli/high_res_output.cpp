@@ -39,6 +39,7 @@ class HighResWriter final : public FormulaWriter {
     HighResWriter(const CliOptions& options, std::string& out, std::ostream& err,
                   std::function<void()> flush)
         : m_request(options.highRes),
+          m_fMinIntensity(options.minIntensity),
           m_format(options.format),
           m_strOut(out),
           m_err(err),
@@ -387,6 +388,7 @@ class HighResWriter final : public FormulaWriter {
     }
 
     HighResRequest m_request;
+    double m_fMinIntensity;  // --min-intensity; negative: every centroid
     OutputFormat m_format;
     std::string& m_strOut;
     std::ostream& m_err;
@@ -456,6 +458,12 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
         WriteFine(formula, ion, z);
         m_fine = FineStructure{};  // a long list is not kept past its output
     } else {
+        // --min-intensity: the centroids below it are not shown (intensities in % of the
+        // tallest, which stays).
+        if (m_fMinIntensity >= 0 && m_request.kind == HighResRequest::Kind::Centroids) {
+            std::erase_if(m_pattern.centroids,
+                          [&](const Centroid& c) { return c.intensity < m_fMinIntensity; });
+        }
         WritePattern(formula, ion, z);
     }
     return true;

@@ -69,6 +69,13 @@ missing from the atoms added later: a large limit (0.01 and up) lowers the inten
 the peaks it keeps, not only their number. 0 trims only exact zeros, a negative limit
 trims nothing; both can make wide patterns too large to list.
 
+Display cutoff (--min-intensity X): the peaks below X % of the tallest are left out of
+the report, table, csv, json, the --plot page and the --resolution centroids; the pattern is
+calculated as without it, so the peaks shown keep their intensities. --limit is not a
+cutoff: --limit 5 on benzene changes its M+2 from 0.180 % to 0.0015 %. A --limit of 0.01
+or more therefore prints a note. --min-intensity is refused with --fine (its cutoff is
+--threshold), --profile, --find and --compare.
+
 Charge (--charge): positive and negative are the molecule with one electron removed or
 added -- a radical ion, M+. or M-. -- whose masses move by one electron mass
 (0.000548579909067 Da); they are not protonated or deprotonated molecules: for [M+H]+,
@@ -237,6 +244,7 @@ struct OptionTexts {
     CompareTexts comparison;  // --spectrum, --rt, --noise (ComparisonTexts adds the others)
     FindTexts find;
     bool bPlotAll = false;
+    std::string minIntensity;
     std::string listSpectra;
     std::string showSpectrum;
 };
@@ -258,6 +266,7 @@ constexpr OptionName kOptions[] = {
     {"--fine", "--fine"},
     {"--resolution", "--resolution"},
     {"--limit", "--limit"},
+    {"--min-intensity", "--min-intensity"},
     {"--charge", "--charge"},
     {"--format", "--format"},
     {"-o", "--output"},
@@ -298,6 +307,7 @@ constexpr Conflict kConflicts[] = {
     {"--rules", "--no-rules", "--no-rules is --rules none"},
     {"--spectrum", "--rt", "take one spectrum or sum several"},
     {"--limit", "--resolution", "a profile has no intensity limit"},
+    {"--min-intensity", "--profile", "a profile has no rows to hide"},
 };
 
 // Why a mode refuses an option, where a reason helps: "--fine cannot be combined with --limit:
@@ -311,6 +321,9 @@ constexpr Refusal kRefusals[] = {
     {"--fine", "--limit", "the isotopologues have their own bounds (--coverage, --threshold)"},
     {"--resolution", "--limit", "centroids and profiles have no intensity limit"},
     {"--find", "--charge", "give the ion with --ion"},
+    {"--fine", "--min-intensity",
+     "the isotopologues have their own cutoff: --threshold T keeps those at least T times the "
+     "most probable"},
 };
 
 // The options given on the command line, by their shown names.
@@ -480,6 +493,7 @@ class BracketArguments {
                                   &texts.find.rules,
                                   &texts.find.rdbe,
                                   &texts.find.top,
+                                  &texts.minIntensity,
                                   &texts.listSpectra,
                                   &texts.showSpectrum}) {
             Restore(*text);
@@ -510,6 +524,10 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
                    "Intensity limit, as typed in the window (default 0.000001: keeps peaks "
                    "above one molecule in 10^9; see below)")
         ->type_name("TEXT");
+    app.add_option("--min-intensity", texts.minIntensity,
+                   "Show only the peaks (rows, sticks, centroids) of at least X % of the tallest; "
+                   "the calculation is unchanged (see below)")
+        ->type_name("X");
     // Enumerated values ignore case: the transform puts the value as listed in its place.
     app.add_option("--charge", texts.charge,
                    "Charge state (default neutral); positive and negative are radical ions, "
@@ -699,6 +717,17 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
     options.compareFile = texts.compare;
     if (options.limit.size() > static_cast<size_t>(kIntensityLimitMaxChars)) {
         return "--limit: Enter no more than 28 characters.";
+    }
+    if (given.Has("--min-intensity")) {
+        if (!ReadDecimal(texts.minIntensity, options.minIntensity) || options.minIntensity < 0 ||
+            options.minIntensity > 100) {
+            return "--min-intensity: \"" + texts.minIntensity +
+                   "\" is not a level in % of the tallest peak, from 0 to 100";
+        }
+        if (options.mode == Mode::Plot && given.Has("--resolution")) {
+            return "--min-intensity cannot be combined with --plot --resolution: the profile "
+                   "figure shows every centroid";
+        }
     }
     if (given.Has("--ion")) {
         if (const std::string problem = ReadIons(texts.ions, options.ions); !problem.empty()) {

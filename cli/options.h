@@ -123,11 +123,14 @@ enum class Mode {
 // read keeps its default.
 struct CliOptions {
     Mode mode = Mode::Calculation;
-    std::vector<std::string> formulas;           // FORMULA...; "-" reads standard input
-    std::vector<Ion> ions;                       // --ion
-    bool bQuiet = false;                         // -q: no notes about dropped symbols
-    ChargeState charge = kNeutral;               // --charge
-    std::string limit = kDefaultLimit;           // --limit, as typed (the window's entry reads it)
+    std::vector<std::string> formulas;  // FORMULA...; "-" reads standard input
+    std::vector<Ion> ions;              // --ion
+    bool bQuiet = false;                // -q: no notes about dropped symbols
+    ChargeState charge = kNeutral;      // --charge
+    std::string limit = kDefaultLimit;  // --limit, as typed (the window's entry reads it)
+    // --min-intensity X: rows below X % of the tallest peak are not shown (the calculation is
+    // unchanged); a negative value: not given, every row shown.
+    double minIntensity = -1;
     OutputFormat format = OutputFormat::Report;  // --compare and --find: Table by default
     std::string output;                          // -o FILE; empty: standard output
     bool bListAbbreviations = false;

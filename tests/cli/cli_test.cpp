@@ -377,8 +377,8 @@ TEST(Cli, ReferenceCasesReportAndTable) {
     for (const testing::GoldenCase& c : testing::ReadGoldenCases(QUARVEX_GOLDEN_DIR)) {
         for (const std::string format : {"report", "table"}) {
             SCOPED_TRACE(c.name + " " + c.formula + " " + format);
-            const CliRun run = RunCli(
-                {"--format", format, "--limit", c.limit, "--charge", c.charge, "--", c.formula});
+            const CliRun run = RunCli({"--format", format, "--limit", c.limit, "--charge", c.charge,
+                                       "-q", "--", c.formula});
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(run.err, "");
             EXPECT_EQ(run.out, Golden(c.name + "." + format + ".txt"));

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+// quarvex-cli's display options: --min-intensity hides rows without changing the calculation,
+// and --limit says that it is not a cutoff.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_cli.h"
+
+namespace quarvex::cli {
+namespace {
+
+using testing::CliRun;
+using testing::Lines;
+using testing::RunCli;
+
+// The rows left are exactly the rows of the full output at or above the cutoff, with the
+// same text: the intensities of the peaks shown do not change (benzene's M+2 stays 0.180 %).
+TEST(MinIntensity, HidesRowsAndKeepsTheirValues) {
+    const CliRun all = RunCli({"--format", "csv", "C6H6", "CH4"});
+    const CliRun cut = RunCli({"--format", "csv", "--min-intensity", "0.1", "C6H6", "CH4"});
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(cut.err, "");
+    EXPECT_EQ(cut.out,
+              "formula,mass,intensity\n"
+              "C6H6,78.046950192,100\n"
+              "C6H6,79.05033577629015,6.5584445\n"
+              "C6H6,80.05373322340037,0.17996806\n"
+              "CH4,16.031300127999998,100\n"
+              "CH4,17.034774182036525,1.127578\n");
+    for (const std::string& row : Lines(cut.out)) {
+        EXPECT_NE(all.out.find(row + '\n'), std::string::npos) << row;
+    }
+
+    // report and table: the summary as it is, the rows cut.
+    const CliRun table = RunCli({"--format", "table", "--min-intensity", "1", "C6H6"});
+    const std::vector<std::string> lines = Lines(table.out);
+    ASSERT_EQ(lines.size(), 7u) << table.out;
+    EXPECT_EQ(lines[5],
+              "78.046950\t100.000000\t************************************************"
+              "************");
+    EXPECT_EQ(lines[6], "79.050336\t6.558444\t****");
+    const CliRun report = RunCli({"--min-intensity", "1", "C6H6"});
+    EXPECT_EQ(Lines(report.out).size(), 10u) << report.out;
+    EXPECT_EQ(Lines(report.out).back().rfind("79.050336    6.558444 ", 0), 0u);
+
+    // json: the peaks cut, the weights as they are.
+    const CliRun json =
+        RunCli({"--format", "json", "--min-intensity", "5", "--ion", "[M+H]+", "C6H6"});
+    EXPECT_NE(json.out.find("\"peaks\":[{\"mz\":79.05422664409093,\"intensity\":100},{\"mz\":"
+                            "80.05761728963805,\"intensity\":6.569946}]}"),
+              std::string::npos)
+        << json.out;
+
+    // 0 hides nothing; 100 keeps the tallest only.
+    EXPECT_EQ(RunCli({"--format", "csv", "--min-intensity", "0", "C6H6", "CH4"}).out, all.out);
+    EXPECT_EQ(Lines(RunCli({"--format", "csv", "--min-intensity", "100", "C6H6"}).out).size(), 2u);
+}
+
+TEST(MinIntensity, CentroidsAreCutToo) {
+    const CliRun run =
+        RunCli({"--resolution", "60000", "--min-intensity", "2", "--format", "csv", "C8H10N4O2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;  // the monoisotopic peak and 13C; 15N is 1.47 %
+    EXPECT_EQ(lines[1], "C8H10N4O2,194.08037559999997,100,monoisotopic (100%)");
+    EXPECT_EQ(lines[2].rfind("C8H10N4O2,195.08374098787868,8.68290237226071,13C", 0), 0u);
+}
+
+// Refused where rows are not the unit pattern's: the fine structure (pointing to --threshold),
+// profiles, the finder and the comparison; and values outside 0..100.
+TEST(MinIntensity, RefusedWhereItHasNoMeaning) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--fine", "--min-intensity", "1", "C6H6"},
+         "quarvex-cli: --fine cannot be combined with --min-intensity: the isotopologues have "
+         "their own cutoff: --threshold T keeps those at least T times the most probable"},
+        {{"--resolution", "6000", "--profile", "--min-intensity", "1", "C6H6"},
+         "quarvex-cli: --min-intensity cannot be combined with --profile"},
+        {{"--find", "78", "--min-intensity", "1"},
+         "quarvex-cli: --find cannot be combined with --min-intensity"},
+        {{"--compare", "x.csv", "--min-intensity", "1", "C6H6"},
+         "quarvex-cli: --compare cannot be combined with --min-intensity"},
+        {{"--plot", "p.svg", "--resolution", "6000", "--min-intensity", "1", "C6H6"},
+         "quarvex-cli: --min-intensity cannot be combined with --plot --resolution"},
+        {{"--min-intensity", "101", "C6H6"},
+         "quarvex-cli: --min-intensity: \"101\" is not a level in % of the tallest peak, from 0 "
+         "to 100"},
+        {{"--min-intensity", "-1", "C6H6"}, "quarvex-cli: --min-intensity: \"-1\""},
+        {{"--min-intensity", "1 %", "C6H6"}, "quarvex-cli: --min-intensity: \"1 %\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.substr(0, c.message.size()), c.message) << run.err;
+    }
+}
+
+// A --limit of 0.01 or more changes the intensities of the peaks it keeps: one note says so
+// (once per run), -q leaves it out, smaller limits and the default say nothing.
+TEST(LimitNote, SaysThatLimitIsNotACutoff) {
+    const std::string note =
+        "quarvex-cli: note: --limit 5 trims the pattern after every atom, so the kept peaks' "
+        "intensities change too; for a display cutoff use --min-intensity\n";
+    const CliRun run = RunCli({"--limit", "5", "--format", "csv", "C6H6", "CH4"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, note);
+    EXPECT_EQ(RunCli({"--limit", "5", "-q", "C6H6"}).err, "");
+    EXPECT_EQ(RunCli({"--limit", "0.009", "C6H6"}).err, "");
+    EXPECT_EQ(RunCli({"C6H6"}).err, "");
+    EXPECT_NE(RunCli({"--limit", "0.01", "C6H6"}).err, "");
+}
+
+}  // namespace
+}  // namespace quarvex::cli
