@@ -10,6 +10,7 @@
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
 #include "cli/output.h"
+#include "cli/summary_output.h"
 #include "engine/ion.h"
 #include "engine/unit_pattern.h"
 #include "spectrum/report.h"
@@ -94,6 +95,7 @@ class CalculationWriter final : public FormulaWriter {
         if (!m_bQuiet) NoteDropped(m_err, formula, dropped);
         const bool cut = m_fMinIntensity >= 0;
         switch (m_format) {
+            case OutputFormat::Summary:
             case OutputFormat::Report:
                 if (cut) {
                     const CalculationState& calc = m_window.m_dlg.m_calc;
@@ -255,6 +257,7 @@ class CalculationWriter final : public FormulaWriter {
 
 Outcome RunCalculation(const CliOptions& options, std::istream& in, std::ostream& out,
                        std::ostream& err) {
+    if (options.format == OutputFormat::Summary) return RunSummary(options, in, out, err);
     return RunTextOutput(options, in, out, err,
                          [&](std::string& text, const std::function<void()>&) {
                              return std::make_unique<CalculationWriter>(options, text, err);

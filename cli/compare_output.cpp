@@ -588,6 +588,7 @@ Outcome RunCompare(const CliOptions& given, std::istream& in, std::ostream& out,
             AppendRankingJson(sink.Buffer(), ranking);
             break;
         case OutputFormat::Table:
+        case OutputFormat::Summary:
         case OutputFormat::Report:
             AppendRankingTable(sink.Buffer(), ranking);
             break;

@@ -32,17 +32,24 @@ std::string Subject(const std::string& formula, const Ion* ion) {
     return ion ? formula + " " + IonText(*ion) : formula;
 }
 
+std::string DroppedNoteText(const std::vector<std::string>& dropped) {
+    if (dropped.empty()) return {};
+    std::string text = "dropped ";
+    const char* separator = "";
+    for (const std::string& symbol : dropped) {
+        text += separator;
+        text += '"' + symbol + '"';
+        separator = ", ";
+    }
+    text += dropped.size() == 1 ? " (not an element or abbreviation)"
+                                : " (not elements or abbreviations)";
+    return text;
+}
+
 void NoteDropped(std::ostream& err, const std::string& formula,
                  const std::vector<std::string>& dropped) {
     if (dropped.empty()) return;
-    err << formula << ": note: dropped ";
-    const char* separator = "";
-    for (const std::string& symbol : dropped) {
-        err << separator << '"' << symbol << '"';
-        separator = ", ";
-    }
-    err << (dropped.size() == 1 ? " (not an element or abbreviation)\n"
-                                : " (not elements or abbreviations)\n");
+    err << formula << ": note: " << DroppedNoteText(dropped) << '\n';
 }
 
 HeadlessDialog::HeadlessDialog(StderrMessageBoxes& messages)

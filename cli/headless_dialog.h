@@ -49,6 +49,9 @@ std::string Subject(const std::string& formula, const Ion* ion);
 
 // "DMSO: note: dropped "M" (not an element or abbreviation)" on `err`, naming every dropped
 // symbol; nothing when none was dropped.
+// What NoteDropped says after "FORMULA: note: "; empty when nothing was dropped.
+std::string DroppedNoteText(const std::vector<std::string>& dropped);
+
 void NoteDropped(std::ostream& err, const std::string& formula,
                  const std::vector<std::string>& dropped);
 

@@ -11,6 +11,7 @@
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
 #include "cli/output.h"
+#include "cli/summary_output.h"
 #include "engine/centroids.h"
 #include "engine/formula.h"
 #include "engine/numbers.h"
@@ -473,6 +474,7 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
 
 Outcome RunHighRes(const CliOptions& options, std::istream& in, std::ostream& out,
                    std::ostream& err) {
+    if (options.format == OutputFormat::Summary) return RunSummary(options, in, out, err);
     return RunTextOutput(options, in, out, err,
                          [&](std::string& text, const std::function<void()>& flush) {
                              return std::make_unique<HighResWriter>(options, text, err, flush);

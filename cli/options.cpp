@@ -18,8 +18,8 @@ namespace quarvex::cli {
 namespace {
 
 constexpr const char* kShortUsage =
-    "Usage: quarvex-cli [--limit TEXT] [--charge neutral|positive|negative]\n"
-    "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
+    "Usage: quarvex-cli [--limit TEXT] [--min-intensity X] [--charge neutral|positive|negative]\n"
+    "                   [--format report|table|csv|json|summary] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
     "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
     "       quarvex-cli --abbreviations | --elements | --version\n"
@@ -102,6 +102,11 @@ Formats:
           "charge", "monoisotopic" and "average" (Da), "mass_percent" (an array of
           {"element","percent"} in the formula's term order) and "peaks" (an array of
           {"mass","intensity"} by mass, intensity in % of the tallest peak)
+  summary one csv row per formula (and per ion), written as each is done: "formula,
+          expanded,ion,monoisotopic,average,most_abundant,notes" -- the weights in Da
+          (m/z for an ion), the m/z of the tallest peak (at --resolution the tallest
+          centroid's), the notes; ion is the --ion, or M+. / M-. for --charge. For the
+          calculation and --resolution only
 Several formulas give their outputs one after another, in order. Numbers in csv and json
 are the shortest texts that read back to the same value: double precision for masses,
 weights and percentages, single precision for intensities. A repeated option takes its
@@ -512,6 +517,7 @@ OutputFormat FormatNamed(std::string_view name) {
     if (name == "table") return OutputFormat::Table;
     if (name == "csv") return OutputFormat::Csv;
     if (name == "json") return OutputFormat::Json;
+    if (name == "summary") return OutputFormat::Summary;
     return OutputFormat::Report;
 }
 
@@ -535,10 +541,11 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
         ->type_name("neutral|positive|negative")
         ->transform(
             CLI::IsMember({"neutral", "positive", "negative"}, CLI::ignore_case).description(""));
-    app.add_option("--format", texts.format, "Output format (default report)")
-        ->type_name("report|table|csv|json")
-        ->transform(
-            CLI::IsMember({"report", "table", "csv", "json"}, CLI::ignore_case).description(""));
+    app.add_option("--format", texts.format,
+                   "Output format (default report); summary: one csv row per formula")
+        ->type_name("report|table|csv|json|summary")
+        ->transform(CLI::IsMember({"report", "table", "csv", "json", "summary"}, CLI::ignore_case)
+                        .description(""));
     app.add_option("-o,--output", texts.output,
                    "Write the output to FILE instead of standard output")
         ->type_name("FILE");
@@ -744,9 +751,10 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
         case Mode::ShowSpectrum: {
             const bool list = options.mode == Mode::ListSpectra;
             options.spectrumFile = list ? texts.listSpectra : texts.showSpectrum;
-            if (given.Has("--format") && options.format == OutputFormat::Report) {
+            if (given.Has("--format") && (options.format == OutputFormat::Report ||
+                                          options.format == OutputFormat::Summary)) {
                 return std::string(list ? "--list-spectra" : "--show-spectrum") +
-                       " writes table, csv or json, not --format report";
+                       " writes table, csv or json, not --format " + FormatName(options.format);
             }
             if (!given.Has("--format")) options.format = OutputFormat::Table;
             std::string error;
@@ -773,8 +781,10 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
             return CheckFindOptions(find, options.find);
         }
         case Mode::Compare: {
-            if (given.Has("--format") && options.format == OutputFormat::Report) {
-                return "--compare writes table, csv or json, not --format report";
+            if (given.Has("--format") && (options.format == OutputFormat::Report ||
+                                          options.format == OutputFormat::Summary)) {
+                return std::string("--compare writes table, csv or json, not --format ") +
+                       FormatName(options.format);
             }
             if (!given.Has("--format")) options.format = OutputFormat::Table;
             if (given.Has("--plot")) {
@@ -804,9 +814,15 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
             }
             return ReadPageSetup(options.plotFile, pageSize, dpi, options.page);
         case Mode::Fine:
+            if (options.format == OutputFormat::Summary) {
+                return "--format summary needs the calculation or --resolution, not --fine";
+            }
             options.highRes.kind = HighResRequest::Kind::Fine;
             return ReadFineLimit(texts, given, options.highRes.limit);
         case Mode::Centroids:
+            if (texts.bProfile && options.format == OutputFormat::Summary) {
+                return "--format summary needs the calculation or --resolution, not --profile";
+            }
             options.highRes.kind =
                 texts.bProfile ? HighResRequest::Kind::Profile : HighResRequest::Kind::Centroids;
             return ReadResolvingPower(texts, options.highRes.power);
@@ -826,6 +842,8 @@ const char* FormatName(OutputFormat format) {
             return "csv";
         case OutputFormat::Json:
             return "json";
+        case OutputFormat::Summary:
+            return "summary";
         case OutputFormat::Report:
             break;
     }
@@ -891,8 +909,9 @@ std::string CheckFindOptions(const FindTexts& texts, FindOptions& options) {
     };
     std::string error;
     options = FindOptions{};
-    if (texts.format == OutputFormat::Report) {
-        return "--find writes table, csv or json, not --format report";
+    if (texts.format == OutputFormat::Report || texts.format == OutputFormat::Summary) {
+        return std::string("--find writes table, csv or json, not --format ") +
+               FormatName(texts.format);
     }
     options.format = texts.format;
     if (texts.mz == "-") {

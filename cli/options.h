@@ -20,8 +20,8 @@
 
 namespace quarvex::cli {
 
-enum class OutputFormat { Report, Table, Csv, Json };
-// "report", "table", "csv", "json": the value of --format.
+enum class OutputFormat { Report, Table, Csv, Json, Summary };
+// "report", "table", "csv", "json", "summary": the value of --format.
 const char* FormatName(OutputFormat format);
 
 // "neutral", "positive", "negative": the value of --charge.

@@ -250,7 +250,11 @@ Outcome RunTextOutput(const CliOptions& options, std::istream& in, std::ostream&
         ForEachFormula(options.formulas, options.ions, in,
                        [&](const std::string& formula, const Ion* ion) {
                            allCalculated = writer->Write(formula, ion) && allCalculated;
-                           sink.FlushIfFull();
+                           if (options.format == OutputFormat::Summary) {
+                               sink.FlushNow();
+                           } else {
+                               sink.FlushIfFull();
+                           }
                            return true;
                        });
     }

@@ -82,6 +82,12 @@ class OutputSink {
     void FlushIfFull() {
         if (m_strBuffer.size() >= kFlushSize) Flush();
     }
+    // Writes out what is held now, to the terminal or pipe at once (a row per formula of
+    // --format summary as the formulas come).
+    void FlushNow() {
+        Flush();
+        if (m_strPath.empty()) m_out.flush();
+    }
     // Writes the rest and puts the file in place. False, with the message on `err`, when
     // anything could not be written; a file is then removed.
     bool Finish(std::ostream& err);

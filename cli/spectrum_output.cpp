@@ -85,6 +85,7 @@ void AppendSummaryRow(std::string& out, OutputFormat format, const io::SpectrumS
             out += "}\n";
             return;
         case OutputFormat::Table:
+        case OutputFormat::Summary:
         case OutputFormat::Report:
             break;
     }
@@ -196,6 +197,7 @@ Outcome RunShowSpectrum(const CliOptions& options, std::istream& /*in*/, std::os
             break;
         }
         case OutputFormat::Table:
+        case OutputFormat::Summary:
         case OutputFormat::Report: {
             const std::string what =
                 spectrum.description.empty() ? std::string() : ", " + spectrum.description;

@@ -26,8 +26,8 @@ std::string Golden(const std::string& file) {
 }
 
 const std::string kUsage =
-    "Usage: quarvex-cli [--limit TEXT] [--charge neutral|positive|negative]\n"
-    "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
+    "Usage: quarvex-cli [--limit TEXT] [--min-intensity X] [--charge neutral|positive|negative]\n"
+    "                   [--format report|table|csv|json|summary] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
     "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
     "       quarvex-cli --abbreviations | --elements | --version\n"
@@ -147,7 +147,7 @@ TEST(Cli, OutputsErrorsAndExitCodes) {
          {"--format", "xml", "C6H6"},
          "",
          "",
-         "quarvex-cli: --format: xml not in {report,table,csv,json}\n" + kUsage,
+         "quarvex-cli: --format: xml not in {report,table,csv,json,summary}\n" + kUsage,
          2},
         {"bad charge",
          {"--charge", "+", "C6H6"},

@@ -3,6 +3,8 @@
 // and --limit says that it is not a cutoff.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,101 @@ TEST(LimitNote, SaysThatLimitIsNotACutoff) {
     EXPECT_EQ(RunCli({"--limit", "0.009", "C6H6"}).err, "");
     EXPECT_EQ(RunCli({"C6H6"}).err, "");
     EXPECT_NE(RunCli({"--limit", "0.01", "C6H6"}).err, "");
+}
+
+// --format summary: a row per formula and ion with the weights, the tallest peak's m/z and the
+// notes; a formula that fails has no row.
+TEST(SummaryFormat, OneRowPerFormulaAndIon) {
+    const CliRun run = RunCli({"--format", "Summary", "C6H6", "DMSO", "Xx"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "formula,expanded,ion,monoisotopic,average,most_abundant,notes\n"
+              "C6H6,C6H6,,78.046950192,78.11184167861938,78.046950192,\n"
+              "DMSO,DSO,,49.981087087999995,50.07839870452881,49.981087087999995,"
+              "\"dropped \"\"M\"\" (not an element or abbreviation)\"\n");
+    EXPECT_NE(run.err.find("Xx: Bad Formula"), std::string::npos) << run.err;
+
+    const CliRun ions =
+        RunCli({"--format", "summary", "--ion", "[M+H]+,[M+Na]+", "--", "C8H10N4O2"});
+    EXPECT_EQ(Lines(ions.out).at(1),
+              "C8H10N4O2,C8H11N4O2,[M+H]+,195.08765205209093,"
+              "195.19799210765197,195.08765205209096,");
+    EXPECT_EQ(Lines(ions.out).at(2).rfind("C8H10N4O2,C8H10N4O2Na,[M+Na]+,217.0695963000909", 0),
+              0u);
+    EXPECT_EQ(Lines(RunCli({"--format", "summary", "--charge", "positive", "C6H6"}).out).at(1),
+              "C6H6,C6H6,M+.,78.04640161209093,78.11184167861938,78.04640161209093,");
+}
+
+// At --resolution the most abundant m/z is the tallest centroid's: for insulin's [M+5H]5+ it
+// lies above the monoisotopic m/z, where the unit pattern's would be a nominal-mass peak.
+TEST(SummaryFormat, TheTallestCentroidAtAResolvingPower) {
+    const CliRun run = RunCli(
+        {"--format", "summary", "--resolution", "60000", "--ion", "[M+5H]5+", "C257H383N65O77S6"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).at(1),
+              "C257H383N65O77S6,C257H388N65O77S6,[M+5H]5+,"
+              "1161.7348060092909,1162.5214668009503,1162.33623834534,");
+}
+
+TEST(SummaryFormat, RefusedByTheOtherModes) {
+    for (const auto& [args, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--fine", "--format", "summary", "C6H6"},
+              "quarvex-cli: --format summary needs the calculation or --resolution, not --fine"},
+             {{"--resolution", "6000", "--profile", "--format", "summary", "C6H6"},
+              "quarvex-cli: --format summary needs the calculation or --resolution, not "
+              "--profile"},
+             {{"--find", "78", "--format", "summary"},
+              "quarvex-cli: --find writes table, csv or json, not --format summary"},
+             {{"--compare", "x.csv", "--format", "summary", "C6H6"},
+              "quarvex-cli: --compare writes table, csv or json, not --format summary"},
+             {{"--list-spectra", "x.csv", "--format", "summary"},
+              "quarvex-cli: --list-spectra writes table, csv or json, not --format summary"},
+             {{"--plot", "p.svg", "--format", "summary", "C6H6"},
+              "quarvex-cli: --plot cannot be combined with --format"},
+         }) {
+        SCOPED_TRACE(message);
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.substr(0, message.size()), message) << run.err;
+    }
+}
+
+// Standard input that checks, before giving its second line, that the first formula's row
+// has been written: the summary streams.
+class CheckingInput final : public std::streambuf {
+  public:
+    explicit CheckingInput(const std::ostringstream& out) : m_out(out) {}
+    bool m_bRowBeforeSecondLine = false;
+
+  protected:
+    int_type underflow() override {
+        if (m_nLine == 2) return traits_type::eof();
+        if (m_nLine == 1) {
+            m_bRowBeforeSecondLine = m_out.str().find("\nC6H6,C6H6,,") != std::string::npos;
+        }
+        m_strLine = m_nLine == 0 ? "C6H6\n" : "CH4\n";
+        ++m_nLine;
+        setg(m_strLine.data(), m_strLine.data(), m_strLine.data() + m_strLine.size());
+        return traits_type::to_int_type(m_strLine[0]);
+    }
+
+  private:
+    const std::ostringstream& m_out;
+    std::string m_strLine;
+    int m_nLine = 0;
+};
+
+TEST(SummaryFormat, RowsAreWrittenAsFormulasCome) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CheckingInput buffer(out);
+    std::istream in(&buffer);
+    const char* argv[] = {"quarvex-cli", "--format", "summary", "-"};
+    EXPECT_EQ(cli::RunQuarvexCli(4, argv, in, out, err), 0) << err.str();
+    EXPECT_TRUE(buffer.m_bRowBeforeSecondLine);
+    EXPECT_EQ(Lines(out.str()).size(), 3u);
 }
 
 }  // namespace
