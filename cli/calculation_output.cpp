@@ -59,6 +59,7 @@ class CalculationWriter final : public FormulaWriter {
         : m_format(options.format),
           m_strLimit(options.limit),
           m_bQuiet(options.bQuiet),
+          m_bStrict(options.bStrict),
           m_fMinIntensity(options.minIntensity),
           m_strOut(out),
           m_err(err),
@@ -80,6 +81,11 @@ class CalculationWriter final : public FormulaWriter {
     // user gave it (UTF-8); the calculation gets it as the window's entry would, subscripts
     // and hydrate dots read.
     bool Write(const std::string& formula, const Ion* ion) override {
+        std::string refusal;
+        if (m_bStrict && StrictRefuses(formula, m_err, refusal)) {
+            if (m_format == OutputFormat::Json) AppendJsonError(formula, ion, refusal);
+            return false;
+        }
         std::vector<std::string> dropped;
         bool calculated = false;
         if (UsesWindow()) {
@@ -118,7 +124,7 @@ class CalculationWriter final : public FormulaWriter {
                 AppendCsv(formula, ion);
                 break;
             case OutputFormat::Json:
-                AppendJson(formula, ion);
+                AppendJson(formula, ion, dropped);
                 break;
         }
         return true;
@@ -168,7 +174,8 @@ class CalculationWriter final : public FormulaWriter {
 
     // One object a line. For an ion: "ion" and "z" after the formula, the composition as
     // "expanded", m/z in place of masses ("monoisotopic_mz", "average_mz", peaks' "mz").
-    void AppendJson(const std::string& formula, const Ion* ion) {
+    void AppendJson(const std::string& formula, const Ion* ion,
+                    const std::vector<std::string>& dropped) {
         const WeightFigures& weights = m_result.weights;
         m_strOut += "{\"formula\":";
         AppendJsonString(m_strOut, formula);
@@ -217,10 +224,13 @@ class CalculationWriter final : public FormulaWriter {
             m_strOut += '}';
             separator = ",";
         }
-        m_strOut += "]}\n";
+        m_strOut += ']';
+        AppendJsonNotes(m_strOut, FormulaNotes(formula, dropped));
+        m_strOut += "}\n";
     }
 
-    void AppendJsonError(const std::string& formula, const Ion* ion = nullptr) {
+    void AppendJsonError(const std::string& formula, const Ion* ion = nullptr,
+                         const std::string& message = {}) {
         m_strOut += "{\"formula\":";
         AppendJsonString(m_strOut, formula);
         if (ion) {
@@ -228,13 +238,14 @@ class CalculationWriter final : public FormulaWriter {
             AppendJsonString(m_strOut, IonText(*ion));
         }
         m_strOut += ",\"error\":";
-        AppendJsonString(m_strOut, m_messages.First());
+        AppendJsonString(m_strOut, message.empty() ? m_messages.First() : message);
         m_strOut += "}\n";
     }
 
     OutputFormat m_format;
     std::string m_strLimit;
     bool m_bQuiet;
+    bool m_bStrict;
     double m_fMinIntensity;  // --min-intensity; negative: every row
     std::string& m_strOut;
     std::ostream& m_err;

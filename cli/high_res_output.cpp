@@ -41,6 +41,7 @@ class HighResWriter final : public FormulaWriter {
                   std::function<void()> flush)
         : m_request(options.highRes),
           m_fMinIntensity(options.minIntensity),
+          m_bStrict(options.bStrict),
           m_format(options.format),
           m_strOut(out),
           m_err(err),
@@ -103,7 +104,7 @@ class HighResWriter final : public FormulaWriter {
         AppendJsonString(m_strOut, m_formula.Expanded());
     }
 
-    void JsonError(const std::string& formula, const Ion* ion) {
+    void JsonError(const std::string& formula, const Ion* ion, const std::string& message = {}) {
         m_strOut += "{\"formula\":";
         AppendJsonString(m_strOut, formula);
         if (ion) {
@@ -111,7 +112,7 @@ class HighResWriter final : public FormulaWriter {
             AppendJsonString(m_strOut, IonText(*ion));
         }
         m_strOut += ",\"error\":";
-        AppendJsonString(m_strOut, m_messages.First());
+        AppendJsonString(m_strOut, message.empty() ? m_messages.First() : message);
         m_strOut += "}\n";
     }
 
@@ -390,6 +391,7 @@ class HighResWriter final : public FormulaWriter {
 
     HighResRequest m_request;
     double m_fMinIntensity;  // --min-intensity; negative: every centroid
+    bool m_bStrict;          // --strict
     OutputFormat m_format;
     std::string& m_strOut;
     std::ostream& m_err;
@@ -413,6 +415,11 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
         if (m_format == OutputFormat::Json) JsonError(formula, ion);
         return false;
     };
+    std::string refusal;
+    if (m_bStrict && StrictRefuses(formula, m_err, refusal)) {
+        if (m_format == OutputFormat::Json) JsonError(formula, ion, refusal);
+        return false;
+    }
     std::string typed;
     if (!TypeFormula(formula, typed, m_messages)) return fail();
     int z = m_nCharge;

@@ -54,7 +54,11 @@ count of 0 is no atom. Characters other than ASCII letters and digits are skippe
 digits and the middle dots of hydrates pasted from documents (C6H12O6 written with
 subscripts, CuSO4 dot 5H2O) read as digits and the period. A symbol that is neither an
 element nor an abbreviation is dropped: a note on standard error names it
-("DMSO: note: dropped "M" ..."), the result is that of the rest.
+("DMSO: note: dropped "M" ..."), the result is that of the rest. A count whose digits a
+skipped character or the symbol kept apart ("[13C]6H6" is C136, "2H2O" H22) gets a note
+too. -q leaves every note out; --strict (the calculation, --fine and --resolution) makes
+such a formula fail: its message on standard error, no csv row, a json error object, exit
+status 1. json objects carry the notes as "notes": [...] when there are any.
 
 Residues: the amino-acid codes (Gly, Ala, Pro, ...) stand for residues, the amino acid
 less one water, as they sit inside a chain (Gly is C2H3NO). A free peptide needs the water
@@ -232,6 +236,7 @@ struct OptionTexts {
     std::string output;
     std::vector<std::string> formulas;
     bool bQuiet = false;
+    bool bStrict = false;
     bool bListAbbreviations = false;
     bool bListElements = false;
     std::string plot;
@@ -276,6 +281,7 @@ constexpr OptionName kOptions[] = {
     {"--format", "--format"},
     {"-o", "--output"},
     {"-q", "--quiet"},
+    {"--strict", "--strict"},
     {"--abbreviations", "--abbreviations"},
     {"--elements", "--elements"},
     {"--page-size", "--page-size"},
@@ -551,6 +557,9 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
         ->type_name("FILE");
     app.add_flag("-q,--quiet", texts.bQuiet,
                  "No notes on standard error about dropped symbols (errors are still shown)");
+    app.add_flag("--strict", texts.bStrict,
+                 "A formula with a dropped symbol, or digits read as one count across a skipped "
+                 "character ([13C]6H6, 2H2O), fails instead of being noted");
     app.add_flag("--abbreviations", texts.bListAbbreviations,
                  "List the built-in abbreviations with their formulas, then calculate any FORMULA");
     app.add_flag("--elements", texts.bListElements,
@@ -712,6 +721,7 @@ CompareTexts ComparisonTexts(const OptionTexts& texts) {
 std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliOptions& options) {
     options.formulas = texts.formulas;
     options.bQuiet = texts.bQuiet;
+    options.bStrict = texts.bStrict;
     options.charge = ChargeNamed(texts.charge);
     options.limit = texts.limit;
     options.format = FormatNamed(texts.format);

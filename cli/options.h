@@ -126,6 +126,7 @@ struct CliOptions {
     std::vector<std::string> formulas;  // FORMULA...; "-" reads standard input
     std::vector<Ion> ions;              // --ion
     bool bQuiet = false;                // -q: no notes about dropped symbols
+    bool bStrict = false;  // --strict: a formula with a note (dropped, joined digits) fails
     ChargeState charge = kNeutral;      // --charge
     std::string limit = kDefaultLimit;  // --limit, as typed (the window's entry reads it)
     // --min-intensity X: rows below X % of the tallest peak are not shown (the calculation is

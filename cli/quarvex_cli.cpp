@@ -93,17 +93,17 @@ constexpr AcceptedOption kPlotOptions[] = {
     {"FORMULA"},
 };
 constexpr AcceptedOption kFineOptions[] = {
-    {"--fine"}, {"--coverage"},      {"--threshold"}, {"--charge"}, {"--format"}, {"-o"},
-    {"-q"},     {"--abbreviations"}, {"--elements"},  {"--ion"},    {"FORMULA"},
+    {"--strict"}, {"--fine"}, {"--coverage"},      {"--threshold"}, {"--charge"}, {"--format"},
+    {"-o"},       {"-q"},     {"--abbreviations"}, {"--elements"},  {"--ion"},    {"FORMULA"},
 };
 constexpr AcceptedOption kCentroidOptions[] = {
-    {"--min-intensity"}, {"--resolution"}, {"--instrument"}, {"--profile"},
-    {"--charge"},        {"--format"},     {"-o"},           {"-q"},
-    {"--abbreviations"}, {"--elements"},   {"--ion"},        {"FORMULA"},
+    {"--strict"},   {"--min-intensity"}, {"--resolution"}, {"--instrument"}, {"--profile"},
+    {"--charge"},   {"--format"},        {"-o"},           {"-q"},           {"--abbreviations"},
+    {"--elements"}, {"--ion"},           {"FORMULA"},
 };
 constexpr AcceptedOption kCalculationOptions[] = {
-    {"--min-intensity"}, {"--limit"},    {"--charge"}, {"--format"}, {"-o"}, {"-q"},
-    {"--abbreviations"}, {"--elements"}, {"--ion"},    {"FORMULA"},
+    {"--strict"}, {"--min-intensity"}, {"--limit"},    {"--charge"}, {"--format"}, {"-o"},
+    {"-q"},       {"--abbreviations"}, {"--elements"}, {"--ion"},    {"FORMULA"},
 };
 
 // The modes, in the order in which their options choose them: --find --compare is a search,

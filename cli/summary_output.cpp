@@ -30,6 +30,8 @@ class SummaryWriter final : public FormulaWriter {
     }
 
     bool Write(const std::string& formula, const Ion* ion) override {
+        std::string refusal;
+        if (m_options.bStrict && StrictRefuses(formula, m_err, refusal)) return false;
         m_messages.Begin(Subject(formula, ion));
         std::string typed;
         if (!TypeFormula(formula, typed, m_messages)) return false;
@@ -61,8 +63,8 @@ class SummaryWriter final : public FormulaWriter {
                 if (p.intensity > tallest) tallest = p.intensity, tallestMz = p.mass;
             }
         }
-        const std::string notes = DroppedNoteText(m_result.dropped);
-        if (!m_options.bQuiet && !notes.empty()) m_err << formula << ": note: " << notes << '\n';
+        if (!m_options.bQuiet) NoteDropped(m_err, formula, m_result.dropped);
+        const std::string notes = JoinedNotes(FormulaNotes(formula, m_result.dropped));
 
         AppendCsvField(m_strOut, formula);
         m_strOut += ',';

@@ -127,7 +127,7 @@ TEST(SummaryFormat, OneRowPerFormulaAndIon) {
               "formula,expanded,ion,monoisotopic,average,most_abundant,notes\n"
               "C6H6,C6H6,,78.046950192,78.11184167861938,78.046950192,\n"
               "DMSO,DSO,,49.981087087999995,50.07839870452881,49.981087087999995,"
-              "\"dropped \"\"M\"\" (not an element or abbreviation)\"\n");
+              "\"dropped \"\"M\"\" (read as the unknown symbol M, 1 atom)\"\n");
     EXPECT_NE(run.err.find("Xx: Bad Formula"), std::string::npos) << run.err;
 
     const CliRun ions =
@@ -211,6 +211,70 @@ TEST(SummaryFormat, RowsAreWrittenAsFormulasCome) {
     EXPECT_EQ(cli::RunQuarvexCli(4, argv, in, out, err), 0) << err.str();
     EXPECT_TRUE(buffer.m_bRowBeforeSecondLine);
     EXPECT_EQ(Lines(out.str()).size(), 3u);
+}
+
+// --strict: a formula with a dropped term or joined digits fails -- its notes as errors on
+// standard error, no csv row, a json error object in its place, status 1 -- and the others
+// go on; formulas that read as meant pass. -q does not silence the errors.
+TEST(Strict, FormulasWithNotesFail) {
+    const CliRun csv = RunCli({"--strict", "-q", "--format", "csv", "[13C]6H6", "CH4", "2H2O",
+                               "K4[Fe(CN)6]", "CH3-CH3", "C6 H6", "[C20H18NO4]+"});
+    EXPECT_EQ(csv.status, 1);
+    EXPECT_EQ(csv.out.find("[13C]6H6"), std::string::npos);
+    EXPECT_EQ(csv.out.find("2H2O"), std::string::npos);
+    for (const char* good : {"CH4,", "K4[Fe(CN)6],", "CH3-CH3,", "C6 H6,", "[C20H18NO4]+,"}) {
+        EXPECT_NE(csv.out.find(std::string("\n") + good), std::string::npos) << good;
+    }
+    EXPECT_EQ(csv.err,
+              "[13C]6H6: error: \"[13C]6\" read as C136: the brackets are skipped and 13 "
+              "and 6 were read as one count; an isotope label is not formula text (give "
+              "it with --label, e.g. --label 13C6, where quarvex-cli has that option) "
+              "(--strict)\n"
+              "2H2O: error: \"2H2\" read as H22: 2 and 2 were read as one count "
+              "(--strict)\n");
+
+    const CliRun json = RunCli({"--strict", "--format", "json", "C6H12O6x", "CH4"});
+    EXPECT_EQ(json.status, 1);
+    ASSERT_EQ(Lines(json.out).size(), 2u);
+    EXPECT_EQ(Lines(json.out)[0],
+              "{\"formula\":\"C6H12O6x\",\"error\":\"dropped \\\"O6x\\\" (read as the unknown "
+              "symbol Ox, 6 atoms) (--strict)\"}");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--strict", "--resolution", "30000", "--format", "csv"},
+          std::vector<std::string>{"--strict", "--fine", "--format", "csv"},
+          std::vector<std::string>{"--strict", "--format", "summary"}}) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"DMSO", "CH4"});
+        const CliRun run = RunCli(all);
+        SCOPED_TRACE(args[1]);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.find("DMSO"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("CH4,"), std::string::npos);
+        EXPECT_EQ(run.err,
+                  "DMSO: error: dropped \"M\" (read as the unknown symbol M, 1 atom) "
+                  "(--strict)\n");
+    }
+    EXPECT_EQ(RunCli({"--strict", "--find", "78"}).status, 2);
+}
+
+// Without --strict the notes go to standard error and, in json, into the formula's object;
+// formulas without notes have no "notes" field.
+TEST(Strict, NotesInJsonOnlyWhereThereAreAny) {
+    const CliRun run = RunCli({"--format", "json", "2H2O", "H2O"});
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("}],\"notes\":[\"\\\"2H2\\\" read as H22: 2 and 2 were read as one "
+                            "count\"]}"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[1].find("notes"), std::string::npos);
+    EXPECT_EQ(run.err, "2H2O: note: \"2H2\" read as H22: 2 and 2 were read as one count\n");
+    // -q silences standard error; the json field is the output's.
+    const CliRun quiet = RunCli({"-q", "--format", "json", "2H2O"});
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, run.out.substr(0, run.out.find('\n') + 1));
 }
 
 }  // namespace
