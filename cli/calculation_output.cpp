@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/calculation_output.h"
 
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -9,12 +10,43 @@
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
 #include "cli/output.h"
+#include "cli/summary_output.h"
 #include "engine/ion.h"
 #include "engine/unit_pattern.h"
+#include "spectrum/report.h"
 
 namespace quarvex::cli {
 
 namespace {
+
+// The window's rows of at least `minIntensity` % (the intensity column, as shown): what the
+// report and the table list under --min-intensity.
+class ShownRows final : public platform::ListRows {
+  public:
+    ShownRows(const platform::ListRows& rows, double minIntensity) : m_rows(rows) {
+        std::string text;
+        for (int i = 0; i < rows.GetItemCount(); ++i) {
+            rows.GetItemText(i, 1, text);
+            if (std::strtod(text.c_str(), nullptr) >= minIntensity) m_shown.push_back(i);
+        }
+    }
+    int GetColumnCount() const override { return m_rows.GetColumnCount(); }
+    int GetItemCount() const override { return static_cast<int>(m_shown.size()); }
+    int InsertItem(int, std::string_view) override { return -1; }
+    void DeleteAllItems() override {}
+    void GetItemText(int row, int column, std::string& text) const override {
+        m_rows.GetItemText(m_shown[static_cast<size_t>(row)], column, text);
+    }
+    bool SetItemText(int, int, std::string_view) override { return false; }
+    platform::RowAttributes GetItemAttributes(int row) const override {
+        return m_rows.GetItemAttributes(m_shown[static_cast<size_t>(row)]);
+    }
+    void SetItemAttributes(int, const platform::RowAttributes&) override {}
+
+  private:
+    const platform::ListRows& m_rows;
+    std::vector<int> m_shown;
+};
 
 // One window, started once and reused for every formula: after the first calculation the
 // charge radio is already chosen, and a calculation replaces everything that the outputs
@@ -27,6 +59,8 @@ class CalculationWriter final : public FormulaWriter {
         : m_format(options.format),
           m_strLimit(options.limit),
           m_bQuiet(options.bQuiet),
+          m_bStrict(options.bStrict),
+          m_fMinIntensity(options.minIntensity),
           m_strOut(out),
           m_err(err),
           m_messages(err),
@@ -47,6 +81,11 @@ class CalculationWriter final : public FormulaWriter {
     // user gave it (UTF-8); the calculation gets it as the window's entry would, subscripts
     // and hydrate dots read.
     bool Write(const std::string& formula, const Ion* ion) override {
+        std::string refusal;
+        if (m_bStrict && StrictRefuses(formula, m_err, refusal)) {
+            if (m_format == OutputFormat::Json) AppendJsonError(formula, ion, refusal);
+            return false;
+        }
         std::vector<std::string> dropped;
         bool calculated = false;
         if (UsesWindow()) {
@@ -60,18 +99,32 @@ class CalculationWriter final : public FormulaWriter {
             return false;
         }
         if (!m_bQuiet) NoteDropped(m_err, formula, dropped);
+        const bool cut = m_fMinIntensity >= 0;
         switch (m_format) {
+            case OutputFormat::Summary:
             case OutputFormat::Report:
-                m_window.m_dlg.AppendReport(m_strOut);
+                if (cut) {
+                    const CalculationState& calc = m_window.m_dlg.m_calc;
+                    AppendReportText(m_strOut, m_window.m_summary,
+                                     ShownRows(m_window.m_list, m_fMinIntensity),
+                                     calc.m_strTypedFormula, calc.m_strFormula);
+                } else {
+                    m_window.m_dlg.AppendReport(m_strOut);
+                }
                 break;
             case OutputFormat::Table:
-                m_window.m_dlg.AppendCopyTable(m_strOut);
+                if (cut) {
+                    AppendTableText(m_strOut, m_window.m_summary,
+                                    ShownRows(m_window.m_list, m_fMinIntensity));
+                } else {
+                    m_window.m_dlg.AppendCopyTable(m_strOut);
+                }
                 break;
             case OutputFormat::Csv:
                 AppendCsv(formula, ion);
                 break;
             case OutputFormat::Json:
-                AppendJson(formula, ion);
+                AppendJson(formula, ion, dropped);
                 break;
         }
         return true;
@@ -110,6 +163,7 @@ class CalculationWriter final : public FormulaWriter {
             m_strField += ',';
         }
         for (const UnitPeak& peak : m_result.peaks) {
+            if (peak.intensity < m_fMinIntensity) continue;
             m_strOut += m_strField;
             AppendShortest(m_strOut, peak.mass);
             m_strOut += ',';
@@ -120,7 +174,8 @@ class CalculationWriter final : public FormulaWriter {
 
     // One object a line. For an ion: "ion" and "z" after the formula, the composition as
     // "expanded", m/z in place of masses ("monoisotopic_mz", "average_mz", peaks' "mz").
-    void AppendJson(const std::string& formula, const Ion* ion) {
+    void AppendJson(const std::string& formula, const Ion* ion,
+                    const std::vector<std::string>& dropped) {
         const WeightFigures& weights = m_result.weights;
         m_strOut += "{\"formula\":";
         AppendJsonString(m_strOut, formula);
@@ -160,6 +215,7 @@ class CalculationWriter final : public FormulaWriter {
         separator = "";
         const char* massKey = ion ? "{\"mz\":" : "{\"mass\":";
         for (const UnitPeak& peak : m_result.peaks) {
+            if (peak.intensity < m_fMinIntensity) continue;
             m_strOut += separator;
             m_strOut += massKey;
             AppendJsonNumber(m_strOut, peak.mass);
@@ -168,10 +224,13 @@ class CalculationWriter final : public FormulaWriter {
             m_strOut += '}';
             separator = ",";
         }
-        m_strOut += "]}\n";
+        m_strOut += ']';
+        AppendJsonNotes(m_strOut, FormulaNotes(formula, dropped));
+        m_strOut += "}\n";
     }
 
-    void AppendJsonError(const std::string& formula, const Ion* ion = nullptr) {
+    void AppendJsonError(const std::string& formula, const Ion* ion = nullptr,
+                         const std::string& message = {}) {
         m_strOut += "{\"formula\":";
         AppendJsonString(m_strOut, formula);
         if (ion) {
@@ -179,13 +238,15 @@ class CalculationWriter final : public FormulaWriter {
             AppendJsonString(m_strOut, IonText(*ion));
         }
         m_strOut += ",\"error\":";
-        AppendJsonString(m_strOut, m_messages.First());
+        AppendJsonString(m_strOut, message.empty() ? m_messages.First() : message);
         m_strOut += "}\n";
     }
 
     OutputFormat m_format;
     std::string m_strLimit;
     bool m_bQuiet;
+    bool m_bStrict;
+    double m_fMinIntensity;  // --min-intensity; negative: every row
     std::string& m_strOut;
     std::ostream& m_err;
     StderrMessageBoxes m_messages;
@@ -207,6 +268,7 @@ class CalculationWriter final : public FormulaWriter {
 
 Outcome RunCalculation(const CliOptions& options, std::istream& in, std::ostream& out,
                        std::ostream& err) {
+    if (options.format == OutputFormat::Summary) return RunSummary(options, in, out, err);
     return RunTextOutput(
         options, in, out, err,
         [&](std::string& text, std::ostream& messages, const std::function<void()>&) {

@@ -11,6 +11,7 @@
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
 #include "cli/output.h"
+#include "cli/summary_output.h"
 #include "engine/centroids.h"
 #include "engine/formula.h"
 #include "engine/numbers.h"
@@ -39,6 +40,8 @@ class HighResWriter final : public FormulaWriter {
     HighResWriter(const CliOptions& options, std::string& out, std::ostream& err,
                   std::function<void()> flush)
         : m_request(options.highRes),
+          m_fMinIntensity(options.minIntensity),
+          m_bStrict(options.bStrict),
           m_format(options.format),
           m_strOut(out),
           m_err(err),
@@ -101,7 +104,7 @@ class HighResWriter final : public FormulaWriter {
         AppendJsonString(m_strOut, m_formula.Expanded());
     }
 
-    void JsonError(const std::string& formula, const Ion* ion) {
+    void JsonError(const std::string& formula, const Ion* ion, const std::string& message = {}) {
         m_strOut += "{\"formula\":";
         AppendJsonString(m_strOut, formula);
         if (ion) {
@@ -109,7 +112,7 @@ class HighResWriter final : public FormulaWriter {
             AppendJsonString(m_strOut, IonText(*ion));
         }
         m_strOut += ",\"error\":";
-        AppendJsonString(m_strOut, m_messages.First());
+        AppendJsonString(m_strOut, message.empty() ? m_messages.First() : message);
         m_strOut += "}\n";
     }
 
@@ -387,6 +390,8 @@ class HighResWriter final : public FormulaWriter {
     }
 
     HighResRequest m_request;
+    double m_fMinIntensity;  // --min-intensity; negative: every centroid
+    bool m_bStrict;          // --strict
     OutputFormat m_format;
     std::string& m_strOut;
     std::ostream& m_err;
@@ -410,6 +415,11 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
         if (m_format == OutputFormat::Json) JsonError(formula, ion);
         return false;
     };
+    std::string refusal;
+    if (m_bStrict && StrictRefuses(formula, m_err, refusal)) {
+        if (m_format == OutputFormat::Json) JsonError(formula, ion, refusal);
+        return false;
+    }
     std::string typed;
     if (!TypeFormula(formula, typed, m_messages)) return fail();
     int z = m_nCharge;
@@ -456,6 +466,12 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
         WriteFine(formula, ion, z);
         m_fine = FineStructure{};  // a long list is not kept past its output
     } else {
+        // --min-intensity: the centroids below it are not shown (intensities in % of the
+        // tallest, which stays).
+        if (m_fMinIntensity >= 0 && m_request.kind == HighResRequest::Kind::Centroids) {
+            std::erase_if(m_pattern.centroids,
+                          [&](const Centroid& c) { return c.intensity < m_fMinIntensity; });
+        }
         WritePattern(formula, ion, z);
     }
     return true;
@@ -465,6 +481,7 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
 
 Outcome RunHighRes(const CliOptions& options, std::istream& in, std::ostream& out,
                    std::ostream& err) {
+    if (options.format == OutputFormat::Summary) return RunSummary(options, in, out, err);
     return RunTextOutput(
         options, in, out, err,
         [&](std::string& text, std::ostream& messages, const std::function<void()>& flush) {

@@ -109,6 +109,23 @@ class OrderedJobs {
     bool m_bAll = true;
 };
 
+// Undoes `in`'s tie for a run of OrderedJobs that reads it. std::cin is tied to std::cout, so
+// every read flushes std::cout first; the producer reads on a thread of its own while the
+// writer writes std::cout, and such a flush in the middle of a write loses or doubles bytes.
+// Standard error stays tied to standard output, so that the writer's messages still find
+// standard output written up to their place. The tie is restored when the run is over.
+class UntiedInput {
+  public:
+    explicit UntiedInput(std::istream& in) : m_in(in), m_pTie(in.tie(nullptr)) {}
+    ~UntiedInput() { m_in.tie(m_pTie); }
+    UntiedInput(const UntiedInput&) = delete;
+    UntiedInput& operator=(const UntiedInput&) = delete;
+
+  private:
+    std::istream& m_in;
+    std::ostream* m_pTie;
+};
+
 // True when a chunk of `size` items goes to the workers now: it has kChunk, or its items come
 // from `in` (`reading`) and no more input is waiting there, so that the next read may wait for
 // the user (a pipe fed by hand gets its answers as it goes).

@@ -237,7 +237,27 @@ void OutputSink::ShowFileError(std::ostream& err) const {
     err << m_strPath << ": " << FileErrorText(m_file.Error()) << '\n';
 }
 
+void AppendJsonNotes(std::string& out, const std::vector<std::string>& notes) {
+    if (notes.empty()) return;
+    out += ",\"notes\":[";
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (i > 0) out += ',';
+        AppendJsonString(out, notes[i]);
+    }
+    out += ']';
+}
+
 namespace {
+
+// After a formula: --format summary writes its row out at once, the others when the buffer is
+// full.
+void FlushAfterFormula(const CliOptions& options, OutputSink& sink) {
+    if (options.format == OutputFormat::Summary) {
+        sink.FlushNow();
+    } else {
+        sink.FlushIfFull();
+    }
+}
 
 // RunTextOutput's formulas on options.jobs threads, a writer each.
 bool RunFormulaJobs(const CliOptions& options, std::istream& in, std::ostream& err,
@@ -261,6 +281,7 @@ bool RunFormulaJobs(const CliOptions& options, std::istream& in, std::ostream& e
     };
     const bool reading =
         std::find(options.formulas.begin(), options.formulas.end(), "-") != options.formulas.end();
+    const UntiedInput untied(in);
     return jobs.Run(
         [&](const OrderedJobs::Submit& submit) {
             std::vector<Formula> chunk;
@@ -288,8 +309,12 @@ bool RunFormulaJobs(const CliOptions& options, std::istream& in, std::ostream& e
         },
         [&](std::string_view text, std::string_view out) {
             err << text;
-            sink.Buffer() += out;
-            sink.FlushIfFull();
+            if (text.empty()) {
+                // A piece of text ends where one thread checks its buffer: at a formula's end
+                // for --format summary, which one thread writes out after every formula.
+                sink.Buffer() += out;
+                FlushAfterFormula(options, sink);
+            }
         });
 }
 
@@ -311,7 +336,7 @@ Outcome RunTextOutput(const CliOptions& options, std::istream& in, std::ostream&
         ForEachFormula(options.formulas, options.ions, in,
                        [&](const std::string& formula, const Ion* ion) {
                            allCalculated = writer->Write(formula, ion) && allCalculated;
-                           sink.FlushIfFull();
+                           FlushAfterFormula(options, sink);
                            return true;
                        });
     } else {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/plot_output.h"
 
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 
@@ -27,16 +28,20 @@ size_t ExtensionStart(std::string_view file) {
 }
 
 // The window's page texts after a calculation.
-render::PlotPage PageOf(const QuarvexDlgCore& dlg) {
+// Under --min-intensity (`minIntensity` not negative) only the rows of at least that % of the
+// tallest peak.
+render::PlotPage PageOf(const QuarvexDlgCore& dlg, double minIntensity) {
     const SpectrumSource source = dlg.PlotSource();
     render::PlotPage page;
-    const int n = source.rows.GetItemCount();
-    page.rows.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        auto& row = page.rows[static_cast<size_t>(i)];
+    for (int i = 0; i < source.rows.GetItemCount(); ++i) {
+        auto& row = page.rows.emplace_back();
         source.rows.GetItemText(i, 0, row.first);
         source.rows.GetItemText(i, 1, row.second);
+        if (minIntensity >= 0 && std::strtod(row.second.c_str(), nullptr) < minIntensity) {
+            page.rows.pop_back();
+        }
     }
+    const int n = static_cast<int>(page.rows.size());
     page.summary.resize(static_cast<size_t>(source.summary.GetCount()));
     for (int i = 0; i < source.summary.GetCount(); ++i) {
         source.summary.GetText(i, page.summary[static_cast<size_t>(i)]);
@@ -241,30 +246,30 @@ Outcome RunPlot(const CliOptions& options, std::istream& in, std::ostream&, std:
     int position = 0;
     int pages = 0;
     std::string bytes;
-    ForEachFormula(options.formulas, options.ions, in,
-                   [&](const std::string& formula, const Ion* ion) {
-                       ++position;
-                       if (!window.Calculate(formula, options.limit, ion)) {
-                           allGood = false;
-                           return true;
-                       }
-                       bytes.clear();
-                       if (!renderer->AddPage(PageOf(window.m_dlg), bytes, error)) {
-                           err << Subject(formula, ion) << ": " << error << '\n';
-                           allGood = false;
-                           return true;
-                       }
-                       ++pages;
-                       if (setup.format == render::PlotFormat::Pdf) return true;
-                       const std::string path =
-                           numbered ? NumberedPath(options.plotFile, position) : options.plotFile;
-                       if (!SaveReportFile(path, bytes)) {
-                           messages.Begin(path);
-                           ShowFileError(messages);
-                           writeFailed = true;
-                       }
-                       return !writeFailed;
-                   });
+    ForEachFormula(
+        options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
+            ++position;
+            if (!window.Calculate(formula, options.limit, ion)) {
+                allGood = false;
+                return true;
+            }
+            bytes.clear();
+            if (!renderer->AddPage(PageOf(window.m_dlg, options.minIntensity), bytes, error)) {
+                err << Subject(formula, ion) << ": " << error << '\n';
+                allGood = false;
+                return true;
+            }
+            ++pages;
+            if (setup.format == render::PlotFormat::Pdf) return true;
+            const std::string path =
+                numbered ? NumberedPath(options.plotFile, position) : options.plotFile;
+            if (!SaveReportFile(path, bytes)) {
+                messages.Begin(path);
+                ShowFileError(messages);
+                writeFailed = true;
+            }
+            return !writeFailed;
+        });
 
     return FinishPlot(options, *renderer, pages, pdf, messages, err, allGood, writeFailed);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/quarvex_cli.h"
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "cli/high_res_output.h"
 #include "cli/options.h"
 #include "cli/plot_output.h"
+#include "cli/spectrum_output.h"
 #include "cli/table_output.h"
 
 namespace quarvex::cli {
@@ -32,6 +34,15 @@ namespace {
 
 // The options each mode takes. The text outputs share theirs; an option with `needs` is taken
 // only together with that one.
+constexpr AcceptedOption kListSpectraOptions[] = {
+    {"--list-spectra"},
+    {"--format"},
+    {"-o"},
+    {"-q"},
+};
+constexpr AcceptedOption kShowSpectrumOptions[] = {
+    {"--show-spectrum"}, {"--spectrum"}, {"--rt"}, {"--format"}, {"-o"}, {"-q"},
+};
 constexpr AcceptedOption kFindOptions[] = {
     {"--find"},
     {"--ppm"},
@@ -75,27 +86,33 @@ constexpr AcceptedOption kPrintTableOptions[] = {
     {"--print-table"}, {"--limit"}, {"--charge"}, {"--ion"}, {"-q"}, {"FORMULA"},
 };
 constexpr AcceptedOption kPlotOptions[] = {
-    {"--plot"},  {"--page-size"},  {"--dpi"},
-    {"--limit"}, {"--charge"},     {"--ion"},
-    {"-q"},      {"--resolution"}, {"--instrument", "--resolution"},
+    {"--min-intensity"}, {"--plot"},
+    {"--page-size"},     {"--dpi"},
+    {"--limit"},         {"--charge"},
+    {"--ion"},           {"-q"},
+    {"--resolution"},    {"--instrument", "--resolution"},
     {"FORMULA"},
 };
 constexpr AcceptedOption kFineOptions[] = {
-    {"--fine"}, {"--coverage"},      {"--threshold"}, {"--charge"}, {"--format"}, {"-o"},
-    {"-q"},     {"--abbreviations"}, {"--elements"},  {"--ion"},    {"--jobs"},   {"FORMULA"},
+    {"--strict"}, {"--fine"}, {"--coverage"}, {"--threshold"},     {"--charge"},
+    {"--format"}, {"-o"},     {"-q"},         {"--abbreviations"}, {"--elements"},
+    {"--ion"},    {"--jobs"}, {"FORMULA"},
 };
 constexpr AcceptedOption kCentroidOptions[] = {
-    {"--resolution"}, {"--instrument"},    {"--profile"},  {"--charge"}, {"--format"}, {"-o"},
-    {"-q"},           {"--abbreviations"}, {"--elements"}, {"--ion"},    {"--jobs"},   {"FORMULA"},
+    {"--strict"},   {"--min-intensity"}, {"--resolution"}, {"--instrument"}, {"--profile"},
+    {"--charge"},   {"--format"},        {"-o"},           {"-q"},           {"--abbreviations"},
+    {"--elements"}, {"--ion"},           {"--jobs"},       {"FORMULA"},
 };
 constexpr AcceptedOption kCalculationOptions[] = {
-    {"--limit"},         {"--charge"},   {"--format"}, {"-o"},     {"-q"},
-    {"--abbreviations"}, {"--elements"}, {"--ion"},    {"--jobs"}, {"FORMULA"},
+    {"--strict"}, {"--min-intensity"}, {"--limit"},    {"--charge"}, {"--format"}, {"-o"},
+    {"-q"},       {"--abbreviations"}, {"--elements"}, {"--ion"},    {"--jobs"},   {"FORMULA"},
 };
 
 // The modes, in the order in which their options choose them: --find --compare is a search,
 // --compare --plot a comparison, --plot --resolution a figure. The calculation comes last.
 constexpr ModeRow kModes[] = {
+    {Mode::ListSpectra, "--list-spectra", kListSpectraOptions, &RunListSpectra},
+    {Mode::ShowSpectrum, "--show-spectrum", kShowSpectrumOptions, &RunShowSpectrum},
     {Mode::Find, "--find", kFindOptions,
      [](const CliOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
          return RunFind(options.find, in, out, err);
@@ -107,6 +124,10 @@ constexpr ModeRow kModes[] = {
     {Mode::Centroids, "--resolution", kCentroidOptions, &RunHighRes},
     {Mode::Calculation, "", kCalculationOptions, &RunCalculation},
 };
+
+// The --limit from which the trimming changes the kept peaks (benzene at 0.01: the peak at
+// 82.06 is 6.0e-07 % in place of 2.2e-05 %; at 5 its M+2 falls from 0.180 % to 0.0015 %).
+constexpr double kLimitNoteFrom = 0.01;
 
 Outcome Run(int argc, const char* const* argv, std::istream& in, std::ostream& out,
             std::ostream& err) {
@@ -125,6 +146,14 @@ Outcome Run(int argc, const char* const* argv, std::istream& in, std::ostream& o
             return UsageError(err, text);
         case CommandLineOutcome::Run:
             break;
+    }
+    // --limit trims after every atom: from 0.01 up, the kept peaks' intensities change too.
+    const bool limited = options.mode == Mode::Calculation || options.mode == Mode::Plot ||
+                         options.mode == Mode::PrintTable;
+    if (limited && !options.bQuiet && std::atof(options.limit.c_str()) >= kLimitNoteFrom) {
+        err << "quarvex-cli: note: --limit " << options.limit
+            << " trims the pattern after every atom, so the kept peaks' intensities change "
+               "too; for a display cutoff use --min-intensity\n";
     }
     for (const ModeRow& mode : kModes) {
         if (mode.mode == options.mode) return mode.run(options, in, out, err);

@@ -18,7 +18,8 @@ case $check in
 arguments_as_typed)
   "$cli" '[Fe(CN)6]' '[13C]6H6' 'C6H6,CH4' >out 2>err; status=$?
   [ $status = 0 ] || fail "status $status"
-  expect_file err ""
+  grep -q '^\[13C\]6H6: note: "\[13C\]6" read as C136: ' err || fail "no note on [13C]6H6"
+  [ "$(wc -l <err)" = 1 ] || fail "notes on formulas that read as meant: $(cat err)"
   grep '^Isotope Pattern Report' out >titles
   expect_file titles "$(printf '%s\n' \
     'Isotope Pattern Report for   : [Fe(CN)6]     -> C6N6Fe' \
@@ -29,8 +30,8 @@ dropped_symbol_note)
   "$cli" --format csv DMSO 'C6H6 benzene' >out 2>err; status=$?
   [ $status = 0 ] || fail "status $status"
   expect_file err "$(printf '%s\n' \
-    'DMSO: note: dropped "M" (not an element or abbreviation)' \
-    'C6H6 benzene: note: dropped "Hbenzene" (not an element or abbreviation)')"
+    'DMSO: note: dropped "M" (read as the unknown symbol M, 1 atom)' \
+    'C6H6 benzene: note: dropped "H6 benzene" (read as the unknown symbol Hbenzene, 6 atoms)')"
   "$cli" --format csv DSO C6 | sed 's/^DSO,/DMSO,/; s/^C6,/C6H6 benzene,/' >same
   cmp -s out same || fail "the result changed"
   "$cli" --quiet --format csv DMSO >out 2>err; status=$?
@@ -97,6 +98,27 @@ jobs_streaming)
     expect_file err ""
     tail -n 1 out | grep -q '^C6H6,' || fail "--jobs $jobs: the last formula is missing"
   done
+  # --format summary writes each formula's row out as it is done: every row comes while the
+  # pipe is open, one formula at a time.
+  for jobs in 1 2; do
+    rm -f in out && mkfifo in
+    "$cli" --jobs "$jobs" --format summary - <in >out 2>err &
+    pid=$!
+    exec 3>in
+    for formula in C6H6 CH4 C8H10N4O2; do
+      echo "$formula" >&3
+      tries=0
+      until grep -q "^$formula," out; do
+        tries=$((tries + 1))
+        [ $tries -lt 600 ] || fail "--jobs $jobs: no row for $formula while the input was open"
+        sleep 0.05
+      done
+    done
+    exec 3>&-
+    wait $pid; status=$?
+    [ $status = 0 ] || fail "--jobs $jobs summary: status $status"
+    [ "$(wc -l <out)" = 4 ] || fail "--jobs $jobs summary: $(wc -l <out) lines"
+  done
   ;;
 jobs_same_as_one)
   # Standard output and standard error into one file: the messages land between the same
@@ -109,6 +131,9 @@ jobs_same_as_one)
   for run in "formulas.txt -" "formulas.txt --format csv -" \
              "formulas.txt --fine --format csv --threshold 0.0001 -" \
              "formulas.txt --resolution 60000 -" \
+             "formulas.txt --min-intensity 1 --strict -" \
+             "formulas.txt --format summary -" "formulas.txt --format summary --strict -" \
+             "formulas.txt --format json --min-intensity 0.1 -" \
              "values.txt --find - --ion [M+H]+,[M+Na]+ --ppm 20"; do
     input=${run%% *}
     args=${run#* }

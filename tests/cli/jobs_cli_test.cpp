@@ -134,6 +134,21 @@ TEST(CliJobs, FormulasComeOutAsFromOneJob) {
          {"--resolution", "100000@200", "--instrument", "orbitrap", "--format", "csv", "-"},
          2000},
         {"profile json", {"--resolution", "30000", "--profile", "--format", "json", "-"}, 500},
+        // The display cutoff, the notes (json "notes") and --strict's failures in their place.
+        {"report cutoff strict", {"--min-intensity", "1", "--strict", "-"}, 2000},
+        {"table cutoff", {"--format", "table", "--min-intensity", "5", "-"}, 2000},
+        {"json cutoff notes", {"--format", "json", "--min-intensity", "0.5", "-"}, 2000},
+        {"csv strict ions", {"--format", "csv", "--strict", "--ion", "[M+H]+,[M+Na]+", "-"}, 1500},
+        {"centroids cutoff strict",
+         {"--resolution", "60000", "--min-intensity", "2", "--strict", "--format", "json", "-"},
+         1000},
+        {"fine strict",
+         {"--fine", "--strict", "--format", "csv", "--threshold", "0.01", "-"},
+         1000},
+        // --format summary: a row per formula and ion, written out after every formula.
+        {"summary", {"--format", "summary", "--ion", "[M+H]+,[M-H]-", "-"}, 3000},
+        {"summary strict", {"--format", "summary", "--strict", "--charge", "negative", "-"}, 3000},
+        {"summary centroids", {"--resolution", "30000", "--format", "summary", "-"}, 1000},
     };
     for (const JobsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,9 +273,20 @@ TEST(CliJobs, BadJobCountsAreUsageErrors) {
                   std::string::npos)
             << run.err;
     }
-    const CliRun plot = RunCli({"--jobs", "2", "--plot", "x.svg", "C6H6"});
-    EXPECT_EQ(plot.status, 2);
-    EXPECT_NE(plot.err.find("--jobs"), std::string::npos) << plot.err;
+    // The modes that run on one thread refuse it, naming both options.
+    const std::vector<std::vector<std::string>> oneThread = {
+        {"--plot", "x.svg", "C6H6"},    {"--print-table", "x.pdf", "C6H6"},
+        {"--compare", "x.csv", "C6H6"}, {"--list-spectra", "x.csv"},
+        {"--show-spectrum", "x.csv"},
+    };
+    for (std::vector<std::string> args : oneThread) {
+        const std::string mode = args[0];
+        args.insert(args.begin(), {"--jobs", "2"});
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 2) << mode;
+        EXPECT_NE(run.err.find(mode + " cannot be combined with --jobs"), std::string::npos)
+            << run.err;
+    }
 }
 
 }  // namespace
