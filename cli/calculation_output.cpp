@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "app/peak_table.h"
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
+#include "cli/molecule.h"
 #include "cli/output.h"
 #include "engine/ion.h"
+#include "engine/numbers.h"
 #include "engine/unit_pattern.h"
+#include "platform/memory/memory_list.h"
+#include "platform/memory/memory_list_box.h"
+#include "spectrum/report.h"
 
 namespace quarvex::cli {
 
@@ -32,13 +38,24 @@ class CalculationWriter final : public FormulaWriter {
           m_messages(err),
           m_window(m_messages),
           m_nCharge(options.charge),
-          m_fLimit(ReadIntensityLimit(options.limit.c_str())) {
+          m_fLimit(ReadIntensityLimit(options.limit.c_str())),
+          m_molecule(options.molecule),
+          m_text(options.molecule) {
+        if (m_molecule.Labelled())
+            m_calculator.SetIsotopes(m_molecule.isotopes, m_molecule.labelling);
         // Start-up: the stored formula (none: the defaults) calculated with Neutral checked,
         // then the charge radio.
         if (UsesWindow()) m_window.Start(m_nCharge);
-        if (m_format == OutputFormat::Csv) {
+        if (m_format == OutputFormat::Csv && !m_molecule.Active()) {
             m_strOut +=
                 options.ions.empty() ? "formula,mass,intensity\n" : "formula,ion,mz,intensity\n";
+        } else if (m_format == OutputFormat::Csv) {
+            // Sequences and labels add their columns after the formula (the sequence as given).
+            m_strOut += "formula,";
+            if (m_molecule.bSequence) m_strOut += "expanded,mass_delta,";
+            if (!options.ions.empty()) m_strOut += "ion,";
+            if (!m_molecule.labelling.Empty()) m_strOut += "labelled,";
+            m_strOut += options.ions.empty() ? "mass,intensity\n" : "mz,intensity\n";
         }
     }
 
@@ -62,10 +79,18 @@ class CalculationWriter final : public FormulaWriter {
         if (!m_bQuiet) NoteDropped(m_err, formula, dropped);
         switch (m_format) {
             case OutputFormat::Report:
-                m_window.m_dlg.AppendReport(m_strOut);
-                break;
             case OutputFormat::Table:
-                m_window.m_dlg.AppendCopyTable(m_strOut);
+                if (UsesWindow()) {
+                    if (m_format == OutputFormat::Report)
+                        m_window.m_dlg.AppendReport(m_strOut);
+                    else
+                        m_window.m_dlg.AppendCopyTable(m_strOut);
+                } else {
+                    AppendResultText(formula, ion);
+                }
+                break;
+            case OutputFormat::Msp:
+            case OutputFormat::Mgf:
                 break;
             case OutputFormat::Csv:
                 AppendCsv(formula, ion);
@@ -83,8 +108,8 @@ class CalculationWriter final : public FormulaWriter {
                         std::vector<std::string>& dropped) {
         m_strSubject = Subject(formula, ion);
         m_messages.Begin(m_strSubject);
-        std::string typed;
-        if (!TypeFormula(formula, typed, m_messages)) return false;
+        if (!m_text.Read(formula, m_messages)) return false;
+        const std::string& typed = m_text.Formula();
         const bool calculated = ion ? m_calculator.Calculate(typed, *ion, m_fLimit, m_result)
                                     : m_calculator.Calculate(typed, m_fLimit, m_nCharge, m_result);
         for (const UnitMessage& message : m_result.messages) {
@@ -93,11 +118,79 @@ class CalculationWriter final : public FormulaWriter {
                                                                 : platform::MessageIcon::None);
         }
         dropped = m_result.dropped;
+        if (calculated && m_text.HasMassDelta()) {
+            // A mass modification has no atoms: every mass moves by it (m/z: by delta k / |z|).
+            const double shift = m_text.MassDeltaOn(ion);
+            for (UnitPeak& peak : m_result.peaks) peak.mass += shift;
+            m_result.weights.monoisotopic += shift;
+            m_result.weights.average += shift;
+        }
         return calculated;
     }
 
     bool UsesWindow() const {
-        return m_format == OutputFormat::Report || m_format == OutputFormat::Table;
+        return (m_format == OutputFormat::Report || m_format == OutputFormat::Table) &&
+               !m_molecule.Active();
+    }
+
+    // What was labelled ("13C6 (99 % 13C)"); "" when nothing was.
+    const std::string& Labelled() const {
+        static const std::string none;
+        return m_result.bLabelled ? m_result.labelled.Description() : none;
+    }
+
+    // report and table of a sequence or a labelled molecule, in the window's layout: the
+    // summary lines (with "Labelled : ..." and "Sequence : ..." after the title), then the
+    // rows. The window's own calculation has no labels or sequences, so this text is made from
+    // the calculation's result.
+    void AppendResultText(const std::string& formula, const Ion* ion) {
+        platform::MemoryListBox summary;
+        std::string title = "Isotope Pattern for : ";
+        title += m_result.formula.ParsedText();
+        if (ion) {
+            title += ' ';
+            title += IonText(*ion);
+        }
+        if (!ion && m_nCharge == kNegative) title += " -";
+        if (!ion && m_nCharge == kPositive) title += " +";
+        summary.AddString(title);
+        if (!Labelled().empty()) summary.AddString("Labelled : " + Labelled());
+        if (m_text.IsSequence()) {
+            std::string line = "Sequence : " + m_text.Formula();
+            if (m_text.HasMassDelta()) line += ", " + MassDeltaText(m_text.MassDelta());
+            summary.AddString(line);
+        }
+        const WeightFigures& figures = m_result.weights;
+        summary.AddString(std::string(ion ? "Monoisotopic m/z : " : "Monoisotopic Mwt : ") +
+                          FormatNumber(" %9.8f", figures.monoisotopic));
+        summary.AddString(std::string(ion ? "Average m/z        : " : "Average Mwt        : ") +
+                          FormatNumber(" %5.4f", figures.average));
+        summary.AddString("Mass Percent      : ");
+        std::string percents;
+        for (const ElementPercent& element : figures.percents) {
+            percents += element.symbol;
+            percents += FormatNumber(" %5.2f", element.percent);
+            percents += "%,  ";
+        }
+        while (!percents.empty() && (percents.back() == ',' || percents.back() == ' ')) {
+            percents.pop_back();
+        }
+        summary.AddString(percents);
+        platform::MemoryList rows;
+        for (int column = 0; column < 3; ++column) rows.InsertColumn(column, "", 10);
+        m_peaks.resize(m_result.peaks.size());
+        for (size_t i = 0; i < m_result.peaks.size(); ++i) {
+            m_peaks[i].mass = m_result.peaks[i].mass;
+            m_peaks[i].intensity = m_result.peaks[i].intensity;
+        }
+        FillPeakTable(rows, nullptr, m_peaks.data(), static_cast<int>(m_peaks.size()), 100.0f);
+        if (m_format == OutputFormat::Table) {
+            AppendTableText(m_strOut, summary, rows);
+            return;
+        }
+        std::string typed = formula;
+        if (ion) typed += " " + IonText(*ion);
+        AppendReportText(m_strOut, summary, rows, typed, m_result.formula.Expanded());
     }
 
     // The peaks by mass, as the window's rows stand after Calculate.
@@ -105,8 +198,18 @@ class CalculationWriter final : public FormulaWriter {
         m_strField.clear();
         AppendCsvField(m_strField, formula);
         m_strField += ',';
+        if (m_molecule.bSequence) {
+            m_strField += m_text.Formula();
+            m_strField += ',';
+            AppendShortest(m_strField, m_text.MassDelta());
+            m_strField += ',';
+        }
         if (ion) {
             AppendCsvField(m_strField, IonText(*ion));
+            m_strField += ',';
+        }
+        if (!m_molecule.labelling.Empty()) {
+            AppendCsvField(m_strField, Labelled());
             m_strField += ',';
         }
         for (const UnitPeak& peak : m_result.peaks) {
@@ -132,6 +235,7 @@ class CalculationWriter final : public FormulaWriter {
         }
         m_strOut += ",\"expanded\":";
         AppendJsonString(m_strOut, m_result.formula.Expanded());
+        AppendJsonMolecule();
         if (ion) {
             m_strOut += ",\"monoisotopic_mz\":";
             AppendJsonNumber(m_strOut, weights.monoisotopic);
@@ -171,6 +275,21 @@ class CalculationWriter final : public FormulaWriter {
         m_strOut += "]}\n";
     }
 
+    // json of a sequence or a labelled molecule: "sequence_formula" and "mass_delta" (Da per
+    // molecule), "labelled".
+    void AppendJsonMolecule() {
+        if (m_molecule.bSequence) {
+            m_strOut += ",\"sequence_formula\":";
+            AppendJsonString(m_strOut, m_text.Formula());
+            m_strOut += ",\"mass_delta\":";
+            AppendJsonNumber(m_strOut, m_text.MassDelta());
+        }
+        if (!m_molecule.labelling.Empty()) {
+            m_strOut += ",\"labelled\":";
+            AppendJsonString(m_strOut, Labelled());
+        }
+    }
+
     void AppendJsonError(const std::string& formula, const Ion* ion = nullptr) {
         m_strOut += "{\"formula\":";
         AppendJsonString(m_strOut, formula);
@@ -199,6 +318,9 @@ class CalculationWriter final : public FormulaWriter {
     UnitCalculator m_calculator;
     UnitResult m_result;
     std::string m_strField;
+    const MoleculeOptions& m_molecule;
+    MoleculeText m_text;
+    std::vector<IsotopePeak> m_peaks;  // report and table of a result: the rows' peaks
 
     std::string m_strSubject;  // of the messages of csv and json
 };

@@ -523,6 +523,8 @@ Outcome RunCompare(const CliOptions& options, std::istream& in, std::ostream& ou
             break;
         case OutputFormat::Table:
         case OutputFormat::Report:
+        case OutputFormat::Msp:  // --library's alone: refused before the run
+        case OutputFormat::Mgf:
             AppendRankingTable(sink.Buffer(), ranking);
             break;
     }

@@ -3,6 +3,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -225,6 +228,19 @@ struct OptionTexts {
     CompareTexts comparison;  // --spectrum, --rt, --noise (ComparisonTexts adds the others)
     FindTexts find;
     bool bPlotAll = false;
+    // sequences, labels, isotopes, marks, libraries
+    bool bPeptide = false;
+    bool bDna = false;
+    bool bRna = false;
+    std::vector<std::string> fixedMods;
+    std::string fivePrime = "hydroxyl";
+    std::string threePrime = "hydroxyl";
+    std::string label;
+    std::string enrich;
+    std::string isotopes;
+    bool bListIsotopes = false;
+    bool bMarkPeaks = false;
+    std::string library;
 };
 
 // What an option is called in messages ("-o") and by the option parser ("--output").
@@ -266,6 +282,18 @@ constexpr OptionName kOptions[] = {
     {"--rt", "--rt"},
     {"--noise", "--noise"},
     {"--plot-all", "--plot-all"},
+    {"--library", "--library"},
+    {"--peptide", "--peptide"},
+    {"--dna", "--dna"},
+    {"--rna", "--rna"},
+    {"--fixed-mod", "--fixed-mod"},
+    {"--five-prime", "--five-prime"},
+    {"--three-prime", "--three-prime"},
+    {"--label", "--label"},
+    {"--enrich", "--enrich"},
+    {"--isotopes", "--isotopes"},
+    {"--isotope-table", "--isotope-table"},
+    {"--mark-peaks", "--mark-peaks"},
     {"FORMULA", "FORMULA"},
 };
 
@@ -282,6 +310,9 @@ constexpr Conflict kConflicts[] = {
     {"--rules", "--no-rules", "--no-rules is --rules none"},
     {"--spectrum", "--rt", "take one spectrum or sum several"},
     {"--limit", "--resolution", "a profile has no intensity limit"},
+    {"--peptide", "--dna", "a sequence is of one kind"},
+    {"--peptide", "--rna", "a sequence is of one kind"},
+    {"--dna", "--rna", "a sequence is of one kind"},
 };
 
 // Why a mode refuses an option, where a reason helps: "--fine cannot be combined with --limit:
@@ -398,8 +429,10 @@ std::string CheckCombination(std::span<const ModeRow> modes, size_t at, const Gi
                    std::string(conflict.second) + ": " + std::string(conflict.why);
         }
     }
-    const bool listing = given.Has("--abbreviations") || given.Has("--elements");
-    if (chosen.mode != Mode::Find && !given.Has("FORMULA") && !listing) {
+    const bool listing =
+        given.Has("--abbreviations") || given.Has("--elements") || given.Has("--isotope-table");
+    if (chosen.mode != Mode::Find && chosen.mode != Mode::Library && !given.Has("FORMULA") &&
+        !listing) {
         return "FORMULA is required";
     }
     return {};
@@ -460,7 +493,11 @@ class BracketArguments {
                                   &texts.find.ranges,
                                   &texts.find.rules,
                                   &texts.find.rdbe,
-                                  &texts.find.top}) {
+                                  &texts.find.top,
+                                  &texts.label,
+                                  &texts.enrich,
+                                  &texts.isotopes,
+                                  &texts.library}) {
             Restore(*text);
         }
     }
@@ -477,6 +514,8 @@ OutputFormat FormatNamed(std::string_view name) {
     if (name == "table") return OutputFormat::Table;
     if (name == "csv") return OutputFormat::Csv;
     if (name == "json") return OutputFormat::Json;
+    if (name == "msp") return OutputFormat::Msp;
+    if (name == "mgf") return OutputFormat::Mgf;
     return OutputFormat::Report;
 }
 
@@ -496,10 +535,12 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
         ->type_name("neutral|positive|negative")
         ->transform(
             CLI::IsMember({"neutral", "positive", "negative"}, CLI::ignore_case).description(""));
-    app.add_option("--format", texts.format, "Output format (default report)")
-        ->type_name("report|table|csv|json")
+    app.add_option("--format", texts.format,
+                   "Output format (default report; --library: msp, mgf or csv, default msp)")
+        ->type_name("report|table|csv|json|msp|mgf")
         ->transform(
-            CLI::IsMember({"report", "table", "csv", "json"}, CLI::ignore_case).description(""));
+            CLI::IsMember({"report", "table", "csv", "json", "msp", "mgf"}, CLI::ignore_case)
+                .description(""));
     app.add_option("-o,--output", texts.output,
                    "Write the output to FILE instead of standard output")
         ->type_name("FILE");
@@ -579,6 +620,45 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
     app.add_flag("--plot-all", texts.bPlotAll,
                  "With --compare and --plot: a mirror plot of every candidate, by rank (default: "
                  "the best only)");
+    app.add_flag("--peptide", texts.bPeptide,
+                 "Each FORMULA is a peptide or protein sequence (one-letter codes, ProForma "
+                 "modifications: PEPTM[Oxidation]IDE)");
+    app.add_flag("--dna", texts.bDna, "Each FORMULA is a DNA sequence, 5' to 3' (ACGT)");
+    app.add_flag("--rna", texts.bRna, "Each FORMULA is an RNA sequence, 5' to 3' (ACGU)");
+    app.add_option("--fixed-mod", texts.fixedMods,
+                   "With a sequence: a modification on every residue of its kind, e.g. "
+                   "Carbamidomethyl@C (repeatable, or a comma list)")
+        ->type_name("MOD@WHERE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--five-prime", texts.fivePrime,
+                   "With --dna or --rna: the 5' end (default hydroxyl)")
+        ->type_name("hydroxyl|phosphate")
+        ->transform(CLI::IsMember({"hydroxyl", "phosphate"}, CLI::ignore_case).description(""));
+    app.add_option("--three-prime", texts.threePrime,
+                   "With --dna or --rna: the 3' end (default hydroxyl)")
+        ->type_name("hydroxyl|phosphate")
+        ->transform(CLI::IsMember({"hydroxyl", "phosphate"}, CLI::ignore_case).description(""));
+    app.add_option("--label", texts.label,
+                   "Isotope labels of each molecule: atoms fixed to an isotope, e.g. 13C6,15N2 "
+                   "(also 2H3, 18O, U-13C)")
+        ->type_name("LABELS");
+    app.add_option("--enrich", texts.enrich,
+                   "Isotope enrichments in atom %, e.g. 13C=99: alone, of every atom of the "
+                   "element; with --label, the purity of the labelled positions")
+        ->type_name("ISO=PCT[,...]");
+    app.add_option("--isotopes", texts.isotopes,
+                   "Read the isotopes (masses, abundances) from FILE, in the form "
+                   "--isotope-table prints")
+        ->type_name("FILE");
+    app.add_flag("--isotope-table", texts.bListIsotopes,
+                 "Print the isotope table (the built-in one, or that of --isotopes)");
+    app.add_flag("--mark-peaks", texts.bMarkPeaks,
+                 "With --fine or --resolution: mark the lightest, monoisotopic and most "
+                 "abundant peak");
+    app.add_option("--library", texts.library,
+                   "Write the isotope patterns of the compounds in the csv FILE (name, formula "
+                   "or sequence, ions) as msp, mgf or csv")
+        ->type_name("FILE");
     app.add_option("FORMULA", texts.formulas, "Formulas to calculate; - reads standard input")
         ->type_name("")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -654,6 +734,104 @@ CompareTexts ComparisonTexts(const OptionTexts& texts) {
     return compare;
 }
 
+// A small text file read whole (an isotope table: a few kB). False with the reason.
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
+    constexpr std::streamsize kMaxBytes = 1 << 20;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = path + ": cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    text.assign(static_cast<size_t>(kMaxBytes) + 1, '\0');
+    file.read(text.data(), kMaxBytes + 1);
+    if (file.bad()) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    text.resize(static_cast<size_t>(file.gcount()));
+    if (file.gcount() > kMaxBytes) {
+        error = path + ": larger than 1 MB, not an isotope table";
+        return false;
+    }
+    return true;
+}
+
+// --fixed-mod's values: each repeated value, and in each a comma list; a piece without "@"
+// continues the locations of the one before ("Oxidation@M,W" is one modification on M and W).
+std::vector<std::string> SplitFixedMods(const std::vector<std::string>& values) {
+    std::vector<std::string> mods;
+    for (const std::string& value : values) {
+        std::string_view rest = value;
+        bool first = true;
+        while (true) {
+            const size_t comma = rest.find(',');
+            const std::string_view piece = rest.substr(0, comma);
+            if (first || piece.find('@') != std::string_view::npos || mods.empty()) {
+                mods.emplace_back(piece);
+            } else {
+                mods.back() += ',';
+                mods.back() += piece;
+            }
+            first = false;
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    return mods;
+}
+
+// Sequences, labels, enrichments and the isotope table. A malformed value (a label that is no
+// label, a table that does not read) is a usage error; whether a molecule can carry the labels
+// is each formula's question.
+std::string ReadMolecule(const OptionTexts& texts, const GivenOptions& given,
+                         MoleculeOptions& molecule) {
+    molecule.bSequence = texts.bPeptide || texts.bDna || texts.bRna;
+    molecule.sequence.kind = texts.bDna   ? SequenceKind::Dna
+                             : texts.bRna ? SequenceKind::Rna
+                                          : SequenceKind::Peptide;
+    if (!molecule.bSequence) {
+        for (const char* name : {"--fixed-mod", "--five-prime", "--three-prime"}) {
+            if (given.Has(name)) return std::string(name) + " needs --peptide, --dna or --rna";
+        }
+    }
+    if (molecule.sequence.kind == SequenceKind::Peptide) {
+        for (const char* name : {"--five-prime", "--three-prime"}) {
+            if (given.Has(name)) return std::string(name) + " needs --dna or --rna";
+        }
+    }
+    molecule.sequence.fixedModifications = SplitFixedMods(texts.fixedMods);
+    molecule.sequence.fivePrime =
+        texts.fivePrime == "phosphate" ? NucleicEnd::Phosphate : NucleicEnd::Hydroxyl;
+    molecule.sequence.threePrime =
+        texts.threePrime == "phosphate" ? NucleicEnd::Phosphate : NucleicEnd::Hydroxyl;
+    if (molecule.bSequence && !molecule.sequence.fixedModifications.empty()) {
+        // A fixed modification that is not one is found before any sequence is read.
+        SequenceComposition probe;
+        std::string error;
+        const char* const probeText = molecule.sequence.kind == SequenceKind::Peptide ? "G" : "A";
+        if (!ParseSequence(probeText, molecule.sequence, probe, error) &&
+            error.find("position") == std::string::npos) {
+            return "--fixed-mod: " + error;
+        }
+    }
+    std::string error;
+    if (given.Has("--label") && !ParseLabels(texts.label, molecule.labelling.labels, error)) {
+        return "--label: " + error;
+    }
+    if (given.Has("--enrich") &&
+        !ParseEnrichments(texts.enrich, molecule.labelling.enrichments, error)) {
+        return "--enrich: " + error;
+    }
+    if (given.Has("--isotopes")) {
+        std::string text;
+        if (!ReadWholeFile(texts.isotopes, text, error)) return "--isotopes: " + error;
+        if (!molecule.isotopes.Read(text, error))
+            return "--isotopes: " + texts.isotopes + ": " + error;
+        molecule.bIsotopes = true;
+    }
+    return {};
+}
+
 // The values of the options that `options.mode` reads. Empty when they are good.
 std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliOptions& options) {
     options.formulas = texts.formulas;
@@ -668,6 +846,18 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
     options.bPlotAll = texts.bPlotAll;
     options.printTable = texts.printTable;
     options.compareFile = texts.compare;
+    options.bListIsotopes = texts.bListIsotopes;
+    options.bMarkPeaks = texts.bMarkPeaks;
+    options.libraryFile = texts.library;
+    if (const std::string problem = ReadMolecule(texts, given, options.molecule);
+        !problem.empty()) {
+        return problem;
+    }
+    const bool libraryFormat =
+        options.format == OutputFormat::Msp || options.format == OutputFormat::Mgf;
+    if (libraryFormat && options.mode != Mode::Library) {
+        return std::string("--format ") + FormatName(options.format) + " needs --library";
+    }
     if (options.limit.size() > static_cast<size_t>(kIntensityLimitMaxChars)) {
         return "--limit: Enter no more than 28 characters.";
     }
@@ -712,6 +902,18 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
             compare.ppm = texts.find.ppm;
             return CheckCompareOptions(compare, options.comparison);
         }
+        case Mode::Library:
+            if (!given.Has("--format")) options.format = OutputFormat::Msp;
+            if (options.format != OutputFormat::Msp && options.format != OutputFormat::Mgf &&
+                options.format != OutputFormat::Csv) {
+                return "--library writes msp, mgf or csv, not --format " +
+                       std::string(FormatName(options.format));
+            }
+            if (given.Has("--resolution")) {
+                options.highRes.kind = HighResRequest::Kind::Centroids;
+                return ReadResolvingPower(texts, options.highRes.power);
+            }
+            return {};
         case Mode::PrintTable:
             if (!IsPdfFile(options.printTable)) return "--print-table: FILE must end in .pdf";
             return {};
@@ -730,6 +932,10 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
         case Mode::Centroids:
             options.highRes.kind =
                 texts.bProfile ? HighResRequest::Kind::Profile : HighResRequest::Kind::Centroids;
+            if (texts.bProfile && texts.bMarkPeaks) {
+                return "--mark-peaks cannot be combined with --profile: a profile has no peaks to "
+                       "mark";
+            }
             return ReadResolvingPower(texts, options.highRes.power);
         case Mode::Calculation:
             return {};
@@ -747,6 +953,10 @@ const char* FormatName(OutputFormat format) {
             return "csv";
         case OutputFormat::Json:
             return "json";
+        case OutputFormat::Msp:
+            return "msp";
+        case OutputFormat::Mgf:
+            return "mgf";
         case OutputFormat::Report:
             break;
     }

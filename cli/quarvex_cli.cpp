@@ -8,6 +8,7 @@
 #include "cli/compare_output.h"
 #include "cli/find_output.h"
 #include "cli/high_res_output.h"
+#include "cli/library_output.h"
 #include "cli/options.h"
 #include "cli/plot_output.h"
 #include "cli/table_output.h"
@@ -79,17 +80,99 @@ constexpr AcceptedOption kPlotOptions[] = {
     {"-q"},      {"--resolution"}, {"--instrument", "--resolution"},
     {"FORMULA"},
 };
+// The text modes and the library also take the options that say what each FORMULA is
+// (--peptide, --dna, --rna and theirs) and what its atoms carry (--label, --enrich, --isotopes).
 constexpr AcceptedOption kFineOptions[] = {
-    {"--fine"}, {"--coverage"},      {"--threshold"}, {"--charge"}, {"--format"}, {"-o"},
-    {"-q"},     {"--abbreviations"}, {"--elements"},  {"--ion"},    {"FORMULA"},
+    {"--fine"},
+    {"--coverage"},
+    {"--threshold"},
+    {"--charge"},
+    {"--format"},
+    {"-o"},
+    {"-q"},
+    {"--abbreviations"},
+    {"--elements"},
+    {"--isotope-table"},
+    {"--ion"},
+    {"--mark-peaks"},
+    {"FORMULA"},
+    // what each FORMULA is and what its atoms carry
+    {"--peptide"},
+    {"--dna"},
+    {"--rna"},
+    {"--fixed-mod"},
+    {"--five-prime"},
+    {"--three-prime"},
+    {"--label"},
+    {"--enrich"},
+    {"--isotopes"},
 };
 constexpr AcceptedOption kCentroidOptions[] = {
-    {"--resolution"}, {"--instrument"},    {"--profile"},  {"--charge"}, {"--format"}, {"-o"},
-    {"-q"},           {"--abbreviations"}, {"--elements"}, {"--ion"},    {"FORMULA"},
+    {"--resolution"},
+    {"--instrument"},
+    {"--profile"},
+    {"--charge"},
+    {"--format"},
+    {"-o"},
+    {"-q"},
+    {"--abbreviations"},
+    {"--elements"},
+    {"--isotope-table"},
+    {"--ion"},
+    {"--mark-peaks"},
+    {"FORMULA"},
+    // what each FORMULA is and what its atoms carry
+    {"--peptide"},
+    {"--dna"},
+    {"--rna"},
+    {"--fixed-mod"},
+    {"--five-prime"},
+    {"--three-prime"},
+    {"--label"},
+    {"--enrich"},
+    {"--isotopes"},
 };
 constexpr AcceptedOption kCalculationOptions[] = {
-    {"--limit"},         {"--charge"},   {"--format"}, {"-o"},      {"-q"},
-    {"--abbreviations"}, {"--elements"}, {"--ion"},    {"FORMULA"},
+    {"--limit"},
+    {"--charge"},
+    {"--format"},
+    {"-o"},
+    {"-q"},
+    {"--abbreviations"},
+    {"--elements"},
+    {"--isotope-table"},
+    {"--ion"},
+    {"FORMULA"},
+    // what each FORMULA is and what its atoms carry
+    {"--peptide"},
+    {"--dna"},
+    {"--rna"},
+    {"--fixed-mod"},
+    {"--five-prime"},
+    {"--three-prime"},
+    {"--label"},
+    {"--enrich"},
+    {"--isotopes"},
+};
+constexpr AcceptedOption kLibraryOptions[] = {
+    {"--library"},
+    {"--resolution"},
+    {"--instrument"},
+    {"--format"},
+    {"-o"},
+    {"-q"},
+    {"--limit"},
+    {"--ion"},
+    // what each FORMULA is and what its atoms carry
+    {"--peptide"},
+    {"--dna"},
+    {"--rna"},
+    {"--fixed-mod"},
+    {"--five-prime"},
+    {"--three-prime"},
+    {"--label"},
+    {"--enrich"},
+    {"--isotopes"},
 };
 
 // The modes, in the order in which their options choose them: --find --compare is a search,
@@ -100,6 +183,7 @@ constexpr ModeRow kModes[] = {
          return RunFind(options.find, in, out, err);
      }},
     {Mode::Compare, "--compare", kCompareOptions, &RunCompare},
+    {Mode::Library, "--library", kLibraryOptions, &RunLibrary},
     {Mode::PrintTable, "--print-table", kPrintTableOptions, &RunPrintTable},
     {Mode::Plot, "--plot", kPlotOptions, &RunPlot},
     {Mode::Fine, "--fine", kFineOptions, &RunHighRes},
