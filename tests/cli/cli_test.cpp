@@ -30,7 +30,7 @@ const std::string kUsage =
     "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
     "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
-    "       quarvex-cli --abbreviations | --elements | --version\n"
+    "       quarvex-cli --abbreviations | --elements | --isotope-table | --version\n"
     "       quarvex-cli --fine [--coverage P | --threshold T] [options] FORMULA...\n"
     "       quarvex-cli --resolution R[@M0] [--instrument tof|orbitrap|fticr] [--profile]\n"
     "                   [options] FORMULA...\n"
@@ -41,6 +41,10 @@ const std::string kUsage =
     "                   [--format table|csv|json] FORMULA...\n"
     "       quarvex-cli --find MZ[,MZ...]|- [--ion ION] [--ppm X | --mda X] [--ranges TEXT]\n"
     "                   [--compare FILE] [--top N]\n"
+    "       quarvex-cli --label 13C6,15N2 [--enrich 13C=99] [--isotopes FILE] [options] FORMULA...\n"
+    "       quarvex-cli --peptide|--dna|--rna [--fixed-mod MOD@WHERE] [options] SEQUENCE...\n"
+    "       quarvex-cli --library FILE.csv [--ion ION] [--resolution R[@M0]]\n"
+    "                   [--format msp|mgf|csv] [-o FILE]\n"
     "Run 'quarvex-cli --help' for more.\n";
 const std::string kCsvHeader = "formula,mass,intensity\n";
 // H2: 2 x 1.007825032 = 2.015650064 Da, then one and two deuterium atoms.
@@ -144,7 +148,7 @@ TEST(Cli, OutputsErrorsAndExitCodes) {
          {"--format", "xml", "C6H6"},
          "",
          "",
-         "quarvex-cli: --format: xml not in {report,table,csv,json}\n" + kUsage,
+         "quarvex-cli: --format: xml not in {report,table,csv,json,msp,mgf}\n" + kUsage,
          2},
         {"bad charge",
          {"--charge", "+", "C6H6"},
