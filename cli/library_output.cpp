@@ -25,6 +25,25 @@ namespace {
 // A row of the compound list may be long (a protein sequence), but not without end.
 constexpr size_t kMaxLineBytes = 1 << 20;
 
+// Reads one line (without its '\n') into `line`, keeping at most kMaxLineBytes + 1 bytes of
+// it: a longer line is read to its end but not held (`line` then says it is too long). False
+// at the end of the input with nothing read.
+bool ReadLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    bool any = false;
+    while (true) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return any;
+        }
+        any = true;
+        if (c == '\n') return true;
+        if (line.size() <= kMaxLineBytes) line += static_cast<char>(c);
+    }
+}
+
 // Splits one csv line (RFC 4180 quoting, no line breaks inside a field). False for a quote
 // that is not closed or text after a closing quote.
 bool SplitCsvLine(std::string_view line, std::vector<std::string>& fields) {
@@ -381,7 +400,7 @@ Outcome RunLibrary(const CliOptions& options, std::istream& in, std::ostream& ou
     std::vector<Ion> ions;
     LibraryEntry entry;
     std::string error;
-    while (std::getline(*input, line)) {
+    while (ReadLine(*input, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);  // a UTF-8 BOM

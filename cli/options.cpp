@@ -908,6 +908,9 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
         }
         case Mode::Library:
             if (!given.Has("--format")) options.format = OutputFormat::Msp;
+            if (!options.output.empty() && options.output == options.libraryFile) {
+                return "--library and -o name the same file";
+            }
             if (options.format != OutputFormat::Msp && options.format != OutputFormat::Mgf &&
                 options.format != OutputFormat::Csv) {
                 return "--library writes msp, mgf or csv, not --format " +
