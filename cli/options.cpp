@@ -36,7 +36,8 @@ constexpr const char* kShortUsage =
     "                   [--format table|csv|json] FORMULA...\n"
     "       quarvex-cli --find MZ[,MZ...]|- [--ion ION] [--ppm X | --mda X] [--ranges TEXT]\n"
     "                   [--compare FILE] [--top N]\n"
-    "       quarvex-cli --label 13C6,15N2 [--enrich 13C=99] [--isotopes FILE] [options] FORMULA...\n"
+    "       quarvex-cli --label 13C6,15N2 [--enrich 13C=99] [--isotopes FILE] [options] "
+    "FORMULA...\n"
     "       quarvex-cli --peptide|--dna|--rna [--fixed-mod MOD@WHERE] [options] SEQUENCE...\n"
     "       quarvex-cli --library FILE.csv [--ion ION] [--resolution R[@M0]]\n"
     "                   [--format msp|mgf|csv] [-o FILE]\n"
@@ -54,7 +55,7 @@ Formulas: element symbols with counts (case-sensitive: Co is cobalt, CO carbon m
 groups in parentheses with a multiplier ((CH3)3COH), hydrate parts after a period with a
 leading multiplier (CuSO4.5H2O), and abbreviations (--abbreviations lists them). A written
 count of 0 is no atom. Characters other than ASCII letters and digits are skipped, so
-[13C] means 13 carbon atoms, not carbon-13 (there is no isotope labelling); subscript
+[13C] means 13 carbon atoms, not carbon-13 (labels are given with --label); subscript
 digits and the middle dots of hydrates pasted from documents (C6H12O6 written with
 subscripts, CuSO4 dot 5H2O) read as digits and the period. A symbol that is neither an
 element nor an abbreviation is dropped: a note on standard error names it
@@ -176,6 +177,40 @@ the window below it in % of the anchor peak (matched green and joined to their c
 the others purple), the formula, ion, score and cosine in the title. --plot-all draws every
 candidate by rank: a page each in a PDF, FILE-1.svg, FILE-2.svg, ... for SVG and PNG.
 
+Labels (--label, --enrich, --isotopes): --label 13C6,15N2 fixes atoms of each molecule to
+an isotope (2H3, 18O, U-13C: every carbon); --enrich 13C=99 gives an isotope's atom %,
+alone for every atom of the element, with --label for the labelled positions (their
+purity). They work in the calculation (every format), --fine, --resolution, --profile and
+--library; with --ion the ion's added atoms are natural. The report and table say
+"Labelled : 13C6", json "labelled", csv a labelled column after the formula (and ion).
+--isotope-table prints the isotope table (element, mass number, exact mass, abundance);
+--isotopes FILE calculates with such a table, edited: the elements it lists replace theirs.
+A molecule that cannot carry the labels fails alone ("label 13C7 asks for 7 C atoms, but
+C6H12O6 has 6"), status 1; a malformed label, enrichment or table is a usage error.
+Example: quarvex-cli --label 13C6 --ion '[M+H]+' C6H12O6 gives m/z 187.090794.
+
+Sequences (--peptide, --dna, --rna): each FORMULA, and each line of "-", is a sequence in
+ProForma notation (PEPTM[Oxidation]IDE, [Acetyl]-PEPTIDE, EM[+15.9949]K), up to 100,000
+residues. --fixed-mod Carbamidomethyl@C (repeatable, or a comma list) puts a modification
+on every residue of its kind; --five-prime and --three-prime (hydroxyl, the default, or
+phosphate) give the ends of DNA and RNA. The sequence's Hill formula is calculated; the
+report and table show it ("Sequence : C34H53N7O15"), json as "sequence_formula" with
+"mass_delta", csv as the columns expanded,mass_delta after the formula. A mass
+modification has no atoms: every mass moves by it (m/z by delta x k / |z|).
+
+Peak marks (--mark-peaks, with --fine or --resolution): the lightest peak (every atom its
+lightest isotope), the monoisotopic (every atom its most abundant isotope) and the most
+abundant are named: csv column peak, json "peak", table column Peak, report [...].
+
+Libraries: --library FILE.csv reads a compound list with a header naming its columns --
+name (or compound, id), formula, sequence, type (formula, peptide, dna, rna), ions (or ion,
+adduct, adducts: "[M+H]+;[M+Na]+"; empty: --ion, else the molecule) -- and writes each
+compound as each ion, unit pattern (--limit) or centroids (--resolution), as --format msp
+(the default: Name, Formula, Precursor_type, PrecursorMZ, Num Peaks, peaks), mgf (BEGIN
+IONS, TITLE, PEPMASS, CHARGE, peaks, END IONS) or csv (name,formula,ion,precursor_mz,mz,
+intensity). A row that fails is reported as FILE:LINE: message and the others go on
+(status 1). Example: quarvex-cli --library compounds.csv --resolution 60000 -o lib.msp
+
 Exit status:
   0  every formula calculated and the output written
   1  a formula failed, or the output could not be written
@@ -191,6 +226,10 @@ Examples:
   quarvex-cli --plot peptide.png --page-size 200x100 --dpi 150 ProGlyGlu
   quarvex-cli --plot insulin.svg --resolution 60000 --ion '[M+5H]5+' C257H383N65O77S6
   quarvex-cli --print-table antibody.pdf --limit 0 C6464H9950N1706O2014S44
+  quarvex-cli --label 13C6,15N2 --resolution 60000 --ion '[M+H]+' C8H10N4O2
+  quarvex-cli --peptide --fixed-mod Carbamidomethyl@C --ion '[M+2H]2+' PEPTCIDE
+  quarvex-cli --fine --mark-peaks SnCl4
+  quarvex-cli --library compounds.csv --format mgf -o compounds.mgf
 )help";
 
 // A figure (--plot --resolution, --compare --plot) is wider than tall: A4 landscape unless
