@@ -108,23 +108,9 @@ class CalculationWriter final : public FormulaWriter {
                         std::vector<std::string>& dropped) {
         m_strSubject = Subject(formula, ion);
         m_messages.Begin(m_strSubject);
-        if (!m_text.Read(formula, m_messages)) return false;
-        const std::string& typed = m_text.Formula();
-        const bool calculated = ion ? m_calculator.Calculate(typed, *ion, m_fLimit, m_result)
-                                    : m_calculator.Calculate(typed, m_fLimit, m_nCharge, m_result);
-        for (const UnitMessage& message : m_result.messages) {
-            m_messages.Show(message.text, message.caption,
-                            message.caption == kIonErrorCaption ? platform::MessageIcon::Exclamation
-                                                                : platform::MessageIcon::None);
-        }
+        const bool calculated = CalculateMolecule(m_text, formula, ion, m_fLimit, m_nCharge,
+                                                  m_calculator, m_result, m_messages);
         dropped = m_result.dropped;
-        if (calculated && m_text.HasMassDelta()) {
-            // A mass modification has no atoms: every mass moves by it (m/z: by delta k / |z|).
-            const double shift = m_text.MassDeltaOn(ion);
-            for (UnitPeak& peak : m_result.peaks) peak.mass += shift;
-            m_result.weights.monoisotopic += shift;
-            m_result.weights.average += shift;
-        }
         return calculated;
     }
 
@@ -145,45 +131,9 @@ class CalculationWriter final : public FormulaWriter {
     // the calculation's result.
     void AppendResultText(const std::string& formula, const Ion* ion) {
         platform::MemoryListBox summary;
-        std::string title = "Isotope Pattern for : ";
-        title += m_result.formula.ParsedText();
-        if (ion) {
-            title += ' ';
-            title += IonText(*ion);
-        }
-        if (!ion && m_nCharge == kNegative) title += " -";
-        if (!ion && m_nCharge == kPositive) title += " +";
-        summary.AddString(title);
-        if (!Labelled().empty()) summary.AddString("Labelled : " + Labelled());
-        if (m_text.IsSequence()) {
-            std::string line = "Sequence : " + m_text.Formula();
-            if (m_text.HasMassDelta()) line += ", " + MassDeltaText(m_text.MassDelta());
-            summary.AddString(line);
-        }
-        const WeightFigures& figures = m_result.weights;
-        summary.AddString(std::string(ion ? "Monoisotopic m/z : " : "Monoisotopic Mwt : ") +
-                          FormatNumber(" %9.8f", figures.monoisotopic));
-        summary.AddString(std::string(ion ? "Average m/z        : " : "Average Mwt        : ") +
-                          FormatNumber(" %5.4f", figures.average));
-        summary.AddString("Mass Percent      : ");
-        std::string percents;
-        for (const ElementPercent& element : figures.percents) {
-            percents += element.symbol;
-            percents += FormatNumber(" %5.2f", element.percent);
-            percents += "%,  ";
-        }
-        while (!percents.empty() && (percents.back() == ',' || percents.back() == ' ')) {
-            percents.pop_back();
-        }
-        summary.AddString(percents);
+        ResultSummary(m_result, m_text, ion, m_nCharge, summary);
         platform::MemoryList rows;
-        for (int column = 0; column < 3; ++column) rows.InsertColumn(column, "", 10);
-        m_peaks.resize(m_result.peaks.size());
-        for (size_t i = 0; i < m_result.peaks.size(); ++i) {
-            m_peaks[i].mass = m_result.peaks[i].mass;
-            m_peaks[i].intensity = m_result.peaks[i].intensity;
-        }
-        FillPeakTable(rows, nullptr, m_peaks.data(), static_cast<int>(m_peaks.size()), 100.0f);
+        ResultRows(m_result, m_peaks, rows);
         if (m_format == OutputFormat::Table) {
             AppendTableText(m_strOut, summary, rows);
             return;

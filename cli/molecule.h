@@ -10,6 +10,9 @@
 #include "cli/options.h"
 #include "engine/ion.h"
 #include "engine/labels.h"
+#include "engine/unit_pattern.h"
+#include "platform/list_box_lines.h"
+#include "platform/memory/memory_list.h"
 
 namespace quarvex::cli {
 
@@ -48,6 +51,21 @@ class MoleculeText {
 // composition counts (`molecule` the formula text the ion was made of). False with the message.
 bool LabelMolecule(const MoleculeOptions& options, std::string_view molecule, const Ion* ion,
                    std::span<const ElementCount> counts, LabelledFormula& out, std::string& error);
+
+// One unit-resolution calculation of `formula` (read into `text` first) as `ion` (or the
+// molecule at `charge`) with `calculator` (its isotopes and labels set), its messages shown,
+// a sequence's mass delta applied to every mass and to the weights. True when calculated.
+bool CalculateMolecule(MoleculeText& text, const std::string& formula, const Ion* ion, float limit,
+                       ChargeState charge, UnitCalculator& calculator, UnitResult& result,
+                       StderrMessageBoxes& messages);
+
+// The window's summary lines of such a result -- title, "Labelled : 13C6", "Sequence :
+// C34H53N7O15, mass delta +15.994900 Da", the weights, the mass percents -- and its rows
+// (mass, intensity, bar), as the window's outputs read them. `peaks` is working memory.
+void ResultSummary(const UnitResult& result, const MoleculeText& text, const Ion* ion,
+                   ChargeState charge, platform::ListBoxLines& summary);
+void ResultRows(const UnitResult& result, std::vector<IsotopePeak>& peaks,
+                platform::MemoryList& rows);
 
 // "mass delta +15.994915 Da" as the outputs say it: the sign always, six decimals.
 std::string MassDeltaText(double delta);

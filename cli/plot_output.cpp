@@ -5,8 +5,11 @@
 #include <ostream>
 
 #include "cli/headless_dialog.h"
+#include "cli/molecule.h"
 #include "cli/render_loader.h"
 #include "engine/numbers.h"
+#include "platform/memory/memory_list.h"
+#include "platform/memory/memory_list_box.h"
 #include "spectrum/report_file.h"
 #include "workbench/workbench_core.h"
 
@@ -46,6 +49,33 @@ render::PlotPage PageOf(const QuarvexDlgCore& dlg) {
     page.nCharge = source.nCharge;
     page.working = source.working;
     page.typedFormula = source.typedFormula;
+    return page;
+}
+
+// The page of a sequence or a labelled molecule, from the calculation's result in the
+// window's layout (its summary says what was labelled and the sequence's formula).
+render::PlotPage PageOf(const UnitResult& result, const MoleculeText& text,
+                        const std::string& formula, const Ion* ion, ChargeState charge,
+                        std::vector<IsotopePeak>& peaks) {
+    platform::MemoryListBox summary;
+    ResultSummary(result, text, ion, charge, summary);
+    platform::MemoryList rows;
+    ResultRows(result, peaks, rows);
+    render::PlotPage page;
+    page.rows.resize(static_cast<size_t>(rows.GetItemCount()));
+    for (int i = 0; i < rows.GetItemCount(); ++i) {
+        auto& row = page.rows[static_cast<size_t>(i)];
+        rows.GetItemText(i, 0, row.first);
+        rows.GetItemText(i, 1, row.second);
+    }
+    page.summary.resize(static_cast<size_t>(summary.GetCount()));
+    for (int i = 0; i < summary.GetCount(); ++i) {
+        summary.GetText(i, page.summary[static_cast<size_t>(i)]);
+    }
+    page.nPeakLines = rows.GetItemCount();
+    page.nCharge = ion ? kNeutral : charge;
+    page.working = result.formula.ParsedText();
+    page.typedFormula = ion ? formula + " " + IonText(*ion) : formula;
     return page;
 }
 
@@ -156,17 +186,31 @@ Outcome RunFigurePlot(const CliOptions& options, render::RenderModule& module, R
     std::string error;
     workbench::WorkbenchCore core;
     core.SetResolution(power.r, power.referenceMz, power.instrument);
+    MoleculeText text(options.molecule);
+    if (!options.molecule.labelling.Empty() &&
+        !core.SetLabelText(LabellingText(options.molecule.labelling), error)) {
+        err << kProgram << ": --label: " << error << '\n';
+        return Outcome::UsageError;
+    }
     ForEachFormula(options.formulas, options.ions, in,
                    [&](const std::string& formula, const Ion* ion) {
                        ++position;
                        const std::string subject = Subject(formula, ion);
                        messages.Begin(subject);
-                       std::string typed;
-                       if (!TypeFormula(formula, typed, messages)) {
+                       if (!text.Read(formula, messages)) {
                            allGood = false;
                            return true;
                        }
-                       core.SetMolecule(typed, charge);
+                       if (text.HasMassDelta()) {
+                           // The figure is the workbench's, whose molecules have atoms only.
+                           err << subject
+                               << ": a mass modification has no atoms and cannot be drawn at a "
+                                  "resolving power; write it as [Formula:...] or plot without "
+                                  "--resolution\n";
+                           allGood = false;
+                           return true;
+                       }
+                       core.SetMolecule(text.Formula(), charge);
                        if (!core.SetIonText(ion ? IonText(*ion) : std::string(), error)) {
                            err << subject << ": " << error << '\n';
                            allGood = false;
@@ -233,7 +277,18 @@ Outcome RunPlot(const CliOptions& options, std::istream& in, std::ostream&, std:
     const std::unique_ptr<render::PlotRenderer> renderer = module->CreatePlotRenderer(setup);
 
     HeadlessDialog window(messages);
-    window.Start(options.charge);
+    // Sequences and labels: the engine's calculation, drawn from its result (the window has
+    // neither). Otherwise the window's own page, as before.
+    const bool molecule = options.molecule.Active();
+    if (!molecule) window.Start(options.charge);
+    MoleculeText text(options.molecule);
+    UnitCalculator calculator;
+    if (options.molecule.Labelled()) {
+        calculator.SetIsotopes(options.molecule.isotopes, options.molecule.labelling);
+    }
+    const float limit = ReadIntensityLimit(options.limit.c_str());
+    UnitResult result;
+    std::vector<IsotopePeak> peaks;
     const bool numbered = NumberedFiles(options);
 
     bool allGood = true;
@@ -244,12 +299,22 @@ Outcome RunPlot(const CliOptions& options, std::istream& in, std::ostream&, std:
     ForEachFormula(options.formulas, options.ions, in,
                    [&](const std::string& formula, const Ion* ion) {
                        ++position;
-                       if (!window.Calculate(formula, options.limit, ion)) {
+                       if (molecule) {
+                           messages.Begin(Subject(formula, ion));
+                           if (!CalculateMolecule(text, formula, ion, limit, options.charge,
+                                                  calculator, result, messages)) {
+                               allGood = false;
+                               return true;
+                           }
+                       } else if (!window.Calculate(formula, options.limit, ion)) {
                            allGood = false;
                            return true;
                        }
                        bytes.clear();
-                       if (!renderer->AddPage(PageOf(window.m_dlg), bytes, error)) {
+                       const render::PlotPage page =
+                           molecule ? PageOf(result, text, formula, ion, options.charge, peaks)
+                                    : PageOf(window.m_dlg);
+                       if (!renderer->AddPage(page, bytes, error)) {
                            err << Subject(formula, ion) << ": " << error << '\n';
                            allGood = false;
                            return true;

@@ -75,10 +75,25 @@ constexpr AcceptedOption kPrintTableOptions[] = {
     {"--print-table"}, {"--limit"}, {"--charge"}, {"--ion"}, {"-q"}, {"FORMULA"},
 };
 constexpr AcceptedOption kPlotOptions[] = {
-    {"--plot"},  {"--page-size"},  {"--dpi"},
-    {"--limit"}, {"--charge"},     {"--ion"},
-    {"-q"},      {"--resolution"}, {"--instrument", "--resolution"},
+    {"--plot"},
+    {"--page-size"},
+    {"--dpi"},
+    {"--limit"},
+    {"--charge"},
+    {"--ion"},
+    {"-q"},
+    {"--resolution"},
+    {"--instrument", "--resolution"},
     {"FORMULA"},
+    // sequences and labels (the workbench's figure takes no isotope table)
+    {"--peptide"},
+    {"--dna"},
+    {"--rna"},
+    {"--fixed-mod"},
+    {"--five-prime"},
+    {"--three-prime"},
+    {"--label"},
+    {"--enrich"},
 };
 // The text modes and the library also take the options that say what each FORMULA is
 // (--peptide, --dna, --rna and theirs) and what its atoms carry (--label, --enrich, --isotopes).
