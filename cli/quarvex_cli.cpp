@@ -70,6 +70,16 @@ constexpr AcceptedOption kCompareOptions[] = {
     {"--dpi", "--plot"},
     {"--plot-all", "--plot"},
     {"FORMULA"},
+    // candidates as sequences, labelled
+    {"--peptide"},
+    {"--dna"},
+    {"--rna"},
+    {"--fixed-mod"},
+    {"--five-prime"},
+    {"--three-prime"},
+    {"--label"},
+    {"--enrich"},
+    {"--isotopes"},
 };
 constexpr AcceptedOption kPrintTableOptions[] = {
     {"--print-table"}, {"--limit"}, {"--charge"}, {"--ion"}, {"-q"}, {"FORMULA"},

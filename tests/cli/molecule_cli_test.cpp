@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -93,7 +94,7 @@ TEST(CliLabels, ErrorsPerFormulaAndPerOption) {
         {{"--label", "13X", "C6H6"}, 2, "--label: label '13X'"},
         {{"--enrich", "13C=101", "C6H6"}, 2, "--enrich:"},
         {{"--isotopes", "/nonexistent/table.txt", "C6H6"}, 2, "--isotopes:"},
-        {{"--label", "13C6", "--compare", "x.csv", "C6H6"}, 2, "--label"},
+        {{"--label", "13C6", "--find", "180.06"}, 2, "--label"},
     };
     for (const Case& c : cases) {
         const CliRun run = RunCli(c.args);
@@ -191,6 +192,32 @@ TEST(CliSequences, LongProteinFromStandardInput) {
     ASSERT_EQ(centroids.status, 0) << centroids.err;
     EXPECT_NE(centroids.out.find("\"sequence_formula\":\"C26750H39252N7250O7251S500\""),
               std::string::npos);
+}
+
+TEST(CliSequences, CompareRanksSequencesAsCandidates) {
+    // The measured spectrum: PEPTIDE's own [M+2H]2+ centroids at R = 30,000 (C34H53N7O15).
+    const CliRun measured =
+        RunCli({"--resolution", "30000", "--ion", "[M+2H]2+", "--format", "csv", "C34H53N7O15"});
+    ASSERT_EQ(measured.status, 0);
+    const std::string path = ::testing::TempDir() + "quarvex-peptide-peaks.txt";
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    const std::vector<std::string> mz = CsvColumn(measured.out, 2);
+    const std::vector<std::string> intensity = CsvColumn(measured.out, 3);
+    for (size_t i = 0; i < mz.size(); ++i) {
+        std::fprintf(file, "%s %s\n", mz[i].c_str(), intensity[i].c_str());
+    }
+    std::fclose(file);
+    // PEPTIDE matches exactly; PEPTIDE with +1 Da on its E is 0.5 m/z off and ranks below.
+    const CliRun run = RunCli({"--compare", path, "--peptide", "--ion", "[M+2H]2+", "--format",
+                               "csv", "PEPTIDE[+1]", "PEPTIDE"});
+    std::remove(path.c_str());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("1,", 0), 0u) << run.out;
+    EXPECT_NE(lines[1].find(",PEPTIDE,"), std::string::npos) << run.out;
+    EXPECT_NE(lines[2].find("PEPTIDE[+1]"), std::string::npos) << run.out;
 }
 
 TEST(CliPeakMarks, FineStructureAndCentroidsOfTinTetrachloride) {
