@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/calculation_output.h"
 
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "cli/headless_dialog.h"
 #include "cli/molecule.h"
 #include "cli/output.h"
+#include "cli/summary_output.h"
 #include "engine/ion.h"
 #include "engine/numbers.h"
 #include "engine/unit_pattern.h"
@@ -21,6 +23,35 @@
 namespace quarvex::cli {
 
 namespace {
+
+// The window's rows of at least `minIntensity` % (the intensity column, as shown): what the
+// report and the table list under --min-intensity.
+class ShownRows final : public platform::ListRows {
+  public:
+    ShownRows(const platform::ListRows& rows, double minIntensity) : m_rows(rows) {
+        std::string text;
+        for (int i = 0; i < rows.GetItemCount(); ++i) {
+            rows.GetItemText(i, 1, text);
+            if (std::strtod(text.c_str(), nullptr) >= minIntensity) m_shown.push_back(i);
+        }
+    }
+    int GetColumnCount() const override { return m_rows.GetColumnCount(); }
+    int GetItemCount() const override { return static_cast<int>(m_shown.size()); }
+    int InsertItem(int, std::string_view) override { return -1; }
+    void DeleteAllItems() override {}
+    void GetItemText(int row, int column, std::string& text) const override {
+        m_rows.GetItemText(m_shown[static_cast<size_t>(row)], column, text);
+    }
+    bool SetItemText(int, int, std::string_view) override { return false; }
+    platform::RowAttributes GetItemAttributes(int row) const override {
+        return m_rows.GetItemAttributes(m_shown[static_cast<size_t>(row)]);
+    }
+    void SetItemAttributes(int, const platform::RowAttributes&) override {}
+
+  private:
+    const platform::ListRows& m_rows;
+    std::vector<int> m_shown;
+};
 
 // One window, started once and reused for every formula: after the first calculation the
 // charge radio is already chosen, and a calculation replaces everything that the outputs
@@ -33,6 +64,8 @@ class CalculationWriter final : public FormulaWriter {
         : m_format(options.format),
           m_strLimit(options.limit),
           m_bQuiet(options.bQuiet),
+          m_bStrict(options.bStrict),
+          m_fMinIntensity(options.minIntensity),
           m_strOut(out),
           m_err(err),
           m_messages(err),
@@ -64,6 +97,12 @@ class CalculationWriter final : public FormulaWriter {
     // user gave it (UTF-8); the calculation gets it as the window's entry would, subscripts
     // and hydrate dots read.
     bool Write(const std::string& formula, const Ion* ion) override {
+        std::string refusal;
+        // A sequence has no lenient reading to refuse: what does not read fails anyway.
+        if (m_bStrict && !m_molecule.bSequence && StrictRefuses(formula, m_err, refusal)) {
+            if (m_format == OutputFormat::Json) AppendJsonError(formula, ion, refusal);
+            return false;
+        }
         std::vector<std::string> dropped;
         bool calculated = false;
         if (UsesWindow()) {
@@ -76,27 +115,36 @@ class CalculationWriter final : public FormulaWriter {
             if (m_format == OutputFormat::Json) AppendJsonError(formula, ion);
             return false;
         }
-        if (!m_bQuiet) NoteDropped(m_err, formula, dropped);
+        if (!m_bQuiet) ShowNotes(m_err, formula, MoleculeNotes(m_text, formula, dropped));
+        const bool cut = m_fMinIntensity >= 0;
         switch (m_format) {
             case OutputFormat::Report:
             case OutputFormat::Table:
-                if (UsesWindow()) {
-                    if (m_format == OutputFormat::Report)
-                        m_window.m_dlg.AppendReport(m_strOut);
-                    else
-                        m_window.m_dlg.AppendCopyTable(m_strOut);
-                } else {
+                if (!UsesWindow()) {
                     AppendResultText(formula, ion);
+                } else if (m_format == OutputFormat::Report && cut) {
+                    const CalculationState& calc = m_window.m_dlg.m_calc;
+                    AppendReportText(m_strOut, m_window.m_summary,
+                                     ShownRows(m_window.m_list, m_fMinIntensity),
+                                     calc.m_strTypedFormula, calc.m_strFormula);
+                } else if (m_format == OutputFormat::Report) {
+                    m_window.m_dlg.AppendReport(m_strOut);
+                } else if (cut) {
+                    AppendTableText(m_strOut, m_window.m_summary,
+                                    ShownRows(m_window.m_list, m_fMinIntensity));
+                } else {
+                    m_window.m_dlg.AppendCopyTable(m_strOut);
                 }
                 break;
-            case OutputFormat::Msp:
+            case OutputFormat::Summary:  // RunSummary's
+            case OutputFormat::Msp:      // --library's alone: refused before the run
             case OutputFormat::Mgf:
                 break;
             case OutputFormat::Csv:
                 AppendCsv(formula, ion);
                 break;
             case OutputFormat::Json:
-                AppendJson(formula, ion);
+                AppendJson(formula, ion, dropped);
                 break;
         }
         return true;
@@ -134,13 +182,15 @@ class CalculationWriter final : public FormulaWriter {
         ResultSummary(m_result, m_text, ion, m_nCharge, summary);
         platform::MemoryList rows;
         ResultRows(m_result, m_peaks, rows);
+        // --min-intensity: every row when not given (0 shows all, as the window's rows).
+        const ShownRows shown(rows, m_fMinIntensity < 0 ? 0 : m_fMinIntensity);
         if (m_format == OutputFormat::Table) {
-            AppendTableText(m_strOut, summary, rows);
+            AppendTableText(m_strOut, summary, shown);
             return;
         }
         std::string typed = formula;
         if (ion) typed += " " + IonText(*ion);
-        AppendReportText(m_strOut, summary, rows, typed, m_result.formula.Expanded());
+        AppendReportText(m_strOut, summary, shown, typed, m_result.formula.Expanded());
     }
 
     // The peaks by mass, as the window's rows stand after Calculate.
@@ -163,6 +213,7 @@ class CalculationWriter final : public FormulaWriter {
             m_strField += ',';
         }
         for (const UnitPeak& peak : m_result.peaks) {
+            if (peak.intensity < m_fMinIntensity) continue;
             m_strOut += m_strField;
             AppendShortest(m_strOut, peak.mass);
             m_strOut += ',';
@@ -173,7 +224,8 @@ class CalculationWriter final : public FormulaWriter {
 
     // One object a line. For an ion: "ion" and "z" after the formula, the composition as
     // "expanded", m/z in place of masses ("monoisotopic_mz", "average_mz", peaks' "mz").
-    void AppendJson(const std::string& formula, const Ion* ion) {
+    void AppendJson(const std::string& formula, const Ion* ion,
+                    const std::vector<std::string>& dropped) {
         const WeightFigures& weights = m_result.weights;
         m_strOut += "{\"formula\":";
         AppendJsonString(m_strOut, formula);
@@ -214,6 +266,7 @@ class CalculationWriter final : public FormulaWriter {
         separator = "";
         const char* massKey = ion ? "{\"mz\":" : "{\"mass\":";
         for (const UnitPeak& peak : m_result.peaks) {
+            if (peak.intensity < m_fMinIntensity) continue;
             m_strOut += separator;
             m_strOut += massKey;
             AppendJsonNumber(m_strOut, peak.mass);
@@ -222,7 +275,9 @@ class CalculationWriter final : public FormulaWriter {
             m_strOut += '}';
             separator = ",";
         }
-        m_strOut += "]}\n";
+        m_strOut += ']';
+        AppendJsonNotes(m_strOut, MoleculeNotes(m_text, formula, dropped));
+        m_strOut += "}\n";
     }
 
     // json of a sequence or a labelled molecule: "sequence_formula" and "mass_delta" (Da per
@@ -240,7 +295,8 @@ class CalculationWriter final : public FormulaWriter {
         }
     }
 
-    void AppendJsonError(const std::string& formula, const Ion* ion = nullptr) {
+    void AppendJsonError(const std::string& formula, const Ion* ion = nullptr,
+                         const std::string& message = {}) {
         m_strOut += "{\"formula\":";
         AppendJsonString(m_strOut, formula);
         if (ion) {
@@ -248,13 +304,15 @@ class CalculationWriter final : public FormulaWriter {
             AppendJsonString(m_strOut, IonText(*ion));
         }
         m_strOut += ",\"error\":";
-        AppendJsonString(m_strOut, m_messages.First());
+        AppendJsonString(m_strOut, message.empty() ? m_messages.First() : message);
         m_strOut += "}\n";
     }
 
     OutputFormat m_format;
     std::string m_strLimit;
     bool m_bQuiet;
+    bool m_bStrict;
+    double m_fMinIntensity;  // --min-intensity; negative: every row
     std::string& m_strOut;
     std::ostream& m_err;
     StderrMessageBoxes m_messages;
@@ -279,6 +337,7 @@ class CalculationWriter final : public FormulaWriter {
 
 Outcome RunCalculation(const CliOptions& options, std::istream& in, std::ostream& out,
                        std::ostream& err) {
+    if (options.format == OutputFormat::Summary) return RunSummary(options, in, out, err);
     return RunTextOutput(options, in, out, err,
                          [&](std::string& text, const std::function<void()>&) {
                              return std::make_unique<CalculationWriter>(options, text, err);

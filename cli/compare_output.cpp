@@ -134,7 +134,8 @@ void AppendRankingTable(std::string& text, const Ranking& r) {
                  ? " profile points, " + std::to_string(r.spectrum.peaks.size()) + " centroids"
                  : " peaks") +
             '\n';
-    text += "Resolving power: " + ResolvingPowerText(setup.power, setup.bDefaultPower) + '\n';
+    text += "Resolving power: " +
+            ResolvingPowerText(setup.power, setup.bDefaultPower, setup.powerSource) + '\n';
     text +=
         "m/z tolerance: " + ppmText + " ppm" +
         (setup.bDefaultPpm ? " (" + std::string(InstrumentDisplayName(setup.ppmInstrument)) +
@@ -224,6 +225,10 @@ void AppendRankingJson(std::string& text, const Ranking& r) {
     text += ",\"instrument\":";
     AppendJsonString(text, InstrumentId(setup.power.instrument));
     text += setup.bDefaultPower ? ",\"default_resolution\":true" : ",\"default_resolution\":false";
+    if (!setup.powerSource.empty()) {
+        text += ",\"resolution_source\":";
+        AppendJsonString(text, setup.powerSource);
+    }
     text += ",\"ppm\":";
     AppendJsonNumber(text, setup.compare.ppm);
     text += ",\"noise_percent\":";
@@ -454,7 +459,40 @@ Ion DefaultComparedIon(const io::MeasuredSpectrum& spectrum, const std::string& 
     return ion;
 }
 
-std::string ResolvingPowerText(const ResolvingPower& power, bool byDefault) {
+bool ChargedFormulaIon(std::string_view formula, Ion& ion) {
+    const std::size_t close = formula.rfind(']');
+    if (formula.empty() || formula.front() != '[' || close == std::string_view::npos ||
+        close + 1 == formula.size()) {
+        return false;
+    }
+    const std::string_view charge = formula.substr(close + 1);
+    if (charge.back() != '+' && charge.back() != '-') return false;
+    std::string error;
+    return ParseIon("[M]" + std::string(charge), ion, error);
+}
+
+void ApplyFileDefaults(ComparisonSetup& setup, const io::MeasuredSpectrum& spectrum) {
+    if (!setup.bDefaultPower) return;
+    Instrument instrument = Instrument::Tof;
+    if (setup.bInstrumentGiven) {
+        instrument = setup.ppmInstrument;
+        setup.powerSource = "typical of the " + std::string(InstrumentDisplayName(instrument)) +
+                            " named by --instrument";
+    } else if (spectrum.instrumentClass) {
+        instrument = *spectrum.instrumentClass;
+        setup.powerSource = "from the file's " + spectrum.instrumentSource;
+    } else {
+        return;
+    }
+    setup.power = DefaultResolvingPower(instrument);
+    setup.ppmInstrument = instrument;
+    if (setup.bDefaultPpm) setup.compare.ppm = DefaultPpm(instrument);
+    setup.compare.power = setup.power;
+    setup.compare.instrument = instrument;
+}
+
+std::string ResolvingPowerText(const ResolvingPower& power, bool byDefault,
+                               std::string_view source) {
     std::string text = "R = " + GroupedText(power.r);
     switch (power.instrument) {
         case Instrument::Tof:
@@ -469,13 +507,19 @@ std::string ResolvingPowerText(const ResolvingPower& power, bool byDefault) {
                     std::string(InstrumentDisplayName(power.instrument)) + ")";
             break;
     }
-    if (byDefault) text += " (the default; give the instrument's with --resolution)";
+    if (byDefault && !source.empty()) {
+        text += ", " + std::string(source) + " (give the instrument's with --resolution)";
+    } else if (byDefault) {
+        text += " (the default; give the instrument's with --resolution)";
+    }
     return text;
 }
 
-Outcome RunCompare(const CliOptions& options, std::istream& in, std::ostream& out,
+Outcome RunCompare(const CliOptions& given, std::istream& in, std::ostream& out,
                    std::ostream& err) {
-    const ComparisonSetup& setup = options.comparison;
+    // What the file adds once read: the resolving power's defaults, the record's formula.
+    CliOptions options = given;
+    ComparisonSetup& setup = options.comparison;
     // The targets first, so that a bad -o costs no work.
     OutputSink sink(out, options.output);
     if (!sink.Open(err)) return Outcome::OutputFailed;
@@ -496,8 +540,28 @@ Outcome RunCompare(const CliOptions& options, std::istream& in, std::ostream& ou
     if (!ReadComparedSpectrum(options.compareFile, setup, spectrum, err, &points)) {
         return Outcome::OutputFailed;
     }
-    // The ions: --ion, else the record's precursor type, else by polarity.
+    ApplyFileDefaults(setup, spectrum);
+    // No FORMULA: the record's CH$FORMULA. A charged one ("[C20H18NO4]+") is the ion itself.
+    Ion formulaIon;
+    bool bFormulaIon = false;
+    if (options.formulas.empty()) {
+        if (spectrum.formulaHint.empty()) {
+            return UsageError(err, "--compare: " + options.compareFile +
+                                       " names no formula (CH$FORMULA): give FORMULA");
+        }
+        options.formulas.push_back(spectrum.formulaHint);
+        err << options.compareFile << ": note: the candidate is the record's CH$FORMULA "
+            << spectrum.formulaHint << '\n';
+        bFormulaIon = ChargedFormulaIon(spectrum.formulaHint, formulaIon);
+    }
+    // The ions: --ion, else a charged formula's own, else the record's precursor type, else
+    // by polarity.
     std::vector<Ion> ions = options.ions;
+    if (ions.empty() && bFormulaIon) {
+        err << options.compareFile << ": note: compared as " << IonText(formulaIon)
+            << " (the record's formula is charged)\n";
+        ions.push_back(formulaIon);
+    }
     if (ions.empty()) ions.push_back(DefaultComparedIon(spectrum, options.compareFile, err));
 
     bool allGood = true;
@@ -533,7 +597,9 @@ Outcome RunCompare(const CliOptions& options, std::istream& in, std::ostream& ou
         case OutputFormat::Csv:
             // csv has no room for the settings: the default resolving power is said on stderr.
             if (setup.bDefaultPower) {
-                err << kProgram << ": note: " << ResolvingPowerText(setup.power, true) << '\n';
+                err << kProgram
+                    << ": note: " << ResolvingPowerText(setup.power, true, setup.powerSource)
+                    << '\n';
             }
             AppendRankingCsv(sink.Buffer(), ranking);
             break;
@@ -541,6 +607,7 @@ Outcome RunCompare(const CliOptions& options, std::istream& in, std::ostream& ou
             AppendRankingJson(sink.Buffer(), ranking);
             break;
         case OutputFormat::Table:
+        case OutputFormat::Summary:
         case OutputFormat::Report:
         case OutputFormat::Msp:  // --library's alone: refused before the run
         case OutputFormat::Mgf:

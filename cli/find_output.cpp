@@ -99,10 +99,10 @@ class FindWriter {
         m_strOut += found.size() == 1 ? " formula\n" : " formulas\n";
         if (m_options.bCompare && !found.empty()) {
             // What the Score column is, with this block's tolerance in ppm.
-            m_strOut +=
-                "Compared with " + m_options.compareFile + ", " +
-                ResolvingPowerText(m_options.compare.power, m_options.compare.bDefaultPower) +
-                "; matching within ";
+            m_strOut += "Compared with " + m_options.compareFile + ", " +
+                        ResolvingPowerText(m_options.compare.power, m_options.compare.bDefaultPower,
+                                           m_options.compare.powerSource) +
+                        "; matching within ";
             AppendShortest(m_strOut, m_options.compare.compare.ppm);
             m_strOut += " ppm; Score = the pattern's log-likelihood plus the formula's prior\n";
         }
@@ -201,8 +201,9 @@ Outcome RunFind(const FindOptions& given, std::istream& in, std::ostream& out, s
         if (!ReadComparedSpectrum(given.compareFile, given.compare, spectrum, err)) {
             return Outcome::OutputFailed;
         }
+        compared = given;
+        ApplyFileDefaults(compared.compare, spectrum);
         if (!given.bIonGiven) {
-            compared = given;
             FinderIon ion;
             if (!MakeFinderIon(DefaultComparedIon(spectrum, given.compareFile, err), ion, error)) {
                 err << kProgram << ": " << error << '\n';
@@ -211,7 +212,7 @@ Outcome RunFind(const FindOptions& given, std::istream& in, std::ostream& out, s
             compared.ions.push_back(std::move(ion));
         }
     }
-    const FindOptions& options = given.bCompare && !given.bIonGiven ? compared : given;
+    const FindOptions& options = given.bCompare ? compared : given;
     OutputSink sink(out, "");
     FindWriter writer(options, sink.Buffer());
     bool cut = false;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "cli/headless_dialog.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
 #include "app/dialog_ids.h"
+#include "engine/formula.h"
 #include "engine/formula_text.h"
 
 namespace quarvex::cli {
@@ -32,17 +34,106 @@ std::string Subject(const std::string& formula, const Ion* ion) {
     return ion ? formula + " " + IonText(*ion) : formula;
 }
 
+namespace {
+
+// "13 and 6", "1, 2 and 3"
+std::string RunList(const std::vector<std::string>& runs) {
+    std::string text;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i > 0) text += i + 1 == runs.size() ? " and " : ", ";
+        text += runs[i];
+    }
+    return text;
+}
+
+std::string TrimmedEnd(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return text;
+}
+
+std::string NoteText(const TermNote& note) {
+    const std::string written = '"' + TrimmedEnd(note.written) + '"';
+    if (note.kind == TermNote::Kind::Dropped) {
+        if (note.symbol.empty())
+            return "dropped " + written + " (digits without an element symbol)";
+        // A symbol without a capital letter ("bpy") was never an atom: no count to tell.
+        if (note.count <= 0)
+            return "dropped " + written + " (read as the unknown symbol " + note.symbol + ")";
+        return "dropped " + written + " (read as the unknown symbol " + note.symbol + ", " +
+               std::to_string(note.count) + (note.count == 1 ? " atom)" : " atoms)");
+    }
+    const bool brackets = note.skipped.find_first_of("[]") != std::string::npos;
+    std::string skipped;
+    for (const char c : note.skipped) {
+        if (c != '[' && c != ']' && c != ' ') skipped += c;
+    }
+    std::string text = written + " read as " + note.symbol + note.countText + ": ";
+    if (brackets) {
+        text += "the brackets are skipped and ";
+    } else if (!skipped.empty()) {
+        text += "\"" + skipped + "\" is skipped and ";
+    }
+    text += RunList(note.runs) + " were read as one count";
+    // A mass number in brackets before the symbol: an isotope label.
+    if (brackets) {
+        std::string label = "13C6";
+        const size_t symbolAt = note.written.find(note.symbol);
+        if (symbolAt != std::string::npos && note.runs.size() == 2 &&
+            note.written.find(note.runs[0]) < symbolAt) {
+            label = note.runs[0] + note.symbol + note.runs[1];
+        }
+        text += "; an isotope label is not formula text (give it with --label, e.g. --label " +
+                label + ")";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> FormulaNotes(const std::string& formula,
+                                      const std::vector<std::string>& dropped) {
+    std::vector<std::string> notes;
+    const Formula read(NormalizeFormulaText(formula));
+    const std::vector<TermNote>& termNotes = read.Terms().Notes();
+    for (const TermNote& note : termNotes) notes.push_back(NoteText(note));
+    // What the formula's reading did not name: the symbols an ion's own formulas dropped.
+    for (const std::string& symbol : dropped) {
+        const bool named = std::any_of(termNotes.begin(), termNotes.end(), [&](const TermNote& n) {
+            return n.kind == TermNote::Kind::Dropped &&
+                   (n.symbol.empty() ? n.countText : n.symbol) == symbol;
+        });
+        if (!named) notes.push_back("dropped \"" + symbol + "\" (not an element or abbreviation)");
+    }
+    return notes;
+}
+
+std::string JoinedNotes(const std::vector<std::string>& notes) {
+    std::string text;
+    for (const std::string& note : notes) {
+        if (!text.empty()) text += "; ";
+        text += note;
+    }
+    return text;
+}
+
+void ShowNotes(std::ostream& err, const std::string& formula,
+               const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) err << formula << ": note: " << note << '\n';
+}
+
 void NoteDropped(std::ostream& err, const std::string& formula,
                  const std::vector<std::string>& dropped) {
-    if (dropped.empty()) return;
-    err << formula << ": note: dropped ";
-    const char* separator = "";
-    for (const std::string& symbol : dropped) {
-        err << separator << '"' << symbol << '"';
-        separator = ", ";
+    ShowNotes(err, formula, FormulaNotes(formula, dropped));
+}
+
+bool StrictRefuses(const std::string& formula, std::ostream& err, std::string& message) {
+    const std::vector<std::string> notes = FormulaNotes(formula, {});
+    if (notes.empty()) return false;
+    for (const std::string& note : notes) {
+        err << formula << ": error: " << note << " (--strict)\n";
     }
-    err << (dropped.size() == 1 ? " (not an element or abbreviation)\n"
-                                : " (not elements or abbreviations)\n");
+    message = notes.front() + " (--strict)";
+    return true;
 }
 
 HeadlessDialog::HeadlessDialog(StderrMessageBoxes& messages)

@@ -47,10 +47,30 @@ bool TypeFormula(const std::string& formula, std::string& typed, StderrMessageBo
 // The subject of a formula's messages: the formula as given, with the ion after it.
 std::string Subject(const std::string& formula, const Ion* ion);
 
-// "DMSO: note: dropped "M" (not an element or abbreviation)" on `err`, naming every dropped
-// symbol; nothing when none was dropped.
+// "FORMULA: note: NOTE" on `err` for each of FormulaNotes; nothing when there are none.
+// What the lenient reading of `formula` (as given) did that the user may not expect, one text
+// each: a term dropped, with what was read ("dropped "O6x" (read as the unknown symbol Ox, 6
+// atoms)"), or digit runs joined into one count (""[13C]6" read as C136: the brackets are
+// skipped and 13 and 6 were read as one count; ..."); then every symbol of `dropped` (the
+// calculation's, an ion's formulas included) that those do not name. Empty when the formula
+// reads as meant ("K4[Fe(CN)6]", "CH3-CH3", "C6 H6").
+std::vector<std::string> FormulaNotes(const std::string& formula,
+                                      const std::vector<std::string>& dropped);
+// The notes in one field: "A; B".
+std::string JoinedNotes(const std::vector<std::string>& notes);
+
+// "FORMULA: note: NOTE" on `err` for each of `notes`.
+void ShowNotes(std::ostream& err, const std::string& formula,
+               const std::vector<std::string>& notes);
+
+// "FORMULA: note: NOTE" on `err` for each of FormulaNotes; nothing when there are none.
 void NoteDropped(std::ostream& err, const std::string& formula,
                  const std::vector<std::string>& dropped);
+
+// --strict: a formula with a note (a dropped term, digit runs joined into one count) fails.
+// True, with "FORMULA: error: NOTE (--strict)" on `err` for each note and the first note's
+// text in `message`, when `formula` has one.
+bool StrictRefuses(const std::string& formula, std::ostream& err, std::string& message);
 
 // The main dialog without a window, for the outputs that read what the window shows.
 class HeadlessDialog {

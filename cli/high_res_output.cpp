@@ -12,6 +12,7 @@
 #include "cli/headless_dialog.h"
 #include "cli/molecule.h"
 #include "cli/output.h"
+#include "cli/summary_output.h"
 #include "engine/centroids.h"
 #include "engine/formula.h"
 #include "engine/numbers.h"
@@ -41,6 +42,8 @@ class HighResWriter final : public FormulaWriter {
     HighResWriter(const CliOptions& options, std::string& out, std::ostream& err,
                   std::function<void()> flush)
         : m_request(options.highRes),
+          m_fMinIntensity(options.minIntensity),
+          m_bStrict(options.bStrict),
           m_format(options.format),
           m_strOut(out),
           m_err(err),
@@ -150,7 +153,7 @@ class HighResWriter final : public FormulaWriter {
         AppendJsonString(m_strOut, text);
     }
 
-    void JsonError(const std::string& formula, const Ion* ion) {
+    void JsonError(const std::string& formula, const Ion* ion, const std::string& message = {}) {
         m_strOut += "{\"formula\":";
         AppendJsonString(m_strOut, formula);
         if (ion) {
@@ -158,7 +161,7 @@ class HighResWriter final : public FormulaWriter {
             AppendJsonString(m_strOut, IonText(*ion));
         }
         m_strOut += ",\"error\":";
-        AppendJsonString(m_strOut, m_messages.First());
+        AppendJsonString(m_strOut, message.empty() ? m_messages.First() : message);
         m_strOut += "}\n";
     }
 
@@ -494,6 +497,8 @@ class HighResWriter final : public FormulaWriter {
     }
 
     HighResRequest m_request;
+    double m_fMinIntensity;  // --min-intensity; negative: every centroid
+    bool m_bStrict;          // --strict
     OutputFormat m_format;
     std::string& m_strOut;
     std::ostream& m_err;
@@ -523,6 +528,12 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
         if (m_format == OutputFormat::Json) JsonError(formula, ion);
         return false;
     };
+    // A sequence has no lenient reading to refuse: what does not read fails anyway.
+    std::string refusal;
+    if (m_bStrict && !m_molecule.bSequence && StrictRefuses(formula, m_err, refusal)) {
+        if (m_format == OutputFormat::Json) JsonError(formula, ion, refusal);
+        return false;
+    }
     if (!m_text.Read(formula, m_messages)) return fail();
     const std::string& typed = m_text.Formula();
     int z = m_nCharge;
@@ -536,11 +547,11 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
         }
         if (!Parse(composition)) return fail();
         z = ion->charge;
-        if (!m_bQuiet) NoteDropped(m_err, formula, dropped);
+        if (!m_bQuiet) ShowNotes(m_err, formula, MoleculeNotes(m_text, formula, dropped));
     } else if (!Parse(typed)) {
         return fail();
     } else if (!m_bQuiet) {
-        NoteDropped(m_err, formula, m_formula.Dropped());
+        ShowNotes(m_err, formula, MoleculeNotes(m_text, formula, m_formula.Dropped()));
     }
     std::span<const ElementCount> counts = m_formula.Counts();
     const IsotopeTable* table = &IsotopeTable::BuiltIn();
@@ -600,6 +611,23 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
         WriteFine(formula, ion, z);
         m_fine = FineStructure{};  // a long list is not kept past its output
     } else {
+        // --min-intensity: the centroids below it are not shown (intensities in % of the
+        // tallest, which stays).
+        // The marks were placed on every centroid (a hidden one may be nearest an anchor):
+        // they follow the centroids kept, and a hidden centroid's mark is not shown.
+        if (m_fMinIntensity >= 0 && m_request.kind == HighResRequest::Kind::Centroids) {
+            std::vector<std::ptrdiff_t> kept(m_pattern.centroids.size(), -1);
+            std::ptrdiff_t next = 0;
+            for (size_t i = 0; i < kept.size(); ++i) {
+                if (m_pattern.centroids[i].intensity >= m_fMinIntensity) kept[i] = next++;
+            }
+            for (std::ptrdiff_t* mark :
+                 {&m_marks.lightest, &m_marks.monoisotopic, &m_marks.mostAbundant}) {
+                if (*mark >= 0) *mark = kept[static_cast<size_t>(*mark)];
+            }
+            std::erase_if(m_pattern.centroids,
+                          [&](const Centroid& c) { return c.intensity < m_fMinIntensity; });
+        }
         WritePattern(formula, ion, z);
     }
     return true;
@@ -609,6 +637,7 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
 
 Outcome RunHighRes(const CliOptions& options, std::istream& in, std::ostream& out,
                    std::ostream& err) {
+    if (options.format == OutputFormat::Summary) return RunSummary(options, in, out, err);
     return RunTextOutput(options, in, out, err,
                          [&](std::string& text, const std::function<void()>& flush) {
                              return std::make_unique<HighResWriter>(options, text, err, flush);

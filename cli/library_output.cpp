@@ -183,6 +183,7 @@ class LibraryWriter {
             }
             entry.precursor = m_result.weights.monoisotopic + shift;
             for (const UnitPeak& peak : m_result.peaks) {
+                if (peak.intensity < m_options.minIntensity) continue;  // --min-intensity
                 entry.peaks.emplace_back(peak.mass + shift, peak.intensity);
             }
             return true;
@@ -210,8 +211,10 @@ class LibraryWriter {
             return false;
         }
         entry.precursor = AnchorMasses(counts, entry.z, *table).monoisotopic + shift;
-        for (const Centroid& c : m_pattern.centroids)
+        for (const Centroid& c : m_pattern.centroids) {
+            if (c.intensity < m_options.minIntensity) continue;  // --min-intensity
             entry.peaks.emplace_back(c.mz + shift, c.intensity);
+        }
         return true;
     }
 
@@ -456,6 +459,20 @@ Outcome RunLibrary(const CliOptions& options, std::istream& in, std::ostream& ou
         if (!RowIons(cell(columns.ions), options.ions, ions, error)) {
             fail(number, error);
             continue;
+        }
+        // A formula's notes (a dropped symbol, digits joined into one count) under its line;
+        // --strict makes such a row fail.
+        if (!isSequence) {
+            const std::vector<std::string> notes = FormulaNotes(text, {});
+            if (options.bStrict && !notes.empty()) {
+                for (const std::string& note : notes) fail(number, note + " (--strict)");
+                continue;
+            }
+            if (!options.bQuiet) {
+                for (const std::string& note : notes) {
+                    err << path << ':' << number << ": note: " << note << '\n';
+                }
+            }
         }
         entry.name = OneLine(cell(columns.name).empty() ? text : cell(columns.name));
         const size_t count = std::max<size_t>(ions.size(), 1);

@@ -20,6 +20,11 @@ bool MoleculeText::Read(const std::string& given, StderrMessageBoxes& messages) 
     return true;
 }
 
+std::vector<std::string> MoleculeNotes(const MoleculeText& text, const std::string& formula,
+                                       const std::vector<std::string>& dropped) {
+    return FormulaNotes(text.IsSequence() ? text.Formula() : formula, dropped);
+}
+
 bool LabelMolecule(const MoleculeOptions& options, std::string_view molecule, const Ion* ion,
                    std::span<const ElementCount> counts, LabelledFormula& out, std::string& error) {
     if (ion)

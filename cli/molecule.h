@@ -47,6 +47,12 @@ class MoleculeText {
     SequenceComposition m_sequence;
 };
 
+// The notes of one FORMULA once `text` has read it (FormulaNotes): those of the text as given,
+// or of a sequence's Hill formula -- the sequence reader refuses what it cannot read, so only
+// the symbols an ion's formulas dropped can be left ("[M+Xx]+": dropped "Xx").
+std::vector<std::string> MoleculeNotes(const MoleculeText& text, const std::string& formula,
+                                       const std::vector<std::string>& dropped);
+
 // Applies the run's labels and enrichments to a molecule's counts (`ion` null) or to an ion's
 // composition counts (`molecule` the formula text the ion was made of). False with the message.
 bool LabelMolecule(const MoleculeOptions& options, std::string_view molecule, const Ion* ion,

@@ -21,8 +21,8 @@ namespace quarvex::cli {
 namespace {
 
 constexpr const char* kShortUsage =
-    "Usage: quarvex-cli [--limit TEXT] [--charge neutral|positive|negative]\n"
-    "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
+    "Usage: quarvex-cli [--limit TEXT] [--min-intensity X] [--charge neutral|positive|negative]\n"
+    "                   [--format report|table|csv|json|summary] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
     "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
     "       quarvex-cli --abbreviations | --elements | --isotope-table | --version\n"
@@ -33,7 +33,7 @@ constexpr const char* kShortUsage =
     "                   [--resolution R[@M0]] FORMULA...\n"
     "       quarvex-cli --print-table FILE.pdf FORMULA...\n"
     "       quarvex-cli --compare FILE [--ion ION] [--resolution R[@M0]] [--plot FILE]\n"
-    "                   [--format table|csv|json] FORMULA...\n"
+    "                   [--format table|csv|json] [FORMULA...]\n"
     "       quarvex-cli --find MZ[,MZ...]|- [--ion ION] [--ppm X | --mda X] [--ranges TEXT]\n"
     "                   [--compare FILE] [--top N]\n"
     "       quarvex-cli --label 13C6,15N2 [--enrich 13C=99] [--isotopes FILE] [options] "
@@ -41,6 +41,9 @@ constexpr const char* kShortUsage =
     "       quarvex-cli --peptide|--dna|--rna [--fixed-mod MOD@WHERE] [options] SEQUENCE...\n"
     "       quarvex-cli --library FILE.csv [--ion ION] [--resolution R[@M0]]\n"
     "                   [--format msp|mgf|csv] [-o FILE]\n"
+    "       quarvex-cli --list-spectra FILE [--format table|csv|json]\n"
+    "       quarvex-cli --show-spectrum FILE [--spectrum index=N|scan=N|id=ID | --rt FROM-TO]\n"
+    "                   [--format table|csv|json]\n"
     "Run 'quarvex-cli --help' for more.\n";
 
 constexpr const char* kHelpFooter = R"help(
@@ -59,7 +62,12 @@ count of 0 is no atom. Characters other than ASCII letters and digits are skippe
 digits and the middle dots of hydrates pasted from documents (C6H12O6 written with
 subscripts, CuSO4 dot 5H2O) read as digits and the period. A symbol that is neither an
 element nor an abbreviation is dropped: a note on standard error names it
-("DMSO: note: dropped "M" ..."), the result is that of the rest.
+("DMSO: note: dropped "M" ..."), the result is that of the rest. A count whose digits a
+skipped character or the symbol kept apart ("[13C]6H6" is C136, "2H2O" H22) gets a note
+too. -q leaves every note out; --strict (the calculation, --fine, --resolution and
+--library) makes such a formula fail: its message on standard error, no csv row, a json
+error object, exit status 1. json objects carry the notes as "notes": [...] when there are
+any. A sequence's notes are those of its formula (a sequence that does not read fails).
 
 Residues: the amino-acid codes (Gly, Ala, Pro, ...) stand for residues, the amino acid
 less one water, as they sit inside a chain (Gly is C2H3NO). A free peptide needs the water
@@ -73,6 +81,14 @@ spectrometer sees. Since the trimming happens after every atom, what it drops is
 missing from the atoms added later: a large limit (0.01 and up) lowers the intensities of
 the peaks it keeps, not only their number. 0 trims only exact zeros, a negative limit
 trims nothing; both can make wide patterns too large to list.
+
+Display cutoff (--min-intensity X): the peaks below X % of the tallest are left out of
+the report, table, csv, json, the --plot page, the --resolution centroids and --library's
+spectra; the pattern is calculated as without it, so the peaks shown keep their
+intensities (--mark-peaks marks those kept). --limit is not a cutoff: --limit 5 on benzene
+changes its M+2 from 0.180 % to 0.0015 %. A --limit of 0.01 or more therefore prints a
+note. --min-intensity is refused with --fine (its cutoff is --threshold), --profile, --find
+and --compare.
 
 Charge (--charge): positive and negative are the molecule with one electron removed or
 added -- a radical ion, M+. or M-. -- whose masses move by one electron mass
@@ -100,6 +116,12 @@ Formats:
           "charge", "monoisotopic" and "average" (Da), "mass_percent" (an array of
           {"element","percent"} in the formula's term order) and "peaks" (an array of
           {"mass","intensity"} by mass, intensity in % of the tallest peak)
+  summary one csv row per formula (and per ion), written as each is done: "formula,
+          expanded,ion,monoisotopic,average,most_abundant,notes" -- the weights in Da
+          (m/z for an ion), the m/z of the tallest peak (at --resolution the tallest
+          centroid's), the notes; ion is the --ion, or M+. / M-. for --charge; with
+          --label or --enrich a labelled column after ion. For the calculation and
+          --resolution only
 Several formulas give their outputs one after another, in order. Numbers in csv and json
 are the shortest texts that read back to the same value: double precision for masses,
 weights and percentages, single precision for intensities. A repeated option takes its
@@ -163,8 +185,10 @@ adds pattern_score,score. Examples:
 
 Comparing with a measured spectrum: --compare FILE reads a peak list (text: m/z and
 intensity columns), a MassBank record or an mzML file (--spectrum or --rt choose its
-spectrum), simulates each FORMULA as each --ion at the resolving power (--resolution,
-default R = 30,000) and ranks them by a score from 0 to 1, a log-likelihood of the m/z and
+spectrum), simulates each FORMULA (none: the record's CH$FORMULA) as each --ion (a charged
+CH$FORMULA: [M]+ or [M]-) at the resolving power (--resolution; else the typical R of the
+instrument class --instrument or the file names: TOF 20,000, Orbitrap 60,000@200, FT-ICR
+100,000@400; else R = 30,000) and ranks them by a score from 0 to 1, a log-likelihood of the m/z and
 intensity errors, missing and unexplained peaks under errors measured on real spectra of
 the instrument class (--instrument) and ionisation (the record's, else the ion's: [M]+ and
 [M]- as from EI) (docs/scoring.md); formats table (the default), csv
@@ -176,6 +200,13 @@ centroids (and its profile when --resolution is given) above the axis, the measu
 the window below it in % of the anchor peak (matched green and joined to their centroid,
 the others purple), the formula, ion, score and cosine in the title. --plot-all draws every
 candidate by rank: a page each in a PDF, FILE-1.svg, FILE-2.svg, ... for SVG and PNG.
+
+Measured spectra: --list-spectra FILE lists the spectra of an mzML file (every one it
+holds, streamed), a MassBank record or a peak list (one row): index, scan, MS level,
+polarity, retention time (min), peaks (a profile's centroids), base peak m/z and intensity,
+id; --show-spectrum FILE prints one spectrum's peaks (m/z, intensity, % of the tallest),
+centroided where it is a profile, chosen with --spectrum or --rt as for --compare. Both
+write table (the default), csv or json.
 
 Labels (--label, --enrich, --isotopes): --label 13C6,15N2 fixes atoms of each molecule to
 an isotope (2H3, 18O, U-13C: every carbon); --enrich 13C=99 gives an isotope's atom %,
@@ -254,6 +285,7 @@ struct OptionTexts {
     std::string output;
     std::vector<std::string> formulas;
     bool bQuiet = false;
+    bool bStrict = false;
     bool bListAbbreviations = false;
     bool bListElements = false;
     std::string plot;
@@ -271,6 +303,9 @@ struct OptionTexts {
     CompareTexts comparison;  // --spectrum, --rt, --noise (ComparisonTexts adds the others)
     FindTexts find;
     bool bPlotAll = false;
+    std::string minIntensity;
+    std::string listSpectra;
+    std::string showSpectrum;
     // sequences, labels, isotopes, marks, libraries
     bool bPeptide = false;
     bool bDna = false;
@@ -294,6 +329,8 @@ struct OptionName {
 
 // Every option a mode may accept, in the order their problems are reported.
 constexpr OptionName kOptions[] = {
+    {"--list-spectra", "--list-spectra"},
+    {"--show-spectrum", "--show-spectrum"},
     {"--find", "--find"},
     {"--compare", "--compare"},
     {"--print-table", "--print-table"},
@@ -301,10 +338,12 @@ constexpr OptionName kOptions[] = {
     {"--fine", "--fine"},
     {"--resolution", "--resolution"},
     {"--limit", "--limit"},
+    {"--min-intensity", "--min-intensity"},
     {"--charge", "--charge"},
     {"--format", "--format"},
     {"-o", "--output"},
     {"-q", "--quiet"},
+    {"--strict", "--strict"},
     {"--abbreviations", "--abbreviations"},
     {"--elements", "--elements"},
     {"--page-size", "--page-size"},
@@ -356,6 +395,7 @@ constexpr Conflict kConflicts[] = {
     {"--peptide", "--dna", "a sequence is of one kind"},
     {"--peptide", "--rna", "a sequence is of one kind"},
     {"--dna", "--rna", "a sequence is of one kind"},
+    {"--min-intensity", "--profile", "a profile has no rows to hide"},
 };
 
 // Why a mode refuses an option, where a reason helps: "--fine cannot be combined with --limit:
@@ -369,6 +409,9 @@ constexpr Refusal kRefusals[] = {
     {"--fine", "--limit", "the isotopologues have their own bounds (--coverage, --threshold)"},
     {"--resolution", "--limit", "centroids and profiles have no intensity limit"},
     {"--find", "--charge", "give the ion with --ion"},
+    {"--fine", "--min-intensity",
+     "the isotopologues have their own cutoff: --threshold T keeps those at least T times the "
+     "most probable"},
 };
 
 // The options given on the command line, by their shown names.
@@ -474,8 +517,12 @@ std::string CheckCombination(std::span<const ModeRow> modes, size_t at, const Gi
     }
     const bool listing =
         given.Has("--abbreviations") || given.Has("--elements") || given.Has("--isotope-table");
-    if (chosen.mode != Mode::Find && chosen.mode != Mode::Library && !given.Has("FORMULA") &&
-        !listing) {
+    // --compare without FORMULA takes the record's CH$FORMULA (the run says when it has none);
+    // --library reads its molecules from its file.
+    const bool takesNone = chosen.mode == Mode::Find || chosen.mode == Mode::Compare ||
+                           chosen.mode == Mode::ListSpectra || chosen.mode == Mode::ShowSpectrum ||
+                           chosen.mode == Mode::Library;
+    if (!takesNone && !given.Has("FORMULA") && !listing) {
         return "FORMULA is required";
     }
     return {};
@@ -540,7 +587,10 @@ class BracketArguments {
                                   &texts.label,
                                   &texts.enrich,
                                   &texts.isotopes,
-                                  &texts.library}) {
+                                  &texts.library,
+                                  &texts.minIntensity,
+                                  &texts.listSpectra,
+                                  &texts.showSpectrum}) {
             Restore(*text);
         }
     }
@@ -557,6 +607,7 @@ OutputFormat FormatNamed(std::string_view name) {
     if (name == "table") return OutputFormat::Table;
     if (name == "csv") return OutputFormat::Csv;
     if (name == "json") return OutputFormat::Json;
+    if (name == "summary") return OutputFormat::Summary;
     if (name == "msp") return OutputFormat::Msp;
     if (name == "mgf") return OutputFormat::Mgf;
     return OutputFormat::Report;
@@ -571,6 +622,10 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
                    "Intensity limit, as typed in the window (default 0.000001: keeps peaks "
                    "above one molecule in 10^9; see below)")
         ->type_name("TEXT");
+    app.add_option("--min-intensity", texts.minIntensity,
+                   "Show only the peaks (rows, sticks, centroids) of at least X % of the tallest; "
+                   "the calculation is unchanged (see below)")
+        ->type_name("X");
     // Enumerated values ignore case: the transform puts the value as listed in its place.
     app.add_option("--charge", texts.charge,
                    "Charge state (default neutral); positive and negative are radical ions, "
@@ -579,16 +634,20 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
         ->transform(
             CLI::IsMember({"neutral", "positive", "negative"}, CLI::ignore_case).description(""));
     app.add_option("--format", texts.format,
-                   "Output format (default report; --library: msp, mgf or csv, default msp)")
-        ->type_name("report|table|csv|json|msp|mgf")
-        ->transform(
-            CLI::IsMember({"report", "table", "csv", "json", "msp", "mgf"}, CLI::ignore_case)
-                .description(""));
+                   "Output format (default report; summary: one csv row per formula; --library: "
+                   "msp, mgf or csv, default msp)")
+        ->type_name("report|table|csv|json|summary|msp|mgf")
+        ->transform(CLI::IsMember({"report", "table", "csv", "json", "summary", "msp", "mgf"},
+                                  CLI::ignore_case)
+                        .description(""));
     app.add_option("-o,--output", texts.output,
                    "Write the output to FILE instead of standard output")
         ->type_name("FILE");
     app.add_flag("-q,--quiet", texts.bQuiet,
                  "No notes on standard error about dropped symbols (errors are still shown)");
+    app.add_flag("--strict", texts.bStrict,
+                 "A formula with a dropped symbol, or digits read as one count across a skipped "
+                 "character ([13C]6H6, 2H2O), fails instead of being noted");
     app.add_flag("--abbreviations", texts.bListAbbreviations,
                  "List the built-in abbreviations with their formulas, then calculate any FORMULA");
     app.add_flag("--elements", texts.bListElements,
@@ -701,6 +760,14 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
     app.add_option("--library", texts.library,
                    "Write the isotope patterns of the compounds in the csv FILE (name, formula "
                    "or sequence, ions) as msp, mgf or csv")
+        ->type_name("FILE");
+    app.add_option("--list-spectra", texts.listSpectra,
+                   "List the spectra of a measured file (mzML, MassBank record, peak list), one "
+                   "row each: index, id, scan, MS level, polarity, RT, peaks, base peak")
+        ->type_name("FILE");
+    app.add_option("--show-spectrum", texts.showSpectrum,
+                   "Print the measured peaks of a spectrum of FILE (--spectrum or --rt choose "
+                   "it in mzML), centroided where it is a profile")
         ->type_name("FILE");
     app.add_option("FORMULA", texts.formulas, "Formulas to calculate; - reads standard input")
         ->type_name("")
@@ -879,6 +946,7 @@ std::string ReadMolecule(const OptionTexts& texts, const GivenOptions& given,
 std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliOptions& options) {
     options.formulas = texts.formulas;
     options.bQuiet = texts.bQuiet;
+    options.bStrict = texts.bStrict;
     options.charge = ChargeNamed(texts.charge);
     options.limit = texts.limit;
     options.format = FormatNamed(texts.format);
@@ -904,6 +972,17 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
     if (options.limit.size() > static_cast<size_t>(kIntensityLimitMaxChars)) {
         return "--limit: Enter no more than 28 characters.";
     }
+    if (given.Has("--min-intensity")) {
+        if (!ReadDecimal(texts.minIntensity, options.minIntensity) || options.minIntensity < 0 ||
+            options.minIntensity > 100) {
+            return "--min-intensity: \"" + texts.minIntensity +
+                   "\" is not a level in % of the tallest peak, from 0 to 100";
+        }
+        if (options.mode == Mode::Plot && given.Has("--resolution")) {
+            return "--min-intensity cannot be combined with --plot --resolution: the profile "
+                   "figure shows every centroid";
+        }
+    }
     if (given.Has("--ion")) {
         if (const std::string problem = ReadIons(texts.ions, options.ions); !problem.empty()) {
             return problem;
@@ -915,6 +994,28 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
                                      : kDefaultPageSize;
     const std::string dpi = given.Has("--dpi") ? texts.dpi : kDefaultDpi;
     switch (options.mode) {
+        case Mode::ListSpectra:
+        case Mode::ShowSpectrum: {
+            const bool list = options.mode == Mode::ListSpectra;
+            options.spectrumFile = list ? texts.listSpectra : texts.showSpectrum;
+            if (given.Has("--format") && (options.format == OutputFormat::Report ||
+                                          options.format == OutputFormat::Summary)) {
+                return std::string(list ? "--list-spectra" : "--show-spectrum") +
+                       " writes table, csv or json, not --format " + FormatName(options.format);
+            }
+            if (!given.Has("--format")) options.format = OutputFormat::Table;
+            std::string error;
+            if (given.Has("--spectrum") &&
+                !io::ParseSpectrumChoice(texts.comparison.spectrum, options.comparison.choice,
+                                         error)) {
+                return "--spectrum: " + error;
+            }
+            if (given.Has("--rt") &&
+                !io::ParseRtRange(texts.comparison.rt, options.comparison.choice, error)) {
+                return "--rt: " + error;
+            }
+            return {};
+        }
         case Mode::Find: {
             FindTexts find = texts.find;
             find.format = given.Has("--format") ? options.format : OutputFormat::Table;
@@ -927,8 +1028,10 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
             return CheckFindOptions(find, options.find);
         }
         case Mode::Compare: {
-            if (given.Has("--format") && options.format == OutputFormat::Report) {
-                return "--compare writes table, csv or json, not --format report";
+            if (given.Has("--format") && (options.format == OutputFormat::Report ||
+                                          options.format == OutputFormat::Summary)) {
+                return std::string("--compare writes table, csv or json, not --format ") +
+                       FormatName(options.format);
             }
             if (!given.Has("--format")) options.format = OutputFormat::Table;
             if (given.Has("--plot")) {
@@ -940,6 +1043,11 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
                 if (!options.output.empty() && options.output == options.plotFile) {
                     return "--plot and -o name the same file";
                 }
+            }
+            // Without FORMULA the candidate is the record's CH$FORMULA: a formula, no sequence.
+            if (options.formulas.empty() && options.molecule.bSequence) {
+                return "--compare with --peptide, --dna or --rna needs the SEQUENCE: the record's "
+                       "CH$FORMULA is a formula";
             }
             CompareTexts compare = ComparisonTexts(texts);
             compare.ppm = texts.find.ppm;
@@ -973,11 +1081,21 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
             }
             return ReadPageSetup(options.plotFile, pageSize, dpi, options.page);
         case Mode::Fine:
+            if (options.format == OutputFormat::Summary) {
+                return "--format summary needs the calculation or --resolution, not --fine";
+            }
             options.highRes.kind = HighResRequest::Kind::Fine;
             return ReadFineLimit(texts, given, options.highRes.limit);
         case Mode::Centroids:
+            if (texts.bProfile && options.format == OutputFormat::Summary) {
+                return "--format summary needs the calculation or --resolution, not --profile";
+            }
             options.highRes.kind =
                 texts.bProfile ? HighResRequest::Kind::Profile : HighResRequest::Kind::Centroids;
+            if (texts.bMarkPeaks && options.format == OutputFormat::Summary) {
+                return "--mark-peaks cannot be combined with --format summary: its most_abundant "
+                       "column names the tallest peak";
+            }
             if (texts.bProfile && texts.bMarkPeaks) {
                 return "--mark-peaks cannot be combined with --profile: a profile has no peaks to "
                        "mark";
@@ -999,6 +1117,8 @@ const char* FormatName(OutputFormat format) {
             return "csv";
         case OutputFormat::Json:
             return "json";
+        case OutputFormat::Summary:
+            return "summary";
         case OutputFormat::Msp:
             return "msp";
         case OutputFormat::Mgf:
@@ -1037,6 +1157,7 @@ std::string CheckCompareOptions(const CompareTexts& texts, ComparisonSetup& setu
         setup.power.r = kDefaultComparedResolvingPower;
         setup.power.instrument = Instrument::Tof;
         setup.ppmInstrument = instrument.instrument;
+        setup.bInstrumentGiven = !texts.instrument.empty();
     }
     setup.compare.ppm = DefaultPpm(setup.ppmInstrument);
     // The error model: the instrument's class (--instrument even without --resolution).
@@ -1067,8 +1188,9 @@ std::string CheckFindOptions(const FindTexts& texts, FindOptions& options) {
     };
     std::string error;
     options = FindOptions{};
-    if (texts.format == OutputFormat::Report) {
-        return "--find writes table, csv or json, not --format report";
+    if (texts.format == OutputFormat::Report || texts.format == OutputFormat::Summary) {
+        return std::string("--find writes table, csv or json, not --format ") +
+               FormatName(texts.format);
     }
     options.format = texts.format;
     if (texts.mz == "-") {

@@ -23,8 +23,8 @@
 
 namespace quarvex::cli {
 
-enum class OutputFormat { Report, Table, Csv, Json, Msp, Mgf };
-// "report", "table", "csv", "json", "msp", "mgf": the value of --format.
+enum class OutputFormat { Report, Table, Csv, Json, Summary, Msp, Mgf };
+// "report", "table", "csv", "json", "summary", "msp", "mgf": the value of --format.
 const char* FormatName(OutputFormat format);
 
 // "neutral", "positive", "negative": the value of --charge.
@@ -46,6 +46,10 @@ struct ComparisonSetup {
     io::SpectrumChoice choice;
     ResolvingPower power;
     bool bDefaultPower = true;
+    bool bInstrumentGiven = false;  // --instrument without --resolution: its typical R
+    // Where a default resolving power came from, once the file is read (ApplyFileDefaults):
+    // "the file's AC$INSTRUMENT_TYPE LC-ESI-ITFT"; empty for R = 30,000, constant.
+    std::string powerSource;
     CompareSettings compare;
     bool bDefaultPpm = true;
     Instrument ppmInstrument = Instrument::Tof;  // whose calibration accuracy is the default
@@ -106,7 +110,18 @@ std::string CheckFindOptions(const FindTexts& texts, FindOptions& options);
 // What a run does. The first mode in this order whose option is given is the run's: --find
 // with --compare is a search ranked by the spectrum, --compare with --plot a comparison with
 // its mirror plot, --plot with --resolution a profile figure; without any, the calculation.
-enum class Mode { Find, Compare, Library, PrintTable, Plot, Fine, Centroids, Calculation };
+enum class Mode {
+    ListSpectra,
+    ShowSpectrum,
+    Find,
+    Compare,
+    Library,
+    PrintTable,
+    Plot,
+    Fine,
+    Centroids,
+    Calculation
+};
 
 // What each FORMULA is and what is done to its atoms: --peptide, --dna, --rna (the FORMULAs
 // are then sequences, engine/sequence.h) with --fixed-mod, --five-prime, --three-prime; --label
@@ -127,11 +142,15 @@ struct MoleculeOptions {
 // read keeps its default.
 struct CliOptions {
     Mode mode = Mode::Calculation;
-    std::vector<std::string> formulas;           // FORMULA...; "-" reads standard input
-    std::vector<Ion> ions;                       // --ion
-    bool bQuiet = false;                         // -q: no notes about dropped symbols
-    ChargeState charge = kNeutral;               // --charge
-    std::string limit = kDefaultLimit;           // --limit, as typed (the window's entry reads it)
+    std::vector<std::string> formulas;  // FORMULA...; "-" reads standard input
+    std::vector<Ion> ions;              // --ion
+    bool bQuiet = false;                // -q: no notes about dropped symbols
+    bool bStrict = false;  // --strict: a formula with a note (dropped, joined digits) fails
+    ChargeState charge = kNeutral;      // --charge
+    std::string limit = kDefaultLimit;  // --limit, as typed (the window's entry reads it)
+    // --min-intensity X: rows below X % of the tallest peak are not shown (the calculation is
+    // unchanged); a negative value: not given, every row shown.
+    double minIntensity = -1;
     OutputFormat format = OutputFormat::Report;  // --compare and --find: Table by default
     std::string output;                          // -o FILE; empty: standard output
     bool bListAbbreviations = false;
@@ -144,6 +163,8 @@ struct CliOptions {
     std::string compareFile;     // --compare FILE
     ComparisonSetup comparison;  // --compare's settings
     FindOptions find;            // --find
+    std::string spectrumFile;    // --list-spectra FILE, --show-spectrum FILE (its spectrum:
+                                 // comparison.choice)
     MoleculeOptions molecule;    // sequences, labels, enrichments, isotopes
     bool bListIsotopes = false;  // --isotope-table
     bool bMarkPeaks = false;     // --mark-peaks

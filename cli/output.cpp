@@ -236,6 +236,16 @@ void OutputSink::ShowFileError(std::ostream& err) const {
     err << m_strPath << ": " << FileErrorText(m_file.Error()) << '\n';
 }
 
+void AppendJsonNotes(std::string& out, const std::vector<std::string>& notes) {
+    if (notes.empty()) return;
+    out += ",\"notes\":[";
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (i > 0) out += ',';
+        AppendJsonString(out, notes[i]);
+    }
+    out += ']';
+}
+
 Outcome RunTextOutput(const CliOptions& options, std::istream& in, std::ostream& out,
                       std::ostream& err, const StartFormulaWriter& start) {
     OutputSink sink(out, options.output);
@@ -252,7 +262,11 @@ Outcome RunTextOutput(const CliOptions& options, std::istream& in, std::ostream&
         ForEachFormula(options.formulas, options.ions, in,
                        [&](const std::string& formula, const Ion* ion) {
                            allCalculated = writer->Write(formula, ion) && allCalculated;
-                           sink.FlushIfFull();
+                           if (options.format == OutputFormat::Summary) {
+                               sink.FlushNow();
+                           } else {
+                               sink.FlushIfFull();
+                           }
                            return true;
                        });
     }

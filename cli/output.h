@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/quarvex_cli.h"
 #include "engine/ion.h"
@@ -34,6 +35,9 @@ void AppendJsonString(std::string& out, std::string_view text);
 // A CSV field: as it is, or in double quotes (inner quotes doubled) when it holds a comma,
 // a quote, a line feed or a carriage return (RFC 4180). Bytes are kept as they are.
 void AppendCsvField(std::string& out, std::string_view text);
+
+// json: ',"notes":["...",...]' when there are notes, nothing when there are none.
+void AppendJsonNotes(std::string& out, const std::vector<std::string>& notes);
 
 // "Invalid drive or directory (Is a directory)": the window's text with the system's reason
 // for `error` (an errno value; 0: none).
@@ -81,6 +85,12 @@ class OutputSink {
     std::string& Buffer() { return m_strBuffer; }
     void FlushIfFull() {
         if (m_strBuffer.size() >= kFlushSize) Flush();
+    }
+    // Writes out what is held now, to the terminal or pipe at once (a row per formula of
+    // --format summary as the formulas come).
+    void FlushNow() {
+        Flush();
+        if (m_strPath.empty()) m_out.flush();
     }
     // Writes the rest and puts the file in place. False, with the message on `err`, when
     // anything could not be written; a file is then removed.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/plot_output.h"
 
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 
@@ -30,16 +31,20 @@ size_t ExtensionStart(std::string_view file) {
 }
 
 // The window's page texts after a calculation.
-render::PlotPage PageOf(const QuarvexDlgCore& dlg) {
+// Under --min-intensity (`minIntensity` not negative) only the rows of at least that % of the
+// tallest peak.
+render::PlotPage PageOf(const QuarvexDlgCore& dlg, double minIntensity) {
     const SpectrumSource source = dlg.PlotSource();
     render::PlotPage page;
-    const int n = source.rows.GetItemCount();
-    page.rows.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        auto& row = page.rows[static_cast<size_t>(i)];
+    for (int i = 0; i < source.rows.GetItemCount(); ++i) {
+        auto& row = page.rows.emplace_back();
         source.rows.GetItemText(i, 0, row.first);
         source.rows.GetItemText(i, 1, row.second);
+        if (minIntensity >= 0 && std::strtod(row.second.c_str(), nullptr) < minIntensity) {
+            page.rows.pop_back();
+        }
     }
+    const int n = static_cast<int>(page.rows.size());
     page.summary.resize(static_cast<size_t>(source.summary.GetCount()));
     for (int i = 0; i < source.summary.GetCount(); ++i) {
         source.summary.GetText(i, page.summary[static_cast<size_t>(i)]);
@@ -54,25 +59,28 @@ render::PlotPage PageOf(const QuarvexDlgCore& dlg) {
 
 // The page of a sequence or a labelled molecule, from the calculation's result in the
 // window's layout (its summary says what was labelled and the sequence's formula).
+// Under --min-intensity as the window's page.
 render::PlotPage PageOf(const UnitResult& result, const MoleculeText& text,
                         const std::string& formula, const Ion* ion, ChargeState charge,
-                        std::vector<IsotopePeak>& peaks) {
+                        std::vector<IsotopePeak>& peaks, double minIntensity) {
     platform::MemoryListBox summary;
     ResultSummary(result, text, ion, charge, summary);
     platform::MemoryList rows;
     ResultRows(result, peaks, rows);
     render::PlotPage page;
-    page.rows.resize(static_cast<size_t>(rows.GetItemCount()));
     for (int i = 0; i < rows.GetItemCount(); ++i) {
-        auto& row = page.rows[static_cast<size_t>(i)];
+        auto& row = page.rows.emplace_back();
         rows.GetItemText(i, 0, row.first);
         rows.GetItemText(i, 1, row.second);
+        if (minIntensity >= 0 && std::strtod(row.second.c_str(), nullptr) < minIntensity) {
+            page.rows.pop_back();
+        }
     }
     page.summary.resize(static_cast<size_t>(summary.GetCount()));
     for (int i = 0; i < summary.GetCount(); ++i) {
         summary.GetText(i, page.summary[static_cast<size_t>(i)]);
     }
-    page.nPeakLines = rows.GetItemCount();
+    page.nPeakLines = static_cast<int>(page.rows.size());
     page.nCharge = ion ? kNeutral : charge;
     page.working = result.formula.ParsedText();
     page.typedFormula = ion ? formula + " " + IonText(*ion) : formula;
@@ -296,40 +304,41 @@ Outcome RunPlot(const CliOptions& options, std::istream& in, std::ostream&, std:
     int position = 0;
     int pages = 0;
     std::string bytes;
-    ForEachFormula(options.formulas, options.ions, in,
-                   [&](const std::string& formula, const Ion* ion) {
-                       ++position;
-                       if (molecule) {
-                           messages.Begin(Subject(formula, ion));
-                           if (!CalculateMolecule(text, formula, ion, limit, options.charge,
-                                                  calculator, result, messages)) {
-                               allGood = false;
-                               return true;
-                           }
-                       } else if (!window.Calculate(formula, options.limit, ion)) {
-                           allGood = false;
-                           return true;
-                       }
-                       bytes.clear();
-                       const render::PlotPage page =
-                           molecule ? PageOf(result, text, formula, ion, options.charge, peaks)
-                                    : PageOf(window.m_dlg);
-                       if (!renderer->AddPage(page, bytes, error)) {
-                           err << Subject(formula, ion) << ": " << error << '\n';
-                           allGood = false;
-                           return true;
-                       }
-                       ++pages;
-                       if (setup.format == render::PlotFormat::Pdf) return true;
-                       const std::string path =
-                           numbered ? NumberedPath(options.plotFile, position) : options.plotFile;
-                       if (!SaveReportFile(path, bytes)) {
-                           messages.Begin(path);
-                           ShowFileError(messages);
-                           writeFailed = true;
-                       }
-                       return !writeFailed;
-                   });
+    ForEachFormula(
+        options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
+            ++position;
+            if (molecule) {
+                messages.Begin(Subject(formula, ion));
+                if (!CalculateMolecule(text, formula, ion, limit, options.charge, calculator,
+                                       result, messages)) {
+                    allGood = false;
+                    return true;
+                }
+            } else if (!window.Calculate(formula, options.limit, ion)) {
+                allGood = false;
+                return true;
+            }
+            bytes.clear();
+            const render::PlotPage page = molecule
+                                              ? PageOf(result, text, formula, ion, options.charge,
+                                                       peaks, options.minIntensity)
+                                              : PageOf(window.m_dlg, options.minIntensity);
+            if (!renderer->AddPage(page, bytes, error)) {
+                err << Subject(formula, ion) << ": " << error << '\n';
+                allGood = false;
+                return true;
+            }
+            ++pages;
+            if (setup.format == render::PlotFormat::Pdf) return true;
+            const std::string path =
+                numbered ? NumberedPath(options.plotFile, position) : options.plotFile;
+            if (!SaveReportFile(path, bytes)) {
+                messages.Begin(path);
+                ShowFileError(messages);
+                writeFailed = true;
+            }
+            return !writeFailed;
+        });
 
     return FinishPlot(options, *renderer, pages, pdf, messages, err, allGood, writeFailed);
 }

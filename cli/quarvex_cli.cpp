@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/quarvex_cli.h"
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "cli/library_output.h"
 #include "cli/options.h"
 #include "cli/plot_output.h"
+#include "cli/spectrum_output.h"
 #include "cli/table_output.h"
 
 namespace quarvex::cli {
@@ -33,6 +35,15 @@ namespace {
 
 // The options each mode takes. The text outputs share theirs; an option with `needs` is taken
 // only together with that one.
+constexpr AcceptedOption kListSpectraOptions[] = {
+    {"--list-spectra"},
+    {"--format"},
+    {"-o"},
+    {"-q"},
+};
+constexpr AcceptedOption kShowSpectrumOptions[] = {
+    {"--show-spectrum"}, {"--spectrum"}, {"--rt"}, {"--format"}, {"-o"}, {"-q"},
+};
 constexpr AcceptedOption kFindOptions[] = {
     {"--find"},
     {"--ppm"},
@@ -85,6 +96,7 @@ constexpr AcceptedOption kPrintTableOptions[] = {
     {"--print-table"}, {"--limit"}, {"--charge"}, {"--ion"}, {"-q"}, {"FORMULA"},
 };
 constexpr AcceptedOption kPlotOptions[] = {
+    {"--min-intensity"},
     {"--plot"},
     {"--page-size"},
     {"--dpi"},
@@ -108,6 +120,7 @@ constexpr AcceptedOption kPlotOptions[] = {
 // The text modes and the library also take the options that say what each FORMULA is
 // (--peptide, --dna, --rna and theirs) and what its atoms carry (--label, --enrich, --isotopes).
 constexpr AcceptedOption kFineOptions[] = {
+    {"--strict"},
     {"--fine"},
     {"--coverage"},
     {"--threshold"},
@@ -133,6 +146,8 @@ constexpr AcceptedOption kFineOptions[] = {
     {"--isotopes"},
 };
 constexpr AcceptedOption kCentroidOptions[] = {
+    {"--strict"},
+    {"--min-intensity"},
     {"--resolution"},
     {"--instrument"},
     {"--profile"},
@@ -158,6 +173,8 @@ constexpr AcceptedOption kCentroidOptions[] = {
     {"--isotopes"},
 };
 constexpr AcceptedOption kCalculationOptions[] = {
+    {"--strict"},
+    {"--min-intensity"},
     {"--limit"},
     {"--charge"},
     {"--format"},
@@ -180,6 +197,8 @@ constexpr AcceptedOption kCalculationOptions[] = {
     {"--isotopes"},
 };
 constexpr AcceptedOption kLibraryOptions[] = {
+    {"--strict"},
+    {"--min-intensity"},
     {"--library"},
     {"--resolution"},
     {"--instrument"},
@@ -203,6 +222,8 @@ constexpr AcceptedOption kLibraryOptions[] = {
 // The modes, in the order in which their options choose them: --find --compare is a search,
 // --compare --plot a comparison, --plot --resolution a figure. The calculation comes last.
 constexpr ModeRow kModes[] = {
+    {Mode::ListSpectra, "--list-spectra", kListSpectraOptions, &RunListSpectra},
+    {Mode::ShowSpectrum, "--show-spectrum", kShowSpectrumOptions, &RunShowSpectrum},
     {Mode::Find, "--find", kFindOptions,
      [](const CliOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
          return RunFind(options.find, in, out, err);
@@ -215,6 +236,10 @@ constexpr ModeRow kModes[] = {
     {Mode::Centroids, "--resolution", kCentroidOptions, &RunHighRes},
     {Mode::Calculation, "", kCalculationOptions, &RunCalculation},
 };
+
+// The --limit from which the trimming changes the kept peaks (benzene at 0.01: the peak at
+// 82.06 is 6.0e-07 % in place of 2.2e-05 %; at 5 its M+2 falls from 0.180 % to 0.0015 %).
+constexpr double kLimitNoteFrom = 0.01;
 
 Outcome Run(int argc, const char* const* argv, std::istream& in, std::ostream& out,
             std::ostream& err) {
@@ -233,6 +258,14 @@ Outcome Run(int argc, const char* const* argv, std::istream& in, std::ostream& o
             return UsageError(err, text);
         case CommandLineOutcome::Run:
             break;
+    }
+    // --limit trims after every atom: from 0.01 up, the kept peaks' intensities change too.
+    const bool limited = options.mode == Mode::Calculation || options.mode == Mode::Plot ||
+                         options.mode == Mode::PrintTable || options.mode == Mode::Library;
+    if (limited && !options.bQuiet && std::atof(options.limit.c_str()) >= kLimitNoteFrom) {
+        err << "quarvex-cli: note: --limit " << options.limit
+            << " trims the pattern after every atom, so the kept peaks' intensities change "
+               "too; for a display cutoff use --min-intensity\n";
     }
     for (const ModeRow& mode : kModes) {
         if (mode.mode == options.mode) return mode.run(options, in, out, err);

@@ -20,13 +20,34 @@ template <typename Finish>
 void TermList::Build(std::string_view text, Finish finish) {
     if (text.empty()) return;
     FormulaTerm pending;
+    TermNote reading;  // how `pending` was written
+    bool inRun = false;
+    const auto done = [&] {
+        const std::string symbol = pending.symbol;
+        const TermNote* outer = m_pReading;
+        m_pReading = &reading;
+        finish(pending);  // may move from it
+        m_pReading = outer;
+        // A dropped term has its note already (AddTerm); a kept one with two digit runs or
+        // more gets one here.
+        const bool known = FindElement(symbol) != 0 || FindAbbreviation(symbol) != nullptr;
+        if (known && reading.runs.size() > 1) {
+            reading.kind = TermNote::Kind::JoinedCount;
+            reading.symbol = symbol;
+            for (const std::string& run : reading.runs) reading.countText += run;
+            reading.count = DigitsToInt(reading.countText);
+            AddNote(reading);
+        }
+        reading = TermNote{};
+        inRun = false;
+    };
     for (const char c : text) {
         if (IsUpper(c)) {
             if (pending.count == 0) {
                 pending.symbol += c;
                 pending.count = 1;
             } else {
-                finish(pending);  // may move from it
+                done();
                 pending.symbol.assign(1, c);
                 pending.countText.clear();
                 pending.text.clear();
@@ -36,10 +57,16 @@ void TermList::Build(std::string_view text, Finish finish) {
             pending.symbol += c;
         } else if (IsDigit(c)) {
             pending.countText += c;
+            if (!inRun) reading.runs.emplace_back();
+            reading.runs.back() += c;
+        } else if (reading.skipped.find(c) == std::string::npos) {
+            reading.skipped += c;
         }
         // anything else (space, bracket, period, sign) is skipped
+        inRun = IsDigit(c);
+        reading.written += c;
     }
-    finish(pending);
+    done();
 }
 
 void TermList::BuildTerms(std::string_view text) {
@@ -84,6 +111,20 @@ void TermList::AddTerm(FormulaTerm pending) {
         return;
     }
     NoteDropped(pending.symbol.empty() ? pending.countText : pending.symbol);
+    if (m_pReading != nullptr && !(pending.symbol.empty() && pending.countText.empty())) {
+        TermNote note = *m_pReading;
+        note.kind = TermNote::Kind::Dropped;
+        note.symbol = pending.symbol;
+        note.countText = pending.countText;
+        note.count = pending.symbol.empty() ? 0 : pending.count;
+        AddNote(std::move(note));
+    }
+}
+
+void TermList::AddNote(TermNote note) {
+    if (std::find(m_notes.begin(), m_notes.end(), note) == m_notes.end()) {
+        m_notes.push_back(std::move(note));
+    }
 }
 
 void TermList::NoteDropped(const std::string& what) {
@@ -95,6 +136,7 @@ void TermList::NoteDropped(const std::string& what) {
 
 void TermList::AddDroppedFrom(const TermList& other) {
     for (const std::string& what : other.m_dropped) NoteDropped(what);
+    for (const TermNote& note : other.m_notes) AddNote(note);
 }
 
 std::string TermList::JoinedText() const {

@@ -18,7 +18,8 @@ case $check in
 arguments_as_typed)
   "$cli" '[Fe(CN)6]' '[13C]6H6' 'C6H6,CH4' >out 2>err; status=$?
   [ $status = 0 ] || fail "status $status"
-  expect_file err ""
+  grep -q '^\[13C\]6H6: note: "\[13C\]6" read as C136: ' err || fail "no note on [13C]6H6"
+  [ "$(wc -l <err)" = 1 ] || fail "notes on formulas that read as meant: $(cat err)"
   grep '^Isotope Pattern Report' out >titles
   expect_file titles "$(printf '%s\n' \
     'Isotope Pattern Report for   : [Fe(CN)6]     -> C6N6Fe' \
@@ -29,8 +30,8 @@ dropped_symbol_note)
   "$cli" --format csv DMSO 'C6H6 benzene' >out 2>err; status=$?
   [ $status = 0 ] || fail "status $status"
   expect_file err "$(printf '%s\n' \
-    'DMSO: note: dropped "M" (not an element or abbreviation)' \
-    'C6H6 benzene: note: dropped "Hbenzene" (not an element or abbreviation)')"
+    'DMSO: note: dropped "M" (read as the unknown symbol M, 1 atom)' \
+    'C6H6 benzene: note: dropped "H6 benzene" (read as the unknown symbol Hbenzene, 6 atoms)')"
   "$cli" --format csv DSO C6 | sed 's/^DSO,/DMSO,/; s/^C6,/C6H6 benzene,/' >same
   cmp -s out same || fail "the result changed"
   "$cli" --quiet --format csv DMSO >out 2>err; status=$?

@@ -26,8 +26,8 @@ std::string Golden(const std::string& file) {
 }
 
 const std::string kUsage =
-    "Usage: quarvex-cli [--limit TEXT] [--charge neutral|positive|negative]\n"
-    "                   [--format report|table|csv|json] [-o FILE] FORMULA...\n"
+    "Usage: quarvex-cli [--limit TEXT] [--min-intensity X] [--charge neutral|positive|negative]\n"
+    "                   [--format report|table|csv|json|summary] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
     "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
     "       quarvex-cli --abbreviations | --elements | --isotope-table | --version\n"
@@ -38,7 +38,7 @@ const std::string kUsage =
     "                   [--resolution R[@M0]] FORMULA...\n"
     "       quarvex-cli --print-table FILE.pdf FORMULA...\n"
     "       quarvex-cli --compare FILE [--ion ION] [--resolution R[@M0]] [--plot FILE]\n"
-    "                   [--format table|csv|json] FORMULA...\n"
+    "                   [--format table|csv|json] [FORMULA...]\n"
     "       quarvex-cli --find MZ[,MZ...]|- [--ion ION] [--ppm X | --mda X] [--ranges TEXT]\n"
     "                   [--compare FILE] [--top N]\n"
     "       quarvex-cli --label 13C6,15N2 [--enrich 13C=99] [--isotopes FILE] [options] "
@@ -46,6 +46,9 @@ const std::string kUsage =
     "       quarvex-cli --peptide|--dna|--rna [--fixed-mod MOD@WHERE] [options] SEQUENCE...\n"
     "       quarvex-cli --library FILE.csv [--ion ION] [--resolution R[@M0]]\n"
     "                   [--format msp|mgf|csv] [-o FILE]\n"
+    "       quarvex-cli --list-spectra FILE [--format table|csv|json]\n"
+    "       quarvex-cli --show-spectrum FILE [--spectrum index=N|scan=N|id=ID | --rt FROM-TO]\n"
+    "                   [--format table|csv|json]\n"
     "Run 'quarvex-cli --help' for more.\n";
 const std::string kCsvHeader = "formula,mass,intensity\n";
 // H2: 2 x 1.007825032 = 2.015650064 Da, then one and two deuterium atoms.
@@ -149,7 +152,7 @@ TEST(Cli, OutputsErrorsAndExitCodes) {
          {"--format", "xml", "C6H6"},
          "",
          "",
-         "quarvex-cli: --format: xml not in {report,table,csv,json,msp,mgf}\n" + kUsage,
+         "quarvex-cli: --format: xml not in {report,table,csv,json,summary,msp,mgf}\n" + kUsage,
          2},
         {"bad charge",
          {"--charge", "+", "C6H6"},
@@ -224,7 +227,13 @@ TEST(Cli, ArgumentsAreFormulaTextAsTyped) {
         SCOPED_TRACE(c.formula);
         const CliRun run = RunCli({c.formula});
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, "");
+        // The brackets of [13C]6H6 join 13 and 6 into one count: the result stays, with a note.
+        EXPECT_EQ(run.err.rfind(std::string(c.formula) + ": note: \"[13C]6\" read as C136", 0),
+                  std::string(c.formula) == "[13C]6H6" ? 0u : std::string::npos)
+            << run.err;
+        if (std::string(c.formula) != "[13C]6H6") {
+            EXPECT_EQ(run.err, "");
+        }
         const std::string title = std::string("Isotope Pattern Report for   : ") + c.title + "\n";
         EXPECT_NE(run.out.find(title), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("Isotope Pattern Report", run.out.find(title) + 1),
@@ -245,27 +254,29 @@ TEST(Cli, NotesNameDroppedSymbols) {
         {"a letter",
          {"DMSO"},
          "DSO",
-         "DMSO: note: dropped \"M\" (not an element or abbreviation)\n"},
+         "DMSO: note: dropped \"M\" (read as the unknown symbol M, 1 atom)\n"},
         {"a ligand in a group",
          {"Ru(bpy)3Cl2"},
          "RuCl2",
-         "Ru(bpy)3Cl2: note: dropped \"bpy\" (not an element or abbreviation)\n"},
+         "Ru(bpy)3Cl2: note: dropped \"bpy\" (read as the unknown symbol bpy)\n"},
         {"a word after the formula",
          {"C6H6 benzene"},
          "C6",
-         "C6H6 benzene: note: dropped \"Hbenzene\" (not an element or abbreviation)\n"},
+         "C6H6 benzene: note: dropped \"H6 benzene\" (read as the unknown symbol Hbenzene, 6 "
+         "atoms)\n"},
         {"several, each once",
          {"MQCMQ"},
          "C",
-         "MQCMQ: note: dropped \"M\", \"Q\" (not elements or abbreviations)\n"},
+         "MQCMQ: note: dropped \"M\" (read as the unknown symbol M, 1 atom)\n"
+         "MQCMQ: note: dropped \"Q\" (read as the unknown symbol Q, 1 atom)\n"},
         {"a nested group",
          {"((Xy)2C)2"},
          "C2",
-         "((Xy)2C)2: note: dropped \"Xy\" (not an element or abbreviation)\n"},
+         "((Xy)2C)2: note: dropped \"Xy\" (read as the unknown symbol Xy, 2 atoms)\n"},
         {"digits without a symbol",
          {"C(2)3"},
          "C",
-         "C(2)3: note: dropped \"2\" (not an element or abbreviation)\n"},
+         "C(2)3: note: dropped \"2\" (digits without an element symbol)\n"},
         {"--quiet", {"--quiet", "DMSO"}, "DSO", ""},
         {"-q", {"-q", "DMSO"}, "DSO", ""},
         {"no note when the formula fails", {"Mx"}, nullptr, "Mx: Bad Formula\n"},
@@ -287,10 +298,19 @@ TEST(Cli, NotesNameDroppedSymbols) {
             if (format == "table") {
                 EXPECT_EQ(run.out, same.out);
             } else {
+                // The same object from "expanded" on, with the notes as a field of their own.
                 const auto expanded = [](const std::string& json) {
-                    return json.substr(json.find(",\"expanded\""));
+                    const size_t from = json.find(",\"expanded\"");
+                    const size_t notes = json.find(",\"notes\"");
+                    const size_t end = notes != std::string::npos ? notes : json.rfind('}');
+                    return json.substr(from, end - from);
                 };
                 EXPECT_EQ(expanded(run.out), expanded(same.out));
+                // json keeps the notes under -q, which silences standard error only.
+                if (!c.args.front().starts_with("-")) {
+                    EXPECT_EQ(run.out.find(",\"notes\":[\"") != std::string::npos, !c.err.empty())
+                        << run.out;
+                }
             }
         }
     }
@@ -379,8 +399,8 @@ TEST(Cli, ReferenceCasesReportAndTable) {
     for (const testing::GoldenCase& c : testing::ReadGoldenCases(QUARVEX_GOLDEN_DIR)) {
         for (const std::string format : {"report", "table"}) {
             SCOPED_TRACE(c.name + " " + c.formula + " " + format);
-            const CliRun run = RunCli(
-                {"--format", format, "--limit", c.limit, "--charge", c.charge, "--", c.formula});
+            const CliRun run = RunCli({"--format", format, "--limit", c.limit, "--charge", c.charge,
+                                       "-q", "--", c.formula});
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(run.err, "");
             EXPECT_EQ(run.out, Golden(c.name + "." + format + ".txt"));

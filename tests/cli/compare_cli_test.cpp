@@ -168,6 +168,105 @@ TEST(CompareCliMassBank, TheRecordsPrecursorTypeIsTheDefaultIonAndMs2IsNoted) {
     std::remove(path.c_str());
 }
 
+// A record written by the test: caffeine's [M+H]+ cluster as an Orbitrap (ESI-ITFT) records it.
+std::string WriteRecord(const std::string& name, const std::string& formula,
+                        const std::string& instrumentType) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream file(path);
+    file << "ACCESSION: MSBNK-TEST-000003\n";
+    if (!formula.empty()) file << "CH$FORMULA: " << formula << '\n';
+    file << "AC$INSTRUMENT_TYPE: " << instrumentType << "\n"
+         << "AC$MASS_SPECTROMETRY: MS_TYPE MS1\n"
+            "AC$MASS_SPECTROMETRY: ION_MODE POSITIVE\n"
+            "PK$NUM_PEAK: 3\n"
+            "PK$PEAK: m/z int. rel.int.\n"
+            "  195.0877 1000000 999\n"
+            "  196.0907 99000 99\n"
+            "  197.0920 12000 12\n"
+            "//\n";
+    return path;
+}
+
+// Without --resolution the file's instrument class sets R, the model and the tolerance, and
+// the header says where they came from; --instrument names the class itself; --resolution
+// wins over both.
+TEST(CompareCliFileDefaults, ResolvingPowerFromTheFilesInstrumentType) {
+    const std::string path = WriteRecord("quarvex_defaults_itft.txt", "C8H10N4O2", "LC-ESI-ITFT");
+    const CliRun run = RunCli({"--compare", path, "C8H10N4O2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).at(1),
+              "Resolving power: R = 60,000 at m/z 200, falling as 1/sqrt(m/z) (Orbitrap), from "
+              "the file's AC$INSTRUMENT_TYPE LC-ESI-ITFT (give the instrument's with "
+              "--resolution)");
+    EXPECT_EQ(Lines(run.out).at(2).rfind("m/z tolerance: 3 ppm (Orbitrap default;", 0), 0u);
+
+    const CliRun json = RunCli({"--compare", path, "--format", "json", "C8H10N4O2"});
+    EXPECT_NE(json.out.find("\"resolving_power\":60000,\"reference_mz\":200,\"instrument\":"
+                            "\"orbitrap\",\"default_resolution\":true,\"resolution_source\":"
+                            "\"from the file's AC$INSTRUMENT_TYPE LC-ESI-ITFT\""),
+              std::string::npos)
+        << json.out;
+
+    const CliRun tof = RunCli({"--compare", path, "--instrument", "tof", "C8H10N4O2"});
+    EXPECT_EQ(Lines(tof.out).at(1),
+              "Resolving power: R = 20,000, constant, typical of the TOF named by --instrument "
+              "(give the instrument's with --resolution)");
+
+    const CliRun given = RunCli({"--compare", path, "--resolution", "45000", "C8H10N4O2"});
+    EXPECT_EQ(Lines(given.out).at(1), "Resolving power: R = 45,000, constant");
+    std::remove(path.c_str());
+}
+
+// --compare FILE without FORMULA: the record's CH$FORMULA, said on standard error; a charged
+// one is compared as the ion it is ([M]+), never as the default [M+H]+; a file without one
+// is a usage error naming it.
+TEST(CompareCliFileDefaults, TheRecordsOwnFormula) {
+    const std::string path =
+        WriteRecord("quarvex_defaults_formula.txt", "C8H10N4O2", "LC-ESI-QTOF");
+    const CliRun run = RunCli({"--compare", path, "--format", "csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).at(1).rfind("1,C8H10N4O2,[M+H]+,", 0), 0u);
+    EXPECT_NE(run.err.find(path + ": note: the candidate is the record's CH$FORMULA C8H10N4O2\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("R = 20,000, constant, from the file's AC$INSTRUMENT_TYPE LC-ESI-QTOF"),
+              std::string::npos)
+        << run.err;
+
+    // Caffeine's cation written as a charged formula: C8H11N4O2+ at m/z 195.0877.
+    const std::string charged =
+        WriteRecord("quarvex_defaults_charged.txt", "[C8H11N4O2]+", "LC-ESI-QTOF");
+    const CliRun ion = RunCli({"--compare", charged, "--format", "csv"});
+    ASSERT_EQ(ion.status, 0) << ion.err;
+    EXPECT_EQ(Lines(ion.out).at(1).rfind("1,[C8H11N4O2]+,[M]+,", 0), 0u) << ion.out;
+    EXPECT_NE(ion.err.find(": note: compared as [M]+ (the record's formula is charged)\n"),
+              std::string::npos)
+        << ion.err;
+
+    const std::string none = WriteRecord("quarvex_defaults_none.txt", "", "LC-ESI-QTOF");
+    const CliRun missing = RunCli({"--compare", none});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(Lines(missing.err).at(0),
+              "quarvex-cli: --compare: " + none + " names no formula (CH$FORMULA): give FORMULA");
+    for (const std::string& p : {path, charged, none}) std::remove(p.c_str());
+}
+
+// --find --compare takes the same defaults from the file: the block's header says so.
+TEST(CompareCliFileDefaults, FindCompareTakesThemToo) {
+    const std::string path = WriteRecord("quarvex_defaults_find.txt", "C8H10N4O2", "LC-ESI-ITFT");
+    const CliRun run = RunCli({"--find", "195.0877", "--ranges", "C6-10 H5-15 N0-5 O0-3",
+                               "--compare", path, "--top", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(", R = 60,000 at m/z 200, falling as 1/sqrt(m/z) (Orbitrap), from the "
+                           "file's AC$INSTRUMENT_TYPE LC-ESI-ITFT (give the instrument's with "
+                           "--resolution); matching within 3 ppm;"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("C8H10N4O2"), std::string::npos);
+    std::remove(path.c_str());
+}
+
 TEST(CompareCliMzml, ChoosesTheSpectrumAndSays) {
     const auto peaks = test::EngineCentroids("C8H11N4O2", 1, 30000);
     test::MzmlSpectrumData cluster{"scan=7", 1, 1, false, 2.0, {}, {}};

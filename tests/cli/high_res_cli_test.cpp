@@ -164,7 +164,7 @@ TEST(CliHighRes, FailuresAndTheMemoryBoundAreReportedPerFormula) {
 TEST(CliHighRes, DroppedSymbolsAreNotedUnlessQuiet) {
     const CliRun noted = RunCli({"--resolution", "60000", "--format", "csv", "DMSO"});
     EXPECT_EQ(noted.status, 0);
-    EXPECT_EQ(noted.err, "DMSO: note: dropped \"M\" (not an element or abbreviation)\n");
+    EXPECT_EQ(noted.err, "DMSO: note: dropped \"M\" (read as the unknown symbol M, 1 atom)\n");
     const CliRun quiet = RunCli({"-q", "--fine", "--format", "csv", "DMSO"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");

@@ -128,7 +128,7 @@ TEST(CliIon, BadIonsAreUsageErrors) {
 TEST(CliIon, AMoleculeWithDroppedSymbolsIsNoted) {
     const CliRun run = RunCli({"--format", "csv", "--ion", "[M+H]+", "DMSO"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "DMSO: note: dropped \"M\" (not an element or abbreviation)\n");
+    EXPECT_EQ(run.err, "DMSO: note: dropped \"M\" (read as the unknown symbol M, 1 atom)\n");
 }
 
 }  // namespace

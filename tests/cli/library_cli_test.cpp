@@ -134,5 +134,27 @@ TEST(CliLibrary, SequencesLabelsAndBadFiles) {
     EXPECT_EQ(RunCli({"--format", "msp", "C6H6"}).status, 2);
 }
 
+// --min-intensity, --strict and the formula notes in a library, a row each.
+TEST(CliLibrary, CutoffStrictAndNotesByLine) {
+    const CompoundFile file(
+        "name,formula,ions\n"
+        "glucose,C6H12O6,[M+H]+\n"
+        "typo,C6H12O6x,[M+H]+\n");
+    // Glucose [M+H]+ above 1 %: 181, 182 (6.87 %) and 183 (1.43 %); the counts follow.
+    const CliRun cut = RunCli({"--library", file.Path(), "--min-intensity", "1"});
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_NE(cut.out.find("Num Peaks: 3\n181.07066"), std::string::npos) << cut.out;
+    EXPECT_EQ(cut.err,
+              file.Path() + ":3: note: dropped \"O6x\" (read as the unknown symbol Ox, 6 atoms)\n");
+    EXPECT_EQ(RunCli({"--library", file.Path(), "-q"}).err, "");
+    const CliRun strict = RunCli({"--library", file.Path(), "--strict", "--format", "csv"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err, file.Path() +
+                              ":3: dropped \"O6x\" (read as the unknown symbol Ox, 6 atoms) "
+                              "(--strict)\n");
+    EXPECT_EQ(strict.out.find("typo"), std::string::npos);
+    EXPECT_NE(strict.out.find("\nglucose,C6H12O6,[M+H]+,"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quarvex::cli

@@ -2,6 +2,7 @@
 // quarvex-cli with labels, enrichments, isotope tables, sequences and peak marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -251,6 +252,101 @@ TEST(CliPeakMarks, FineStructureAndCentroidsOfTinTetrachloride) {
     EXPECT_NE(centroids.out.find("\"peak\":\"most abundant\""), std::string::npos);
     EXPECT_EQ(RunCli({"--resolution", "60000", "--profile", "--mark-peaks", "C6H6"}).status, 2);
     EXPECT_EQ(RunCli({"--mark-peaks", "C6H6"}).status, 2);
+}
+
+// The display cutoff, --strict, the notes and --format summary with labels and sequences.
+TEST(CliMolecules, CutoffStrictNotesAndSummary) {
+    // 13C6-glucose above 1 %: its 186 and 188 peaks; the labelled column stays.
+    const CliRun csv =
+        RunCli({"--label", "13C6", "--min-intensity", "1", "--format", "csv", "C6H12O6"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(Lines(csv.out), (std::vector<std::string>{
+                                  "formula,labelled,mass,intensity",
+                                  "C6H12O6,13C6,186.083517144,100",
+                                  "C6H12O6,13C6,188.08776584847755,1.2336166",
+                              }));
+    const CliRun report = RunCli({"--label", "13C6", "--min-intensity", "1", "C6H12O6"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_NE(report.out.find("Labelled \t 13C6\n"), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find("\n188.087766    1.233617"), std::string::npos) << report.out;
+    EXPECT_EQ(report.out.find("\n187.0"), std::string::npos) << "187 is below 1 %";
+
+    // A sequence is read by its own rules: no formula notes about its letters, and --strict
+    // has nothing to refuse ("PEPTIDE" read as a formula would drop "E" and more).
+    const CliRun peptide = RunCli({"--peptide", "--strict", "--format", "json", "PEPTIDE"});
+    EXPECT_EQ(peptide.status, 0) << peptide.err;
+    EXPECT_EQ(peptide.err, "");
+    EXPECT_EQ(peptide.out.find("\"notes\""), std::string::npos) << peptide.out;
+    // A formula with a label keeps the lenient reading's notes, now pointing at --label.
+    const CliRun strict = RunCli({"--label", "13C6", "--strict", "[13C]6H6"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err,
+              "[13C]6H6: error: \"[13C]6\" read as C136: the brackets are skipped and 13 and 6 "
+              "were read as one count; an isotope label is not formula text (give it with "
+              "--label, e.g. --label 13C6) (--strict)\n");
+
+    // summary: the labelled ion's m/z (6 x 13.00335484 + 13 x 1.007825032 + 6 x 15.99491462 -
+    // e = 187.090794), unit and at a resolving power; a sequence's mass delta in every mass.
+    for (const char* resolution : {"", "60000"}) {
+        std::vector<std::string> args = {"--format", "summary", "--label", "13C6",
+                                         "--ion",    "[M+H]+",  "C6H12O6"};
+        if (*resolution) args.insert(args.begin(), {"--resolution", resolution});
+        const CliRun summary = RunCli(args);
+        ASSERT_EQ(summary.status, 0) << summary.err;
+        ASSERT_EQ(Lines(summary.out).size(), 2u) << summary.out;
+        EXPECT_EQ(Lines(summary.out)[0],
+                  "formula,expanded,ion,labelled,monoisotopic,average,most_abundant,notes");
+        EXPECT_EQ(CsvColumn(summary.out, 3)[0], "13C6");
+        EXPECT_NEAR(std::stod(CsvColumn(summary.out, 4)[0]), 187.090794, 5e-7);
+        EXPECT_NEAR(std::stod(CsvColumn(summary.out, 6)[0]), 187.090794, 5e-7);
+    }
+    for (const char* resolution : {"", "30000"}) {
+        std::vector<std::string> args = {"--format", "summary", "--peptide", "EM[+15.9949]K"};
+        if (*resolution) args.insert(args.begin(), {"--resolution", resolution});
+        const CliRun summary = RunCli(args);
+        ASSERT_EQ(summary.status, 0) << summary.err;
+        EXPECT_EQ(CsvColumn(summary.out, 1)[0], "C16H30N4O6S");
+        // EMK 406.188590 + 15.9949 = 422.183490; the tallest peak is that one too.
+        EXPECT_NEAR(std::stod(CsvColumn(summary.out, 3)[0]), 422.183505, 5e-6);
+        EXPECT_NEAR(std::stod(CsvColumn(summary.out, 5)[0]), 422.183505, 5e-6);
+    }
+    // The record's CH$FORMULA is no sequence; summary rows name the tallest peak already.
+    EXPECT_EQ(RunCli({"--compare", "/dev/null", "--peptide"}).status, 2);
+    EXPECT_EQ(
+        RunCli({"--resolution", "60000", "--mark-peaks", "--format", "summary", "C6H6"}).status, 2);
+}
+
+// --mark-peaks under --min-intensity: the marks follow the centroids kept.
+TEST(CliPeakMarks, MarksFollowTheCentroidsShown) {
+    // B10H14 at R = 60,000: the lightest (10B10, 0.0014 %) is hidden at 1 %; the monoisotopic
+    // (11B10) and the tallest (10B2 11B8) stay marked.
+    const CliRun all =
+        RunCli({"--resolution", "60000", "--mark-peaks", "--format", "csv", "B10H14"});
+    const CliRun cut = RunCli({"--resolution", "60000", "--mark-peaks", "--min-intensity", "1",
+                               "--format", "csv", "B10H14"});
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    std::vector<std::string> kept;
+    for (const std::string& line : Lines(all.out)) {
+        const size_t intensityEnd = line.find(',', line.find(',', line.find(',') + 1) + 1);
+        const size_t intensityAt = line.find(',', line.find(',') + 1) + 1;
+        if (line.rfind("B10H14,", 0) != 0 ||
+            std::stod(line.substr(intensityAt, intensityEnd - intensityAt)) >= 1) {
+            kept.push_back(line.substr(0, line.rfind(',')));
+        }
+    }
+    std::vector<std::string> shown = Lines(cut.out);
+    for (std::string& line : shown) line = line.substr(0, line.rfind(','));
+    EXPECT_EQ(shown, kept);
+    const std::vector<std::string> marks = CsvColumn(cut.out, 4);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), "most abundant"), 1);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), "monoisotopic"), 1);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), "lightest"), 0);
+    const std::vector<std::string> intensities = CsvColumn(cut.out, 2);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        if (marks[i] == "most abundant") {
+            EXPECT_EQ(intensities[i], "100");
+        }
+    }
 }
 
 }  // namespace

@@ -127,5 +127,53 @@ TEST(TermBuilder, ClearTermsEmptiesTheList) {
     EXPECT_EQ(list.JoinedText(), "");
 }
 
+// The notes tell what the lenient reading did, and change nothing of it: a dropped term as
+// written with the symbol and count read, digit runs joined into one count with the runs.
+// Formulas that read as meant have none.
+TEST(TermNotes, NameWhatWasDroppedOrJoined) {
+    const auto describe = [](const TermList& list) {
+        std::vector<std::string> out;
+        for (const TermNote& n : list.Notes()) {
+            std::string runs;
+            for (const std::string& r : n.runs) runs += (runs.empty() ? "" : "+") + r;
+            out.push_back(std::string(n.kind == TermNote::Kind::Dropped ? "dropped " : "joined ") +
+                          n.written + " -> " + n.symbol + ":" + std::to_string(n.count) + " " +
+                          runs + " skipped'" + n.skipped + "'");
+        }
+        return out;
+    };
+    const struct {
+        const char* text;
+        const char* joined;  // the terms, unchanged by the notes
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"C6H12O6x", "C6H12", {"dropped O6x -> Ox:6 6 skipped''"}},
+        {"[13C]6H6", "C136H6", {"joined [13C]6 -> C:136 13+6 skipped'[]'"}},
+        {"C6H6[13C]", "C7H613", {"joined H6[13 -> H:613 6+13 skipped'['"}},
+        {"2H2O", "H22O", {"joined 2H2 -> H:22 2+2 skipped''"}},
+        {"DMSO", "DSO", {"dropped M -> M:1  skipped''"}},
+        {"K4[Fe]", "K4Fe", {}},
+        {"CH3-CH3", "C2H6", {}},
+        {"C6 H6", "C6H6", {}},
+        {"[C20H18NO4]+", "C20H18NO4", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TermList list;
+        list.BuildTerms(c.text);
+        EXPECT_EQ(list.JoinedText(), c.joined);
+        EXPECT_EQ(describe(list), c.notes);
+    }
+    // A group's notes come with the list it is built into; ClearTerms forgets them.
+    TermList outer;
+    TermList inner;
+    inner.BuildScaledTerms("Xy2", 3);
+    outer.AddDroppedFrom(inner);
+    ASSERT_EQ(outer.Notes().size(), 1u);
+    EXPECT_EQ(outer.Notes()[0].count, 6);
+    outer.ClearTerms();
+    EXPECT_TRUE(outer.Notes().empty());
+}
+
 }  // namespace
 }  // namespace quarvex
