@@ -13,6 +13,7 @@
 #include "cli/headless_dialog.h"
 #include "cli/listings.h"
 #include "cli/options.h"
+#include "engine/isotope_table.h"
 
 namespace quarvex::cli {
 
@@ -251,6 +252,7 @@ Outcome RunTextOutput(const CliOptions& options, std::istream& in, std::ostream&
     if (!sink.Open(err)) return Outcome::OutputFailed;
     if (options.bListAbbreviations) AppendAbbreviationList(sink.Buffer());
     if (options.bListElements) AppendElementList(sink.Buffer());
+    if (options.bListIsotopes) sink.Buffer() += IsotopeTableText(options.molecule.isotopes);
     bool allCalculated = true;
     if (!options.formulas.empty()) {
         // Started only when FORMULAs are given: csv then has its header line, even when
