@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "app/peak_table.h"
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
+#include "cli/molecule.h"
 #include "cli/output.h"
 #include "cli/summary_output.h"
 #include "engine/ion.h"
+#include "engine/numbers.h"
 #include "engine/unit_pattern.h"
+#include "platform/memory/memory_list.h"
+#include "platform/memory/memory_list_box.h"
 #include "spectrum/report.h"
 
 namespace quarvex::cli {
@@ -66,13 +71,24 @@ class CalculationWriter final : public FormulaWriter {
           m_messages(err),
           m_window(m_messages),
           m_nCharge(options.charge),
-          m_fLimit(ReadIntensityLimit(options.limit.c_str())) {
+          m_fLimit(ReadIntensityLimit(options.limit.c_str())),
+          m_molecule(options.molecule),
+          m_text(options.molecule) {
+        if (m_molecule.Labelled())
+            m_calculator.SetIsotopes(m_molecule.isotopes, m_molecule.labelling);
         // Start-up: the stored formula (none: the defaults) calculated with Neutral checked,
         // then the charge radio.
         if (UsesWindow()) m_window.Start(m_nCharge);
-        if (m_format == OutputFormat::Csv) {
+        if (m_format == OutputFormat::Csv && !m_molecule.Active()) {
             m_strOut +=
                 options.ions.empty() ? "formula,mass,intensity\n" : "formula,ion,mz,intensity\n";
+        } else if (m_format == OutputFormat::Csv) {
+            // Sequences and labels add their columns after the formula (the sequence as given).
+            m_strOut += "formula,";
+            if (m_molecule.bSequence) m_strOut += "expanded,mass_delta,";
+            if (!options.ions.empty()) m_strOut += "ion,";
+            if (!m_molecule.labelling.Empty()) m_strOut += "labelled,";
+            m_strOut += options.ions.empty() ? "mass,intensity\n" : "mz,intensity\n";
         }
     }
 
@@ -82,7 +98,8 @@ class CalculationWriter final : public FormulaWriter {
     // and hydrate dots read.
     bool Write(const std::string& formula, const Ion* ion) override {
         std::string refusal;
-        if (m_bStrict && StrictRefuses(formula, m_err, refusal)) {
+        // A sequence has no lenient reading to refuse: what does not read fails anyway.
+        if (m_bStrict && !m_molecule.bSequence && StrictRefuses(formula, m_err, refusal)) {
             if (m_format == OutputFormat::Json) AppendJsonError(formula, ion, refusal);
             return false;
         }
@@ -98,27 +115,30 @@ class CalculationWriter final : public FormulaWriter {
             if (m_format == OutputFormat::Json) AppendJsonError(formula, ion);
             return false;
         }
-        if (!m_bQuiet) NoteDropped(m_err, formula, dropped);
+        if (!m_bQuiet) ShowNotes(m_err, formula, MoleculeNotes(m_text, formula, dropped));
         const bool cut = m_fMinIntensity >= 0;
         switch (m_format) {
-            case OutputFormat::Summary:
             case OutputFormat::Report:
-                if (cut) {
+            case OutputFormat::Table:
+                if (!UsesWindow()) {
+                    AppendResultText(formula, ion);
+                } else if (m_format == OutputFormat::Report && cut) {
                     const CalculationState& calc = m_window.m_dlg.m_calc;
                     AppendReportText(m_strOut, m_window.m_summary,
                                      ShownRows(m_window.m_list, m_fMinIntensity),
                                      calc.m_strTypedFormula, calc.m_strFormula);
-                } else {
+                } else if (m_format == OutputFormat::Report) {
                     m_window.m_dlg.AppendReport(m_strOut);
-                }
-                break;
-            case OutputFormat::Table:
-                if (cut) {
+                } else if (cut) {
                     AppendTableText(m_strOut, m_window.m_summary,
                                     ShownRows(m_window.m_list, m_fMinIntensity));
                 } else {
                     m_window.m_dlg.AppendCopyTable(m_strOut);
                 }
+                break;
+            case OutputFormat::Summary:  // RunSummary's
+            case OutputFormat::Msp:      // --library's alone: refused before the run
+            case OutputFormat::Mgf:
                 break;
             case OutputFormat::Csv:
                 AppendCsv(formula, ion);
@@ -136,21 +156,41 @@ class CalculationWriter final : public FormulaWriter {
                         std::vector<std::string>& dropped) {
         m_strSubject = Subject(formula, ion);
         m_messages.Begin(m_strSubject);
-        std::string typed;
-        if (!TypeFormula(formula, typed, m_messages)) return false;
-        const bool calculated = ion ? m_calculator.Calculate(typed, *ion, m_fLimit, m_result)
-                                    : m_calculator.Calculate(typed, m_fLimit, m_nCharge, m_result);
-        for (const UnitMessage& message : m_result.messages) {
-            m_messages.Show(message.text, message.caption,
-                            message.caption == kIonErrorCaption ? platform::MessageIcon::Exclamation
-                                                                : platform::MessageIcon::None);
-        }
+        const bool calculated = CalculateMolecule(m_text, formula, ion, m_fLimit, m_nCharge,
+                                                  m_calculator, m_result, m_messages);
         dropped = m_result.dropped;
         return calculated;
     }
 
     bool UsesWindow() const {
-        return m_format == OutputFormat::Report || m_format == OutputFormat::Table;
+        return (m_format == OutputFormat::Report || m_format == OutputFormat::Table) &&
+               !m_molecule.Active();
+    }
+
+    // What was labelled ("13C6 (99 % 13C)"); "" when nothing was.
+    const std::string& Labelled() const {
+        static const std::string none;
+        return m_result.bLabelled ? m_result.labelled.Description() : none;
+    }
+
+    // report and table of a sequence or a labelled molecule, in the window's layout: the
+    // summary lines (with "Labelled : ..." and "Sequence : ..." after the title), then the
+    // rows. The window's own calculation has no labels or sequences, so this text is made from
+    // the calculation's result.
+    void AppendResultText(const std::string& formula, const Ion* ion) {
+        platform::MemoryListBox summary;
+        ResultSummary(m_result, m_text, ion, m_nCharge, summary);
+        platform::MemoryList rows;
+        ResultRows(m_result, m_peaks, rows);
+        // --min-intensity: every row when not given (0 shows all, as the window's rows).
+        const ShownRows shown(rows, m_fMinIntensity < 0 ? 0 : m_fMinIntensity);
+        if (m_format == OutputFormat::Table) {
+            AppendTableText(m_strOut, summary, shown);
+            return;
+        }
+        std::string typed = formula;
+        if (ion) typed += " " + IonText(*ion);
+        AppendReportText(m_strOut, summary, shown, typed, m_result.formula.Expanded());
     }
 
     // The peaks by mass, as the window's rows stand after Calculate.
@@ -158,8 +198,18 @@ class CalculationWriter final : public FormulaWriter {
         m_strField.clear();
         AppendCsvField(m_strField, formula);
         m_strField += ',';
+        if (m_molecule.bSequence) {
+            m_strField += m_text.Formula();
+            m_strField += ',';
+            AppendShortest(m_strField, m_text.MassDelta());
+            m_strField += ',';
+        }
         if (ion) {
             AppendCsvField(m_strField, IonText(*ion));
+            m_strField += ',';
+        }
+        if (!m_molecule.labelling.Empty()) {
+            AppendCsvField(m_strField, Labelled());
             m_strField += ',';
         }
         for (const UnitPeak& peak : m_result.peaks) {
@@ -187,6 +237,7 @@ class CalculationWriter final : public FormulaWriter {
         }
         m_strOut += ",\"expanded\":";
         AppendJsonString(m_strOut, m_result.formula.Expanded());
+        AppendJsonMolecule();
         if (ion) {
             m_strOut += ",\"monoisotopic_mz\":";
             AppendJsonNumber(m_strOut, weights.monoisotopic);
@@ -225,8 +276,23 @@ class CalculationWriter final : public FormulaWriter {
             separator = ",";
         }
         m_strOut += ']';
-        AppendJsonNotes(m_strOut, FormulaNotes(formula, dropped));
+        AppendJsonNotes(m_strOut, MoleculeNotes(m_text, formula, dropped));
         m_strOut += "}\n";
+    }
+
+    // json of a sequence or a labelled molecule: "sequence_formula" and "mass_delta" (Da per
+    // molecule), "labelled".
+    void AppendJsonMolecule() {
+        if (m_molecule.bSequence) {
+            m_strOut += ",\"sequence_formula\":";
+            AppendJsonString(m_strOut, m_text.Formula());
+            m_strOut += ",\"mass_delta\":";
+            AppendJsonNumber(m_strOut, m_text.MassDelta());
+        }
+        if (!m_molecule.labelling.Empty()) {
+            m_strOut += ",\"labelled\":";
+            AppendJsonString(m_strOut, Labelled());
+        }
     }
 
     void AppendJsonError(const std::string& formula, const Ion* ion = nullptr,
@@ -260,6 +326,9 @@ class CalculationWriter final : public FormulaWriter {
     UnitCalculator m_calculator;
     UnitResult m_result;
     std::string m_strField;
+    const MoleculeOptions& m_molecule;
+    MoleculeText m_text;
+    std::vector<IsotopePeak> m_peaks;  // report and table of a result: the rows' peaks
 
     std::string m_strSubject;  // of the messages of csv and json
 };

@@ -8,6 +8,7 @@
 
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
+#include "cli/molecule.h"
 #include "cli/output.h"
 #include "cli/plot_output.h"
 #include "cli/render_loader.h"
@@ -290,17 +291,34 @@ std::vector<Candidate> SimulateCandidates(const CliOptions& options, const std::
     const bool keepProfile = !options.plotFile.empty() && !options.comparison.bDefaultPower;
     StderrMessageBoxes messages(err);
     std::vector<Candidate> candidates;
+    // Sequences (--peptide, --dna, --rna) are candidates by their formulas, moved by their mass
+    // deltas; --label and --enrich label every candidate.
+    MoleculeText text(options.molecule);
+    LabelledFormula labelled;
     ForEachFormula(options.formulas, ions, in, [&](const std::string& formula, const Ion* ion) {
         messages.Begin(Subject(formula, ion));
-        std::string typed, composition, why;
+        std::string composition, why;
         std::vector<ElementCount> counts;
         HighResPattern pattern;
-        const bool ok =
-            TypeFormula(formula, typed, messages) &&
-            IonComposition(*ion, typed, composition, why) &&
-            (ParseElementCounts(composition, counts) == FormulaError::None ||
-             (why = kBadFormulaText, false)) &&
-            ComputeHighResPattern(counts, ion->charge, power, pattern, why) == HighResOutcome::Done;
+        std::span<const ElementCount> used;
+        const IsotopeTable* table = &IsotopeTable::BuiltIn();
+        const auto label = [&] {
+            used = counts;
+            if (!options.molecule.Labelled()) return true;
+            if (!LabelMolecule(options.molecule, text.Formula(), ion, counts, labelled, why)) {
+                return false;
+            }
+            used = labelled.Counts();
+            table = &labelled.Table();
+            return true;
+        };
+        const bool ok = text.Read(formula, messages) &&
+                        IonComposition(*ion, text.Formula(), composition, why) &&
+                        (ParseElementCounts(composition, counts) == FormulaError::None ||
+                         (why = kBadFormulaText, false)) &&
+                        label() &&
+                        ComputeHighResPattern(used, ion->charge, power, pattern, why, {}, *table) ==
+                            HighResOutcome::Done;
         if (!ok) {
             if (!why.empty()) err << Subject(formula, ion) << ": " << why << '\n';
             allGood = false;
@@ -310,14 +328,15 @@ std::vector<Candidate> SimulateCandidates(const CliOptions& options, const std::
         c.formula = formula;
         c.ion = IonText(*ion);
         double mono = 0;
-        for (const ElementCount& e : counts)
-            mono += e.count * ElementAt(e.element).mostAbundantMass;
-        c.pattern.monoisotopicMz = MassToCharge(mono, ion->charge);
+        for (const ElementCount& e : used) mono += e.count * table->Row(e.element).mostAbundantMass;
+        const double shift = text.MassDeltaOn(ion);  // 0 but for a sequence's mass delta
+        c.pattern.monoisotopicMz = MassToCharge(mono, ion->charge) + shift;
         for (const Centroid& centroid : pattern.centroids) {
-            c.pattern.peaks.push_back({centroid.mz, centroid.intensity});
+            c.pattern.peaks.push_back({centroid.mz + shift, centroid.intensity});
         }
         if (keepProfile) {
             c.profileMz = std::move(pattern.profileMz);
+            for (double& mz : c.profileMz) mz += shift;
             c.profileIntensity = std::move(pattern.profileIntensity);
         }
         candidates.push_back(std::move(c));
@@ -590,6 +609,8 @@ Outcome RunCompare(const CliOptions& given, std::istream& in, std::ostream& out,
         case OutputFormat::Table:
         case OutputFormat::Summary:
         case OutputFormat::Report:
+        case OutputFormat::Msp:  // --library's alone: refused before the run
+        case OutputFormat::Mgf:
             AppendRankingTable(sink.Buffer(), ranking);
             break;
     }

@@ -83,7 +83,7 @@ std::string NoteText(const TermNote& note) {
             label = note.runs[0] + note.symbol + note.runs[1];
         }
         text += "; an isotope label is not formula text (give it with --label, e.g. --label " +
-                label + ", where quarvex-cli has that option)";
+                label + ")";
     }
     return text;
 }
@@ -116,11 +116,14 @@ std::string JoinedNotes(const std::vector<std::string>& notes) {
     return text;
 }
 
+void ShowNotes(std::ostream& err, const std::string& formula,
+               const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) err << formula << ": note: " << note << '\n';
+}
+
 void NoteDropped(std::ostream& err, const std::string& formula,
                  const std::vector<std::string>& dropped) {
-    for (const std::string& note : FormulaNotes(formula, dropped)) {
-        err << formula << ": note: " << note << '\n';
-    }
+    ShowNotes(err, formula, FormulaNotes(formula, dropped));
 }
 
 bool StrictRefuses(const std::string& formula, std::ostream& err, std::string& message) {

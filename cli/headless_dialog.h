@@ -59,6 +59,10 @@ std::vector<std::string> FormulaNotes(const std::string& formula,
 // The notes in one field: "A; B".
 std::string JoinedNotes(const std::vector<std::string>& notes);
 
+// "FORMULA: note: NOTE" on `err` for each of `notes`.
+void ShowNotes(std::ostream& err, const std::string& formula,
+               const std::vector<std::string>& notes);
+
 // "FORMULA: note: NOTE" on `err` for each of FormulaNotes; nothing when there are none.
 void NoteDropped(std::ostream& err, const std::string& formula,
                  const std::vector<std::string>& dropped);

@@ -10,11 +10,13 @@
 
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
+#include "cli/molecule.h"
 #include "cli/output.h"
 #include "cli/summary_output.h"
 #include "engine/centroids.h"
 #include "engine/formula.h"
 #include "engine/numbers.h"
+#include "engine/peak_identity.h"
 
 namespace quarvex::cli {
 
@@ -49,7 +51,10 @@ class HighResWriter final : public FormulaWriter {
           m_flush(std::move(flush)),
           m_bIons(!options.ions.empty()),
           m_nCharge(options.charge),
-          m_bQuiet(options.bQuiet) {
+          m_bQuiet(options.bQuiet),
+          m_bMarks(options.bMarkPeaks),
+          m_molecule(options.molecule),
+          m_text(options.molecule) {
         Header();  // csv: the header even when standard input brings no formula
     }
 
@@ -71,14 +76,18 @@ class HighResWriter final : public FormulaWriter {
     void Header() {
         if (m_bHeaderDone || m_format != OutputFormat::Csv) return;
         m_bHeaderDone = true;
-        m_strOut += m_bIons ? "formula,ion," : "formula,";
+        m_strOut += "formula,";
+        if (m_molecule.bSequence) m_strOut += "expanded,mass_delta,";
+        if (m_bIons) m_strOut += "ion,";
+        if (!m_molecule.labelling.Empty()) m_strOut += "labelled,";
         m_strOut += m_bIons ? "mz," : "mass,";
         switch (m_request.kind) {
             case HighResRequest::Kind::Fine:
-                m_strOut += "probability,composition\n";
+                m_strOut +=
+                    m_bMarks ? "probability,composition,peak\n" : "probability,composition\n";
                 break;
             case HighResRequest::Kind::Centroids:
-                m_strOut += "intensity,composition\n";
+                m_strOut += m_bMarks ? "intensity,composition,peak\n" : "intensity,composition\n";
                 break;
             default:
                 m_strOut += "intensity\n";
@@ -102,6 +111,46 @@ class HighResWriter final : public FormulaWriter {
         }
         m_strOut += ",\"expanded\":";
         AppendJsonString(m_strOut, m_formula.Expanded());
+        if (m_molecule.bSequence) {
+            m_strOut += ",\"sequence_formula\":";
+            AppendJsonString(m_strOut, m_text.Formula());
+            m_strOut += ",\"mass_delta\":";
+            AppendJsonNumber(m_strOut, m_text.MassDelta());
+        }
+        if (!m_molecule.labelling.Empty()) {
+            m_strOut += ",\"labelled\":";
+            AppendJsonString(m_strOut, m_labelled.Description());
+        }
+    }
+
+    // report: what was labelled and the sequence's formula, a line each after the title;
+    // table: the same as lines before the column titles.
+    void MoleculeLines() {
+        if (!m_molecule.labelling.Empty()) {
+            m_strOut += "Labelled: ";
+            m_strOut += m_labelled.Description();
+            m_strOut += '\n';
+        }
+        if (m_molecule.bSequence) {
+            m_strOut += "Sequence: ";
+            m_strOut += m_text.Formula();
+            if (m_text.HasMassDelta()) {
+                m_strOut += ", ";
+                m_strOut += MassDeltaText(m_text.MassDelta());
+                m_strOut += " (applied to every mass)";
+            }
+            m_strOut += '\n';
+        }
+    }
+
+    // --mark-peaks: json's "peak" of a marked peak, csv's last column, the report's and the
+    // table's Peak column.
+    void AppendJsonMark(std::ptrdiff_t index) {
+        if (!m_bMarks) return;
+        const std::string text = PeakMarkText(m_marks, index);
+        if (text.empty()) return;
+        m_strOut += ",\"peak\":";
+        AppendJsonString(m_strOut, text);
     }
 
     void JsonError(const std::string& formula, const Ion* ion, const std::string& message = {}) {
@@ -129,14 +178,19 @@ class HighResWriter final : public FormulaWriter {
         m_strOut += " (";
         m_strOut += m_formula.Expanded();
         m_strOut += ")\n";
+        MoleculeLines();
     }
 
     // csv rows as the isotopologues come, lightest first; nothing is kept (the antibody's 17.9
     // million rows at coverage 0.9999 take the memory of one nominal mass). Each row is built
     // in a local buffer with std::to_chars and appended once (the albumin at coverage 0.999:
     // 947,005 rows, 62 MB).
-    HighResOutcome StreamFineCsv(std::span<const ElementCount> counts, int z) {
-        const auto mzOf = [z](double mass) { return z == 0 ? mass : MassToCharge(mass, z); };
+    HighResOutcome StreamFineCsv(std::span<const ElementCount> counts, int z,
+                                 const IsotopeTable& table) {
+        const double shift = m_fShift;
+        const auto mzOf = [z, shift](double mass) {
+            return (z == 0 ? mass : MassToCharge(mass, z)) + shift;
+        };
         std::vector<char> rows;  // rows built in place, appended to the output 64 KB at a time
         size_t used = 0;
         // the leading fields, zero-padded to 16-byte pieces (copied without a call per row)
@@ -166,15 +220,34 @@ class HighResWriter final : public FormulaWriter {
             }
             return true;
         };
-        const HighResOutcome outcome =
-            StreamFineStructure(counts, m_request.limit, m_fine, write, m_strError);
+        const HighResOutcome outcome = StreamFineStructure(
+            counts, m_request.limit, m_fine, write, m_strError, {}, FineOrder::ByMass, table);
         m_strOut.append(rows.data(), used);
         return outcome;
     }
 
     void WriteFine(const std::string& formula, const Ion* ion, int z) {
         const auto peaks = m_fine.Peaks();
-        const auto mzOf = [z](double mass) { return z == 0 ? mass : MassToCharge(mass, z); };
+        const double shift = m_fShift;
+        const auto mzOf = [z, shift](double mass) {
+            return (z == 0 ? mass : MassToCharge(mass, z)) + shift;
+        };
+        if (m_bMarks) m_marks = MarkFineStructure(m_fine);
+        if (m_format == OutputFormat::Csv) {  // with --mark-peaks: the list whole, then marked
+            for (size_t i = 0; i < peaks.size(); ++i) {
+                m_strOut += m_strField;
+                AppendShortest(m_strOut, mzOf(peaks[i].mass));
+                m_strOut += ',';
+                AppendShortest(m_strOut, peaks[i].probability);
+                m_strOut += ',';
+                m_fine.AppendComposition(i, m_strOut);
+                m_strOut += ',';
+                AppendCsvField(m_strOut, PeakMarkText(m_marks, static_cast<std::ptrdiff_t>(i)));
+                m_strOut += '\n';
+                if ((i & 0x3FFF) == 0x3FFF) m_flush();
+            }
+            return;
+        }
         if (m_format == OutputFormat::Json) {
             JsonHead(formula, ion);
             m_strOut += ",\"limit\":{\"";
@@ -193,7 +266,9 @@ class HighResWriter final : public FormulaWriter {
                 AppendJsonNumber(m_strOut, peaks[i].probability);
                 m_strOut += ",\"composition\":\"";
                 m_fine.AppendComposition(i, m_strOut);  // digits, letters and blanks only
-                m_strOut += "\"}";
+                m_strOut += '"';
+                AppendJsonMark(static_cast<std::ptrdiff_t>(i));
+                m_strOut += '}';
                 if ((i & 0x3FFF) == 0x3FFF) m_flush();
             }
             m_strOut += "]}\n";
@@ -212,11 +287,14 @@ class HighResWriter final : public FormulaWriter {
             }
             const char* massTitle = ion || z != 0 ? "m/z" : "Mass";
             if (table) {
+                MoleculeLines();
                 m_strOut += massTitle;
-                m_strOut += "\tProbability\tComposition\n";
+                m_strOut += m_bMarks ? "\tProbability\tComposition\tPeak\n"
+                                     : "\tProbability\tComposition\n";
             } else {
                 m_strOut += ion || z != 0 ? "         m/z" : "   Mass (Da)";
-                m_strOut += "       Probability  Composition\n";
+                m_strOut += m_bMarks ? "       Probability  Composition  [Peak]\n"
+                                     : "       Probability  Composition\n";
             }
             for (size_t i = 0; i < peaks.size(); ++i) {
                 const size_t start = m_strOut.size();
@@ -235,10 +313,26 @@ class HighResWriter final : public FormulaWriter {
                     m_strOut += "  ";
                 }
                 m_fine.AppendComposition(i, m_strOut);
+                AppendTextMark(table, static_cast<std::ptrdiff_t>(i));
                 m_strOut += '\n';
                 if ((i & 0x3FFF) == 0x3FFF) m_flush();
             }
             if (!table) m_strOut += '\n';
+        }
+    }
+
+    // The table's Peak column; in the report the marks in brackets after the composition
+    // ("  [monoisotopic, most abundant]"), nothing for a peak without one.
+    void AppendTextMark(bool table, std::ptrdiff_t index) {
+        if (!m_bMarks) return;
+        const std::string text = PeakMarkText(m_marks, index);
+        if (table) {
+            m_strOut += '\t';
+            m_strOut += text;
+        } else if (!text.empty()) {
+            m_strOut += "  [";
+            m_strOut += text;
+            m_strOut += ']';
         }
     }
 
@@ -267,7 +361,8 @@ class HighResWriter final : public FormulaWriter {
                 }
             } else {
                 std::string parts;
-                for (const Centroid& c : m_pattern.centroids) {
+                for (size_t i = 0; i < m_pattern.centroids.size(); ++i) {
+                    const Centroid& c = m_pattern.centroids[i];
                     m_strOut += m_strField;
                     AppendShortest(m_strOut, c.mz);
                     m_strOut += ',';
@@ -276,6 +371,11 @@ class HighResWriter final : public FormulaWriter {
                     parts.clear();
                     AppendParts(parts, c);
                     AppendCsvField(m_strOut, parts);
+                    if (m_bMarks) {
+                        m_strOut += ',';
+                        AppendCsvField(m_strOut,
+                                       PeakMarkText(m_marks, static_cast<std::ptrdiff_t>(i)));
+                    }
                     m_strOut += '\n';
                 }
             }
@@ -309,7 +409,9 @@ class HighResWriter final : public FormulaWriter {
                     AppendJsonNumber(m_strOut, c.parts[j].share);
                     m_strOut += '}';
                 }
-                m_strOut += "]}";
+                m_strOut += ']';
+                AppendJsonMark(static_cast<std::ptrdiff_t>(i));
+                m_strOut += '}';
             }
             m_strOut += ']';
             if (profile) {
@@ -329,6 +431,7 @@ class HighResWriter final : public FormulaWriter {
         }
         const bool table = m_format == OutputFormat::Table;
         const char* massTitle = ion || z != 0 ? "m/z" : "Mass";
+        if (table) MoleculeLines();
         if (!table) {
             Title(profile ? "Profile of " : "Centroids of ", formula, ion);
             m_strOut += "Resolving power: ";
@@ -364,10 +467,13 @@ class HighResWriter final : public FormulaWriter {
                 if ((i & 0x3FFF) == 0x3FFF) m_flush();
             }
         } else {
-            m_strOut += table ? std::string(massTitle) + "\tIntensity\tComposition\n"
+            m_strOut += table ? std::string(massTitle) + "\tIntensity\tComposition"
                               : std::string(ion || z != 0 ? "          m/z" : "    Mass (Da)") +
-                                    "  Intensity (%)  Composition\n";
-            for (const Centroid& c : m_pattern.centroids) {
+                                    "  Intensity (%)  Composition";
+            if (m_bMarks) m_strOut += table ? "\tPeak" : "  [Peak]";
+            m_strOut += '\n';
+            for (size_t i = 0; i < m_pattern.centroids.size(); ++i) {
+                const Centroid& c = m_pattern.centroids[i];
                 const size_t start = m_strOut.size();
                 AppendFixed(m_strOut, c.mz, 6);
                 if (table)
@@ -383,6 +489,7 @@ class HighResWriter final : public FormulaWriter {
                     m_strOut += "  ";
                 }
                 AppendParts(m_strOut, c);
+                AppendTextMark(table, static_cast<std::ptrdiff_t>(i));
                 m_strOut += '\n';
             }
         }
@@ -401,6 +508,12 @@ class HighResWriter final : public FormulaWriter {
     ChargeState m_nCharge;
     bool m_bQuiet;
     bool m_bHeaderDone = false;
+    bool m_bMarks;
+    const MoleculeOptions& m_molecule;
+    MoleculeText m_text;
+    LabelledFormula m_labelled;  // the molecule's labels, when the run has any
+    double m_fShift = 0;         // a sequence's mass delta on the output's axis
+    PeakMarks m_marks;
 
     Formula m_formula;  // the formula last read
     FineStructure m_fine;
@@ -415,13 +528,14 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
         if (m_format == OutputFormat::Json) JsonError(formula, ion);
         return false;
     };
+    // A sequence has no lenient reading to refuse: what does not read fails anyway.
     std::string refusal;
-    if (m_bStrict && StrictRefuses(formula, m_err, refusal)) {
+    if (m_bStrict && !m_molecule.bSequence && StrictRefuses(formula, m_err, refusal)) {
         if (m_format == OutputFormat::Json) JsonError(formula, ion, refusal);
         return false;
     }
-    std::string typed;
-    if (!TypeFormula(formula, typed, m_messages)) return fail();
+    if (!m_text.Read(formula, m_messages)) return fail();
+    const std::string& typed = m_text.Formula();
     int z = m_nCharge;
     if (ion) {
         std::string composition;
@@ -433,29 +547,60 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
         }
         if (!Parse(composition)) return fail();
         z = ion->charge;
-        if (!m_bQuiet) NoteDropped(m_err, formula, dropped);
+        if (!m_bQuiet) ShowNotes(m_err, formula, MoleculeNotes(m_text, formula, dropped));
     } else if (!Parse(typed)) {
         return fail();
     } else if (!m_bQuiet) {
-        NoteDropped(m_err, formula, m_formula.Dropped());
+        ShowNotes(m_err, formula, MoleculeNotes(m_text, formula, m_formula.Dropped()));
     }
-    const std::span<const ElementCount> counts = m_formula.Counts();
+    std::span<const ElementCount> counts = m_formula.Counts();
+    const IsotopeTable* table = &IsotopeTable::BuiltIn();
+    if (m_molecule.Labelled()) {
+        std::string error;
+        if (!LabelMolecule(m_molecule, typed, ion, counts, m_labelled, error)) {
+            m_messages.Show(error, kLabelErrorCaption, platform::MessageIcon::Exclamation);
+            return fail();
+        }
+        counts = m_labelled.Counts();
+        table = &m_labelled.Table();
+    }
+    m_fShift = m_text.MassDeltaOn(ion);
     m_strField.clear();
     AppendCsvField(m_strField, formula);
     m_strField += ',';
+    if (m_molecule.bSequence) {
+        m_strField += m_text.Formula();
+        m_strField += ',';
+        AppendShortest(m_strField, m_text.MassDelta());
+        m_strField += ',';
+    }
     if (ion) {
         AppendCsvField(m_strField, IonText(*ion));
         m_strField += ',';
     }
+    if (!m_molecule.labelling.Empty()) {
+        AppendCsvField(m_strField, m_labelled.Description());
+        m_strField += ',';
+    }
     const bool fine = m_request.kind == HighResRequest::Kind::Fine;
-    const bool streamed = fine && m_format == OutputFormat::Csv;
+    const bool streamed = fine && m_format == OutputFormat::Csv && !m_bMarks;
     HighResOutcome outcome;
     if (streamed) {
-        outcome = StreamFineCsv(counts, z);  // refusals come before the first row
+        outcome = StreamFineCsv(counts, z, *table);  // refusals come before the first row
     } else if (fine) {
-        outcome = ComputeFineStructure(counts, m_request.limit, m_fine, m_strError);
+        outcome = ComputeFineStructure(counts, m_request.limit, m_fine, m_strError, {}, *table);
     } else {
-        outcome = ComputeHighResPattern(counts, z, m_request.power, m_pattern, m_strError);
+        outcome =
+            ComputeHighResPattern(counts, z, m_request.power, m_pattern, m_strError, {}, *table);
+        if (outcome == HighResOutcome::Done) {
+            if (m_bMarks) {
+                m_marks = MarkCentroids(m_pattern.centroids, counts, z, m_request.power, *table);
+            }
+            if (m_fShift != 0) {
+                for (Centroid& c : m_pattern.centroids) c.mz += m_fShift;
+                for (double& mz : m_pattern.profileMz) mz += m_fShift;
+            }
+        }
     }
     if (outcome != HighResOutcome::Done) {
         m_messages.Show(m_strError, "Formula Error", platform::MessageIcon::Exclamation);
@@ -468,7 +613,18 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
     } else {
         // --min-intensity: the centroids below it are not shown (intensities in % of the
         // tallest, which stays).
+        // The marks were placed on every centroid (a hidden one may be nearest an anchor):
+        // they follow the centroids kept, and a hidden centroid's mark is not shown.
         if (m_fMinIntensity >= 0 && m_request.kind == HighResRequest::Kind::Centroids) {
+            std::vector<std::ptrdiff_t> kept(m_pattern.centroids.size(), -1);
+            std::ptrdiff_t next = 0;
+            for (size_t i = 0; i < kept.size(); ++i) {
+                if (m_pattern.centroids[i].intensity >= m_fMinIntensity) kept[i] = next++;
+            }
+            for (std::ptrdiff_t* mark :
+                 {&m_marks.lightest, &m_marks.monoisotopic, &m_marks.mostAbundant}) {
+                if (*mark >= 0) *mark = kept[static_cast<size_t>(*mark)];
+            }
             std::erase_if(m_pattern.centroids,
                           [&](const Centroid& c) { return c.intensity < m_fMinIntensity; });
         }

@@ -3,6 +3,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,7 +26,7 @@ constexpr const char* kShortUsage =
     "                   [--format report|table|csv|json|summary] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
     "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
-    "       quarvex-cli --abbreviations | --elements | --version\n"
+    "       quarvex-cli --abbreviations | --elements | --isotope-table | --version\n"
     "       quarvex-cli --fine [--coverage P | --threshold T] [options] FORMULA...\n"
     "       quarvex-cli --resolution R[@M0] [--instrument tof|orbitrap|fticr] [--profile]\n"
     "                   [options] FORMULA...\n"
@@ -34,6 +37,11 @@ constexpr const char* kShortUsage =
     "                   [--format table|csv|json] [FORMULA...]\n"
     "       quarvex-cli --find MZ[,MZ...]|- [--ion ION] [--ppm X | --mda X] [--ranges TEXT]\n"
     "                   [--compare FILE] [--top N]\n"
+    "       quarvex-cli --label 13C6,15N2 [--enrich 13C=99] [--isotopes FILE] [options] "
+    "FORMULA...\n"
+    "       quarvex-cli --peptide|--dna|--rna [--fixed-mod MOD@WHERE] [options] SEQUENCE...\n"
+    "       quarvex-cli --library FILE.csv [--ion ION] [--resolution R[@M0]]\n"
+    "                   [--format msp|mgf|csv] [-o FILE]\n"
     "       quarvex-cli --list-spectra FILE [--format table|csv|json]\n"
     "       quarvex-cli --show-spectrum FILE [--spectrum index=N|scan=N|id=ID | --rt FROM-TO]\n"
     "                   [--format table|csv|json]\n"
@@ -51,15 +59,16 @@ Formulas: element symbols with counts (case-sensitive: Co is cobalt, CO carbon m
 groups in parentheses with a multiplier ((CH3)3COH), hydrate parts after a period with a
 leading multiplier (CuSO4.5H2O), and abbreviations (--abbreviations lists them). A written
 count of 0 is no atom. Characters other than ASCII letters and digits are skipped, so
-[13C] means 13 carbon atoms, not carbon-13 (there is no isotope labelling); subscript
+[13C] means 13 carbon atoms, not carbon-13 (labels are given with --label); subscript
 digits and the middle dots of hydrates pasted from documents (C6H12O6 written with
 subscripts, CuSO4 dot 5H2O) read as digits and the period. A symbol that is neither an
 element nor an abbreviation is dropped: a note on standard error names it
 ("DMSO: note: dropped "M" ..."), the result is that of the rest. A count whose digits a
 skipped character or the symbol kept apart ("[13C]6H6" is C136, "2H2O" H22) gets a note
-too. -q leaves every note out; --strict (the calculation, --fine and --resolution) makes
-such a formula fail: its message on standard error, no csv row, a json error object, exit
-status 1. json objects carry the notes as "notes": [...] when there are any.
+too. -q leaves every note out; --strict (the calculation, --fine, --resolution and
+--library) makes such a formula fail: its message on standard error, no csv row, a json
+error object, exit status 1. json objects carry the notes as "notes": [...] when there are
+any. A sequence's notes are those of its formula (a sequence that does not read fails).
 
 Residues: the amino-acid codes (Gly, Ala, Pro, ...) stand for residues, the amino acid
 less one water, as they sit inside a chain (Gly is C2H3NO). A free peptide needs the water
@@ -75,11 +84,12 @@ the peaks it keeps, not only their number. 0 trims only exact zeros, a negative 
 trims nothing; both can make wide patterns too large to list.
 
 Display cutoff (--min-intensity X): the peaks below X % of the tallest are left out of
-the report, table, csv, json, the --plot page and the --resolution centroids; the pattern is
-calculated as without it, so the peaks shown keep their intensities. --limit is not a
-cutoff: --limit 5 on benzene changes its M+2 from 0.180 % to 0.0015 %. A --limit of 0.01
-or more therefore prints a note. --min-intensity is refused with --fine (its cutoff is
---threshold), --profile, --find and --compare.
+the report, table, csv, json, the --plot page, the --resolution centroids and --library's
+spectra; the pattern is calculated as without it, so the peaks shown keep their
+intensities (--mark-peaks marks those kept). --limit is not a cutoff: --limit 5 on benzene
+changes its M+2 from 0.180 % to 0.0015 %. A --limit of 0.01 or more therefore prints a
+note. --min-intensity is refused with --fine (its cutoff is --threshold), --profile, --find
+and --compare.
 
 Charge (--charge): positive and negative are the molecule with one electron removed or
 added -- a radical ion, M+. or M-. -- whose masses move by one electron mass
@@ -110,8 +120,9 @@ Formats:
   summary one csv row per formula (and per ion), written as each is done: "formula,
           expanded,ion,monoisotopic,average,most_abundant,notes" -- the weights in Da
           (m/z for an ion), the m/z of the tallest peak (at --resolution the tallest
-          centroid's), the notes; ion is the --ion, or M+. / M-. for --charge. For the
-          calculation and --resolution only
+          centroid's), the notes; ion is the --ion, or M+. / M-. for --charge; with
+          --label or --enrich a labelled column after ion. For the calculation and
+          --resolution only
 Several formulas give their outputs one after another, in order. Numbers in csv and json
 are the shortest texts that read back to the same value: double precision for masses,
 weights and percentages, single precision for intensities. A repeated option takes its
@@ -198,13 +209,48 @@ id; --show-spectrum FILE prints one spectrum's peaks (m/z, intensity, % of the t
 centroided where it is a profile, chosen with --spectrum or --rt as for --compare. Both
 write table (the default), csv or json.
 
+Labels (--label, --enrich, --isotopes): --label 13C6,15N2 fixes atoms of each molecule to
+an isotope (2H3, 18O, U-13C: every carbon); --enrich 13C=99 gives an isotope's atom %,
+alone for every atom of the element, with --label for the labelled positions (their
+purity). They work in the calculation (every format), --fine, --resolution, --profile and
+--library; with --ion the ion's added atoms are natural. The report and table say
+"Labelled : 13C6", json "labelled", csv a labelled column after the formula (and ion).
+--isotope-table prints the isotope table (element, mass number, exact mass, abundance);
+--isotopes FILE calculates with such a table, edited: the elements it lists replace theirs.
+A molecule that cannot carry the labels fails alone ("label 13C7 asks for 7 C atoms, but
+C6H12O6 has 6"), status 1; a malformed label, enrichment or table is a usage error.
+Example: quarvex-cli --label 13C6 --ion '[M+H]+' C6H12O6 gives m/z 187.090794.
+
+Sequences (--peptide, --dna, --rna): each FORMULA, and each line of "-", is a sequence in
+ProForma notation (PEPTM[Oxidation]IDE, [Acetyl]-PEPTIDE, EM[+15.9949]K), up to 100,000
+residues. --fixed-mod Carbamidomethyl@C (repeatable, or a comma list) puts a modification
+on every residue of its kind; --five-prime and --three-prime (hydroxyl, the default, or
+phosphate) give the ends of DNA and RNA. The sequence's Hill formula is calculated; the
+report and table show it ("Sequence : C34H53N7O15"), json as "sequence_formula" with
+"mass_delta", csv as the columns expanded,mass_delta after the formula. A mass
+modification has no atoms: every mass moves by it (m/z by delta x k / |z|).
+
+Peak marks (--mark-peaks, with --fine or --resolution): the lightest peak (every atom its
+lightest isotope), the monoisotopic (every atom its most abundant isotope) and the most
+abundant are named: csv column peak, json "peak", table column Peak, report [...].
+
+Libraries: --library FILE.csv reads a compound list with a header naming its columns --
+name (or compound, id), formula, sequence, type (formula, peptide, dna, rna), ions (or ion,
+adduct, adducts: "[M+H]+;[M+Na]+"; empty: --ion, else the molecule) -- and writes each
+compound as each ion, unit pattern (--limit) or centroids (--resolution), as --format msp
+(the default: Name, Formula, Precursor_type, PrecursorMZ, Num Peaks, peaks), mgf (BEGIN
+IONS, TITLE, PEPMASS, CHARGE, peaks, END IONS) or csv (name,formula,ion,precursor_mz,mz,
+intensity). A row that fails is reported as FILE:LINE: message and the others go on
+(status 1). Example: quarvex-cli --library compounds.csv --resolution 60000 -o lib.msp
+
 Threads (--jobs N): many formulas, or many --find values, are worked on by N threads
 (default: every core; --jobs 1: one thread). The output is the same byte for byte whatever
 N -- standard output, standard error and the exit status -- in input order; formulas from
 standard input are read as they come, at most 2,048 in flight, each written as soon as those
-before it are; --min-intensity, --strict, the notes and --format summary (a row written out
-per formula) come out the same. --plot, --print-table, --compare, --list-spectra and
---show-spectrum run on one thread and refuse --jobs. On
+before it are; --min-intensity, --strict, the notes, --format summary (a row written out
+per formula), labels, sequences and --mark-peaks come out the same. --plot, --print-table,
+--compare, --library, --list-spectra and --show-spectrum run on one thread and refuse
+--jobs. On
 two cores, 10,000 small molecules take 0.07 s with --jobs 2 against 0.11 s with --jobs 1
 (whole process, report; docs/benchmarks.md).
 
@@ -223,6 +269,10 @@ Examples:
   quarvex-cli --plot peptide.png --page-size 200x100 --dpi 150 ProGlyGlu
   quarvex-cli --plot insulin.svg --resolution 60000 --ion '[M+5H]5+' C257H383N65O77S6
   quarvex-cli --print-table antibody.pdf --limit 0 C6464H9950N1706O2014S44
+  quarvex-cli --label 13C6,15N2 --resolution 60000 --ion '[M+H]+' C8H10N4O2
+  quarvex-cli --peptide --fixed-mod Carbamidomethyl@C --ion '[M+2H]2+' PEPTCIDE
+  quarvex-cli --fine --mark-peaks SnCl4
+  quarvex-cli --library compounds.csv --format mgf -o compounds.mgf
 )help";
 
 // A figure (--plot --resolution, --compare --plot) is wider than tall: A4 landscape unless
@@ -270,6 +320,19 @@ struct OptionTexts {
     std::string minIntensity;
     std::string listSpectra;
     std::string showSpectrum;
+    // sequences, labels, isotopes, marks, libraries
+    bool bPeptide = false;
+    bool bDna = false;
+    bool bRna = false;
+    std::vector<std::string> fixedMods;
+    std::string fivePrime = "hydroxyl";
+    std::string threePrime = "hydroxyl";
+    std::string label;
+    std::string enrich;
+    std::string isotopes;
+    bool bListIsotopes = false;
+    bool bMarkPeaks = false;
+    std::string library;
 };
 
 // What an option is called in messages ("-o") and by the option parser ("--output").
@@ -316,6 +379,18 @@ constexpr OptionName kOptions[] = {
     {"--noise", "--noise"},
     {"--plot-all", "--plot-all"},
     {"--jobs", "--jobs"},
+    {"--library", "--library"},
+    {"--peptide", "--peptide"},
+    {"--dna", "--dna"},
+    {"--rna", "--rna"},
+    {"--fixed-mod", "--fixed-mod"},
+    {"--five-prime", "--five-prime"},
+    {"--three-prime", "--three-prime"},
+    {"--label", "--label"},
+    {"--enrich", "--enrich"},
+    {"--isotopes", "--isotopes"},
+    {"--isotope-table", "--isotope-table"},
+    {"--mark-peaks", "--mark-peaks"},
     {"FORMULA", "FORMULA"},
 };
 
@@ -332,6 +407,9 @@ constexpr Conflict kConflicts[] = {
     {"--rules", "--no-rules", "--no-rules is --rules none"},
     {"--spectrum", "--rt", "take one spectrum or sum several"},
     {"--limit", "--resolution", "a profile has no intensity limit"},
+    {"--peptide", "--dna", "a sequence is of one kind"},
+    {"--peptide", "--rna", "a sequence is of one kind"},
+    {"--dna", "--rna", "a sequence is of one kind"},
     {"--min-intensity", "--profile", "a profile has no rows to hide"},
 };
 
@@ -452,10 +530,13 @@ std::string CheckCombination(std::span<const ModeRow> modes, size_t at, const Gi
                    std::string(conflict.second) + ": " + std::string(conflict.why);
         }
     }
-    const bool listing = given.Has("--abbreviations") || given.Has("--elements");
-    // --compare without FORMULA takes the record's CH$FORMULA (the run says when it has none).
+    const bool listing =
+        given.Has("--abbreviations") || given.Has("--elements") || given.Has("--isotope-table");
+    // --compare without FORMULA takes the record's CH$FORMULA (the run says when it has none);
+    // --library reads its molecules from its file.
     const bool takesNone = chosen.mode == Mode::Find || chosen.mode == Mode::Compare ||
-                           chosen.mode == Mode::ListSpectra || chosen.mode == Mode::ShowSpectrum;
+                           chosen.mode == Mode::ListSpectra || chosen.mode == Mode::ShowSpectrum ||
+                           chosen.mode == Mode::Library;
     if (!takesNone && !given.Has("FORMULA") && !listing) {
         return "FORMULA is required";
     }
@@ -518,6 +599,10 @@ class BracketArguments {
                                   &texts.find.rules,
                                   &texts.find.rdbe,
                                   &texts.find.top,
+                                  &texts.label,
+                                  &texts.enrich,
+                                  &texts.isotopes,
+                                  &texts.library,
                                   &texts.minIntensity,
                                   &texts.listSpectra,
                                   &texts.showSpectrum}) {
@@ -538,6 +623,8 @@ OutputFormat FormatNamed(std::string_view name) {
     if (name == "csv") return OutputFormat::Csv;
     if (name == "json") return OutputFormat::Json;
     if (name == "summary") return OutputFormat::Summary;
+    if (name == "msp") return OutputFormat::Msp;
+    if (name == "mgf") return OutputFormat::Mgf;
     return OutputFormat::Report;
 }
 
@@ -562,9 +649,11 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
         ->transform(
             CLI::IsMember({"neutral", "positive", "negative"}, CLI::ignore_case).description(""));
     app.add_option("--format", texts.format,
-                   "Output format (default report); summary: one csv row per formula")
-        ->type_name("report|table|csv|json|summary")
-        ->transform(CLI::IsMember({"report", "table", "csv", "json", "summary"}, CLI::ignore_case)
+                   "Output format (default report; summary: one csv row per formula; --library: "
+                   "msp, mgf or csv, default msp)")
+        ->type_name("report|table|csv|json|summary|msp|mgf")
+        ->transform(CLI::IsMember({"report", "table", "csv", "json", "summary", "msp", "mgf"},
+                                  CLI::ignore_case)
                         .description(""));
     app.add_option("-o,--output", texts.output,
                    "Write the output to FILE instead of standard output")
@@ -652,6 +741,45 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
                    "Threads for many formulas or m/z values (default: every core); the "
                    "output is the same as with --jobs 1")
         ->type_name("N");
+    app.add_flag("--peptide", texts.bPeptide,
+                 "Each FORMULA is a peptide or protein sequence (one-letter codes, ProForma "
+                 "modifications: PEPTM[Oxidation]IDE)");
+    app.add_flag("--dna", texts.bDna, "Each FORMULA is a DNA sequence, 5' to 3' (ACGT)");
+    app.add_flag("--rna", texts.bRna, "Each FORMULA is an RNA sequence, 5' to 3' (ACGU)");
+    app.add_option("--fixed-mod", texts.fixedMods,
+                   "With a sequence: a modification on every residue of its kind, e.g. "
+                   "Carbamidomethyl@C (repeatable, or a comma list)")
+        ->type_name("MOD@WHERE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--five-prime", texts.fivePrime,
+                   "With --dna or --rna: the 5' end (default hydroxyl)")
+        ->type_name("hydroxyl|phosphate")
+        ->transform(CLI::IsMember({"hydroxyl", "phosphate"}, CLI::ignore_case).description(""));
+    app.add_option("--three-prime", texts.threePrime,
+                   "With --dna or --rna: the 3' end (default hydroxyl)")
+        ->type_name("hydroxyl|phosphate")
+        ->transform(CLI::IsMember({"hydroxyl", "phosphate"}, CLI::ignore_case).description(""));
+    app.add_option("--label", texts.label,
+                   "Isotope labels of each molecule: atoms fixed to an isotope, e.g. 13C6,15N2 "
+                   "(also 2H3, 18O, U-13C)")
+        ->type_name("LABELS");
+    app.add_option("--enrich", texts.enrich,
+                   "Isotope enrichments in atom %, e.g. 13C=99: alone, of every atom of the "
+                   "element; with --label, the purity of the labelled positions")
+        ->type_name("ISO=PCT[,...]");
+    app.add_option("--isotopes", texts.isotopes,
+                   "Read the isotopes (masses, abundances) from FILE, in the form "
+                   "--isotope-table prints")
+        ->type_name("FILE");
+    app.add_flag("--isotope-table", texts.bListIsotopes,
+                 "Print the isotope table (the built-in one, or that of --isotopes)");
+    app.add_flag("--mark-peaks", texts.bMarkPeaks,
+                 "With --fine or --resolution: mark the lightest, monoisotopic and most "
+                 "abundant peak");
+    app.add_option("--library", texts.library,
+                   "Write the isotope patterns of the compounds in the csv FILE (name, formula "
+                   "or sequence, ions) as msp, mgf or csv")
+        ->type_name("FILE");
     app.add_option("--list-spectra", texts.listSpectra,
                    "List the spectra of a measured file (mzML, MassBank record, peak list), one "
                    "row each: index, id, scan, MS level, polarity, RT, peaks, base peak")
@@ -735,6 +863,104 @@ CompareTexts ComparisonTexts(const OptionTexts& texts) {
     return compare;
 }
 
+// A small text file read whole (an isotope table: a few kB). False with the reason.
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
+    constexpr std::streamsize kMaxBytes = 1 << 20;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = path + ": cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    text.assign(static_cast<size_t>(kMaxBytes) + 1, '\0');
+    file.read(text.data(), kMaxBytes + 1);
+    if (file.bad()) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    text.resize(static_cast<size_t>(file.gcount()));
+    if (file.gcount() > kMaxBytes) {
+        error = path + ": larger than 1 MB, not an isotope table";
+        return false;
+    }
+    return true;
+}
+
+// --fixed-mod's values: each repeated value, and in each a comma list; a piece without "@"
+// continues the locations of the one before ("Oxidation@M,W" is one modification on M and W).
+std::vector<std::string> SplitFixedMods(const std::vector<std::string>& values) {
+    std::vector<std::string> mods;
+    for (const std::string& value : values) {
+        std::string_view rest = value;
+        bool first = true;
+        while (true) {
+            const size_t comma = rest.find(',');
+            const std::string_view piece = rest.substr(0, comma);
+            if (first || piece.find('@') != std::string_view::npos || mods.empty()) {
+                mods.emplace_back(piece);
+            } else {
+                mods.back() += ',';
+                mods.back() += piece;
+            }
+            first = false;
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    return mods;
+}
+
+// Sequences, labels, enrichments and the isotope table. A malformed value (a label that is no
+// label, a table that does not read) is a usage error; whether a molecule can carry the labels
+// is each formula's question.
+std::string ReadMolecule(const OptionTexts& texts, const GivenOptions& given,
+                         MoleculeOptions& molecule) {
+    molecule.bSequence = texts.bPeptide || texts.bDna || texts.bRna;
+    molecule.sequence.kind = texts.bDna   ? SequenceKind::Dna
+                             : texts.bRna ? SequenceKind::Rna
+                                          : SequenceKind::Peptide;
+    if (!molecule.bSequence) {
+        for (const char* name : {"--fixed-mod", "--five-prime", "--three-prime"}) {
+            if (given.Has(name)) return std::string(name) + " needs --peptide, --dna or --rna";
+        }
+    }
+    if (molecule.sequence.kind == SequenceKind::Peptide) {
+        for (const char* name : {"--five-prime", "--three-prime"}) {
+            if (given.Has(name)) return std::string(name) + " needs --dna or --rna";
+        }
+    }
+    molecule.sequence.fixedModifications = SplitFixedMods(texts.fixedMods);
+    molecule.sequence.fivePrime =
+        texts.fivePrime == "phosphate" ? NucleicEnd::Phosphate : NucleicEnd::Hydroxyl;
+    molecule.sequence.threePrime =
+        texts.threePrime == "phosphate" ? NucleicEnd::Phosphate : NucleicEnd::Hydroxyl;
+    if (molecule.bSequence && !molecule.sequence.fixedModifications.empty()) {
+        // A fixed modification that is not one is found before any sequence is read.
+        SequenceComposition probe;
+        std::string error;
+        const char* const probeText = molecule.sequence.kind == SequenceKind::Peptide ? "G" : "A";
+        if (!ParseSequence(probeText, molecule.sequence, probe, error) &&
+            error.find("position") == std::string::npos) {
+            return "--fixed-mod: " + error;
+        }
+    }
+    std::string error;
+    if (given.Has("--label") && !ParseLabels(texts.label, molecule.labelling.labels, error)) {
+        return "--label: " + error;
+    }
+    if (given.Has("--enrich") &&
+        !ParseEnrichments(texts.enrich, molecule.labelling.enrichments, error)) {
+        return "--enrich: " + error;
+    }
+    if (given.Has("--isotopes")) {
+        std::string text;
+        if (!ReadWholeFile(texts.isotopes, text, error)) return "--isotopes: " + error;
+        if (!molecule.isotopes.Read(text, error))
+            return "--isotopes: " + texts.isotopes + ": " + error;
+        molecule.bIsotopes = true;
+    }
+    return {};
+}
+
 // The values of the options that `options.mode` reads. Empty when they are good.
 std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliOptions& options) {
     options.formulas = texts.formulas;
@@ -758,6 +984,18 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
                    texts.jobs + "\"";
         }
         options.jobs = static_cast<int>(jobs);
+    }
+    options.bListIsotopes = texts.bListIsotopes;
+    options.bMarkPeaks = texts.bMarkPeaks;
+    options.libraryFile = texts.library;
+    if (const std::string problem = ReadMolecule(texts, given, options.molecule);
+        !problem.empty()) {
+        return problem;
+    }
+    const bool libraryFormat =
+        options.format == OutputFormat::Msp || options.format == OutputFormat::Mgf;
+    if (libraryFormat && options.mode != Mode::Library) {
+        return std::string("--format ") + FormatName(options.format) + " needs --library";
     }
     if (options.limit.size() > static_cast<size_t>(kIntensityLimitMaxChars)) {
         return "--limit: Enter no more than 28 characters.";
@@ -836,10 +1074,30 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
                     return "--plot and -o name the same file";
                 }
             }
+            // Without FORMULA the candidate is the record's CH$FORMULA: a formula, no sequence.
+            if (options.formulas.empty() && options.molecule.bSequence) {
+                return "--compare with --peptide, --dna or --rna needs the SEQUENCE: the record's "
+                       "CH$FORMULA is a formula";
+            }
             CompareTexts compare = ComparisonTexts(texts);
             compare.ppm = texts.find.ppm;
             return CheckCompareOptions(compare, options.comparison);
         }
+        case Mode::Library:
+            if (!given.Has("--format")) options.format = OutputFormat::Msp;
+            if (!options.output.empty() && options.output == options.libraryFile) {
+                return "--library and -o name the same file";
+            }
+            if (options.format != OutputFormat::Msp && options.format != OutputFormat::Mgf &&
+                options.format != OutputFormat::Csv) {
+                return "--library writes msp, mgf or csv, not --format " +
+                       std::string(FormatName(options.format));
+            }
+            if (given.Has("--resolution")) {
+                options.highRes.kind = HighResRequest::Kind::Centroids;
+                return ReadResolvingPower(texts, options.highRes.power);
+            }
+            return {};
         case Mode::PrintTable:
             if (!IsPdfFile(options.printTable)) return "--print-table: FILE must end in .pdf";
             return {};
@@ -864,6 +1122,14 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
             }
             options.highRes.kind =
                 texts.bProfile ? HighResRequest::Kind::Profile : HighResRequest::Kind::Centroids;
+            if (texts.bMarkPeaks && options.format == OutputFormat::Summary) {
+                return "--mark-peaks cannot be combined with --format summary: its most_abundant "
+                       "column names the tallest peak";
+            }
+            if (texts.bProfile && texts.bMarkPeaks) {
+                return "--mark-peaks cannot be combined with --profile: a profile has no peaks to "
+                       "mark";
+            }
             return ReadResolvingPower(texts, options.highRes.power);
         case Mode::Calculation:
             return {};
@@ -883,6 +1149,10 @@ const char* FormatName(OutputFormat format) {
             return "json";
         case OutputFormat::Summary:
             return "summary";
+        case OutputFormat::Msp:
+            return "msp";
+        case OutputFormat::Mgf:
+            return "mgf";
         case OutputFormat::Report:
             break;
     }

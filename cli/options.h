@@ -14,14 +14,17 @@
 #include "engine/formula_finder.h"
 #include "engine/ion.h"
 #include "engine/isotope_pattern.h"
+#include "engine/isotope_table.h"
+#include "engine/labels.h"
 #include "engine/pattern_compare.h"
 #include "engine/resolving_power.h"
+#include "engine/sequence.h"
 #include "io/mzml.h"
 
 namespace quarvex::cli {
 
-enum class OutputFormat { Report, Table, Csv, Json, Summary };
-// "report", "table", "csv", "json", "summary": the value of --format.
+enum class OutputFormat { Report, Table, Csv, Json, Summary, Msp, Mgf };
+// "report", "table", "csv", "json", "summary", "msp", "mgf": the value of --format.
 const char* FormatName(OutputFormat format);
 
 // "neutral", "positive", "negative": the value of --charge.
@@ -113,11 +116,27 @@ enum class Mode {
     ShowSpectrum,
     Find,
     Compare,
+    Library,
     PrintTable,
     Plot,
     Fine,
     Centroids,
     Calculation
+};
+
+// What each FORMULA is and what is done to its atoms: --peptide, --dna, --rna (the FORMULAs
+// are then sequences, engine/sequence.h) with --fixed-mod, --five-prime, --three-prime; --label
+// and --enrich (engine/labels.h) with the isotopes of --isotopes FILE.
+struct MoleculeOptions {
+    bool bSequence = false;
+    SequenceOptions sequence;
+    Labelling labelling;
+    IsotopeTable isotopes;  // the built-in table unless --isotopes
+    bool bIsotopes = false;
+
+    bool Labelled() const { return !labelling.Empty() || bIsotopes; }
+    // Anything beyond a formula as typed with the built-in isotopes.
+    bool Active() const { return bSequence || Labelled(); }
 };
 
 // Every option read and checked for the run's mode. A plain bag of values: what a mode does not
@@ -147,6 +166,10 @@ struct CliOptions {
     FindOptions find;            // --find
     std::string spectrumFile;    // --list-spectra FILE, --show-spectrum FILE (its spectrum:
                                  // comparison.choice)
+    MoleculeOptions molecule;    // sequences, labels, enrichments, isotopes
+    bool bListIsotopes = false;  // --isotope-table
+    bool bMarkPeaks = false;     // --mark-peaks
+    std::string libraryFile;     // --library FILE
     int jobs = 1;                // --jobs (default: every core); 1: one thread
 };
 

@@ -15,6 +15,7 @@
 #include "cli/jobs.h"
 #include "cli/listings.h"
 #include "cli/options.h"
+#include "engine/isotope_table.h"
 
 namespace quarvex::cli {
 
@@ -326,6 +327,7 @@ Outcome RunTextOutput(const CliOptions& options, std::istream& in, std::ostream&
     if (!sink.Open(err)) return Outcome::OutputFailed;
     if (options.bListAbbreviations) AppendAbbreviationList(sink.Buffer());
     if (options.bListElements) AppendElementList(sink.Buffer());
+    if (options.bListIsotopes) sink.Buffer() += IsotopeTableText(options.molecule.isotopes);
     bool allCalculated = true;
     if (options.formulas.empty()) {
     } else if (options.jobs <= 1) {

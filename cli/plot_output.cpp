@@ -6,8 +6,11 @@
 #include <ostream>
 
 #include "cli/headless_dialog.h"
+#include "cli/molecule.h"
 #include "cli/render_loader.h"
 #include "engine/numbers.h"
+#include "platform/memory/memory_list.h"
+#include "platform/memory/memory_list_box.h"
 #include "spectrum/report_file.h"
 #include "workbench/workbench_core.h"
 
@@ -51,6 +54,36 @@ render::PlotPage PageOf(const QuarvexDlgCore& dlg, double minIntensity) {
     page.nCharge = source.nCharge;
     page.working = source.working;
     page.typedFormula = source.typedFormula;
+    return page;
+}
+
+// The page of a sequence or a labelled molecule, from the calculation's result in the
+// window's layout (its summary says what was labelled and the sequence's formula).
+// Under --min-intensity as the window's page.
+render::PlotPage PageOf(const UnitResult& result, const MoleculeText& text,
+                        const std::string& formula, const Ion* ion, ChargeState charge,
+                        std::vector<IsotopePeak>& peaks, double minIntensity) {
+    platform::MemoryListBox summary;
+    ResultSummary(result, text, ion, charge, summary);
+    platform::MemoryList rows;
+    ResultRows(result, peaks, rows);
+    render::PlotPage page;
+    for (int i = 0; i < rows.GetItemCount(); ++i) {
+        auto& row = page.rows.emplace_back();
+        rows.GetItemText(i, 0, row.first);
+        rows.GetItemText(i, 1, row.second);
+        if (minIntensity >= 0 && std::strtod(row.second.c_str(), nullptr) < minIntensity) {
+            page.rows.pop_back();
+        }
+    }
+    page.summary.resize(static_cast<size_t>(summary.GetCount()));
+    for (int i = 0; i < summary.GetCount(); ++i) {
+        summary.GetText(i, page.summary[static_cast<size_t>(i)]);
+    }
+    page.nPeakLines = static_cast<int>(page.rows.size());
+    page.nCharge = ion ? kNeutral : charge;
+    page.working = result.formula.ParsedText();
+    page.typedFormula = ion ? formula + " " + IonText(*ion) : formula;
     return page;
 }
 
@@ -161,17 +194,31 @@ Outcome RunFigurePlot(const CliOptions& options, render::RenderModule& module, R
     std::string error;
     workbench::WorkbenchCore core;
     core.SetResolution(power.r, power.referenceMz, power.instrument);
+    MoleculeText text(options.molecule);
+    if (!options.molecule.labelling.Empty() &&
+        !core.SetLabelText(LabellingText(options.molecule.labelling), error)) {
+        err << kProgram << ": --label: " << error << '\n';
+        return Outcome::UsageError;
+    }
     ForEachFormula(options.formulas, options.ions, in,
                    [&](const std::string& formula, const Ion* ion) {
                        ++position;
                        const std::string subject = Subject(formula, ion);
                        messages.Begin(subject);
-                       std::string typed;
-                       if (!TypeFormula(formula, typed, messages)) {
+                       if (!text.Read(formula, messages)) {
                            allGood = false;
                            return true;
                        }
-                       core.SetMolecule(typed, charge);
+                       if (text.HasMassDelta()) {
+                           // The figure is the workbench's, whose molecules have atoms only.
+                           err << subject
+                               << ": a mass modification has no atoms and cannot be drawn at a "
+                                  "resolving power; write it as [Formula:...] or plot without "
+                                  "--resolution\n";
+                           allGood = false;
+                           return true;
+                       }
+                       core.SetMolecule(text.Formula(), charge);
                        if (!core.SetIonText(ion ? IonText(*ion) : std::string(), error)) {
                            err << subject << ": " << error << '\n';
                            allGood = false;
@@ -238,7 +285,18 @@ Outcome RunPlot(const CliOptions& options, std::istream& in, std::ostream&, std:
     const std::unique_ptr<render::PlotRenderer> renderer = module->CreatePlotRenderer(setup);
 
     HeadlessDialog window(messages);
-    window.Start(options.charge);
+    // Sequences and labels: the engine's calculation, drawn from its result (the window has
+    // neither). Otherwise the window's own page, as before.
+    const bool molecule = options.molecule.Active();
+    if (!molecule) window.Start(options.charge);
+    MoleculeText text(options.molecule);
+    UnitCalculator calculator;
+    if (options.molecule.Labelled()) {
+        calculator.SetIsotopes(options.molecule.isotopes, options.molecule.labelling);
+    }
+    const float limit = ReadIntensityLimit(options.limit.c_str());
+    UnitResult result;
+    std::vector<IsotopePeak> peaks;
     const bool numbered = NumberedFiles(options);
 
     bool allGood = true;
@@ -249,12 +307,23 @@ Outcome RunPlot(const CliOptions& options, std::istream& in, std::ostream&, std:
     ForEachFormula(
         options.formulas, options.ions, in, [&](const std::string& formula, const Ion* ion) {
             ++position;
-            if (!window.Calculate(formula, options.limit, ion)) {
+            if (molecule) {
+                messages.Begin(Subject(formula, ion));
+                if (!CalculateMolecule(text, formula, ion, limit, options.charge, calculator,
+                                       result, messages)) {
+                    allGood = false;
+                    return true;
+                }
+            } else if (!window.Calculate(formula, options.limit, ion)) {
                 allGood = false;
                 return true;
             }
             bytes.clear();
-            if (!renderer->AddPage(PageOf(window.m_dlg, options.minIntensity), bytes, error)) {
+            const render::PlotPage page = molecule
+                                              ? PageOf(result, text, formula, ion, options.charge,
+                                                       peaks, options.minIntensity)
+                                              : PageOf(window.m_dlg, options.minIntensity);
+            if (!renderer->AddPage(page, bytes, error)) {
                 err << Subject(formula, ion) << ": " << error << '\n';
                 allGood = false;
                 return true;

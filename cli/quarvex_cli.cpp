@@ -9,6 +9,7 @@
 #include "cli/compare_output.h"
 #include "cli/find_output.h"
 #include "cli/high_res_output.h"
+#include "cli/library_output.h"
 #include "cli/options.h"
 #include "cli/plot_output.h"
 #include "cli/spectrum_output.h"
@@ -81,31 +82,145 @@ constexpr AcceptedOption kCompareOptions[] = {
     {"--dpi", "--plot"},
     {"--plot-all", "--plot"},
     {"FORMULA"},
+    // candidates as sequences, labelled
+    {"--peptide"},
+    {"--dna"},
+    {"--rna"},
+    {"--fixed-mod"},
+    {"--five-prime"},
+    {"--three-prime"},
+    {"--label"},
+    {"--enrich"},
+    {"--isotopes"},
 };
 constexpr AcceptedOption kPrintTableOptions[] = {
     {"--print-table"}, {"--limit"}, {"--charge"}, {"--ion"}, {"-q"}, {"FORMULA"},
 };
 constexpr AcceptedOption kPlotOptions[] = {
-    {"--min-intensity"}, {"--plot"},
-    {"--page-size"},     {"--dpi"},
-    {"--limit"},         {"--charge"},
-    {"--ion"},           {"-q"},
-    {"--resolution"},    {"--instrument", "--resolution"},
+    {"--min-intensity"},
+    {"--plot"},
+    {"--page-size"},
+    {"--dpi"},
+    {"--limit"},
+    {"--charge"},
+    {"--ion"},
+    {"-q"},
+    {"--resolution"},
+    {"--instrument", "--resolution"},
     {"FORMULA"},
+    // sequences and labels (the workbench's figure takes no isotope table)
+    {"--peptide"},
+    {"--dna"},
+    {"--rna"},
+    {"--fixed-mod"},
+    {"--five-prime"},
+    {"--three-prime"},
+    {"--label"},
+    {"--enrich"},
 };
+// The text modes and the library also take the options that say what each FORMULA is
+// (--peptide, --dna, --rna and theirs) and what its atoms carry (--label, --enrich, --isotopes).
 constexpr AcceptedOption kFineOptions[] = {
-    {"--strict"}, {"--fine"}, {"--coverage"}, {"--threshold"},     {"--charge"},
-    {"--format"}, {"-o"},     {"-q"},         {"--abbreviations"}, {"--elements"},
-    {"--ion"},    {"--jobs"}, {"FORMULA"},
+    {"--strict"},
+    {"--fine"},
+    {"--coverage"},
+    {"--threshold"},
+    {"--charge"},
+    {"--format"},
+    {"-o"},
+    {"-q"},
+    {"--abbreviations"},
+    {"--elements"},
+    {"--isotope-table"},
+    {"--ion"},
+    {"--mark-peaks"},
+    {"FORMULA"},
+    {"--jobs"},
+    // what each FORMULA is and what its atoms carry
+    {"--peptide"},
+    {"--dna"},
+    {"--rna"},
+    {"--fixed-mod"},
+    {"--five-prime"},
+    {"--three-prime"},
+    {"--label"},
+    {"--enrich"},
+    {"--isotopes"},
 };
 constexpr AcceptedOption kCentroidOptions[] = {
-    {"--strict"},   {"--min-intensity"}, {"--resolution"}, {"--instrument"}, {"--profile"},
-    {"--charge"},   {"--format"},        {"-o"},           {"-q"},           {"--abbreviations"},
-    {"--elements"}, {"--ion"},           {"--jobs"},       {"FORMULA"},
+    {"--strict"},
+    {"--min-intensity"},
+    {"--resolution"},
+    {"--instrument"},
+    {"--profile"},
+    {"--charge"},
+    {"--format"},
+    {"-o"},
+    {"-q"},
+    {"--abbreviations"},
+    {"--elements"},
+    {"--isotope-table"},
+    {"--ion"},
+    {"--mark-peaks"},
+    {"FORMULA"},
+    {"--jobs"},
+    // what each FORMULA is and what its atoms carry
+    {"--peptide"},
+    {"--dna"},
+    {"--rna"},
+    {"--fixed-mod"},
+    {"--five-prime"},
+    {"--three-prime"},
+    {"--label"},
+    {"--enrich"},
+    {"--isotopes"},
 };
 constexpr AcceptedOption kCalculationOptions[] = {
-    {"--strict"}, {"--min-intensity"}, {"--limit"},    {"--charge"}, {"--format"}, {"-o"},
-    {"-q"},       {"--abbreviations"}, {"--elements"}, {"--ion"},    {"--jobs"},   {"FORMULA"},
+    {"--strict"},
+    {"--min-intensity"},
+    {"--limit"},
+    {"--charge"},
+    {"--format"},
+    {"-o"},
+    {"-q"},
+    {"--abbreviations"},
+    {"--elements"},
+    {"--isotope-table"},
+    {"--ion"},
+    {"FORMULA"},
+    {"--jobs"},
+    // what each FORMULA is and what its atoms carry
+    {"--peptide"},
+    {"--dna"},
+    {"--rna"},
+    {"--fixed-mod"},
+    {"--five-prime"},
+    {"--three-prime"},
+    {"--label"},
+    {"--enrich"},
+    {"--isotopes"},
+};
+constexpr AcceptedOption kLibraryOptions[] = {
+    {"--strict"},
+    {"--min-intensity"},
+    {"--library"},
+    {"--resolution"},
+    {"--instrument"},
+    {"--format"},
+    {"-o"},
+    {"-q"},
+    {"--limit"},
+    {"--ion"},
+    // what each FORMULA is and what its atoms carry
+    {"--peptide"},
+    {"--dna"},
+    {"--rna"},
+    {"--fixed-mod"},
+    {"--five-prime"},
+    {"--three-prime"},
+    {"--label"},
+    {"--enrich"},
+    {"--isotopes"},
 };
 
 // The modes, in the order in which their options choose them: --find --compare is a search,
@@ -118,6 +233,7 @@ constexpr ModeRow kModes[] = {
          return RunFind(options.find, in, out, err);
      }},
     {Mode::Compare, "--compare", kCompareOptions, &RunCompare},
+    {Mode::Library, "--library", kLibraryOptions, &RunLibrary},
     {Mode::PrintTable, "--print-table", kPrintTableOptions, &RunPrintTable},
     {Mode::Plot, "--plot", kPlotOptions, &RunPlot},
     {Mode::Fine, "--fine", kFineOptions, &RunHighRes},
@@ -149,7 +265,7 @@ Outcome Run(int argc, const char* const* argv, std::istream& in, std::ostream& o
     }
     // --limit trims after every atom: from 0.01 up, the kept peaks' intensities change too.
     const bool limited = options.mode == Mode::Calculation || options.mode == Mode::Plot ||
-                         options.mode == Mode::PrintTable;
+                         options.mode == Mode::PrintTable || options.mode == Mode::Library;
     if (limited && !options.bQuiet && std::atof(options.limit.c_str()) >= kLimitNoteFrom) {
         err << "quarvex-cli: note: --limit " << options.limit
             << " trims the pattern after every atom, so the kept peaks' intensities change "

@@ -85,7 +85,9 @@ void AppendSummaryRow(std::string& out, OutputFormat format, const io::SpectrumS
             out += "}\n";
             return;
         case OutputFormat::Table:
-        case OutputFormat::Summary:
+        case OutputFormat::Summary:  // refused before the run, as msp and mgf
+        case OutputFormat::Msp:
+        case OutputFormat::Mgf:
         case OutputFormat::Report:
             break;
     }
@@ -197,7 +199,9 @@ Outcome RunShowSpectrum(const CliOptions& options, std::istream& /*in*/, std::os
             break;
         }
         case OutputFormat::Table:
-        case OutputFormat::Summary:
+        case OutputFormat::Summary:  // refused before the run, as msp and mgf
+        case OutputFormat::Msp:
+        case OutputFormat::Mgf:
         case OutputFormat::Report: {
             const std::string what =
                 spectrum.description.empty() ? std::string() : ", " + spectrum.description;

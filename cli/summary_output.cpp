@@ -8,6 +8,7 @@
 
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
+#include "cli/molecule.h"
 #include "cli/output.h"
 #include "engine/centroids.h"
 #include "engine/ion.h"
@@ -25,46 +26,64 @@ class SummaryWriter final : public FormulaWriter {
           m_err(err),
           m_messages(err),
           m_fLimit(ReadIntensityLimit(options.mode == Mode::Centroids ? kDefaultLimit
-                                                                      : options.limit.c_str())) {
-        m_strOut += "formula,expanded,ion,monoisotopic,average,most_abundant,notes\n";
+                                                                      : options.limit.c_str())),
+          m_molecule(options.molecule),
+          m_text(options.molecule) {
+        if (m_molecule.Labelled()) {
+            m_calculator.SetIsotopes(m_molecule.isotopes, m_molecule.labelling);
+        }
+        // --label, --enrich: what was labelled, after the ion (as csv has it).
+        m_strOut +=
+            m_molecule.labelling.Empty()
+                ? "formula,expanded,ion,monoisotopic,average,most_abundant,notes\n"
+                : "formula,expanded,ion,labelled,monoisotopic,average,most_abundant,notes\n";
     }
 
     bool Write(const std::string& formula, const Ion* ion) override {
         std::string refusal;
-        if (m_options.bStrict && StrictRefuses(formula, m_err, refusal)) return false;
-        m_messages.Begin(Subject(formula, ion));
-        std::string typed;
-        if (!TypeFormula(formula, typed, m_messages)) return false;
-        const bool calculated =
-            ion ? m_calculator.Calculate(typed, *ion, m_fLimit, m_result)
-                : m_calculator.Calculate(typed, m_fLimit, m_options.charge, m_result);
-        for (const UnitMessage& message : m_result.messages) {
-            m_messages.Show(message.text, message.caption,
-                            message.caption == kIonErrorCaption ? platform::MessageIcon::Exclamation
-                                                                : platform::MessageIcon::None);
+        // A sequence has no lenient reading to refuse: what does not read fails anyway.
+        if (m_options.bStrict && !m_molecule.bSequence && StrictRefuses(formula, m_err, refusal)) {
+            return false;
         }
-        if (!calculated) return false;
+        m_messages.Begin(Subject(formula, ion));
+        // A sequence's Hill formula, its mass delta on the weights; labels with their isotopes.
+        if (!CalculateMolecule(m_text, formula, ion, m_fLimit, m_options.charge, m_calculator,
+                               m_result, m_messages)) {
+            return false;
+        }
         // The tallest peak (the first of equals): the unit pattern's, or the tallest centroid.
         double tallestMz = 0;
         double tallest = -1;
         if (m_options.mode == Mode::Centroids) {
             const int z = ion ? ion->charge : m_options.charge;
             std::string error;
-            if (ComputeHighResPattern(m_result.formula.Counts(), z, m_options.highRes.power,
-                                      m_pattern, error) != HighResOutcome::Done) {
+            std::span<const ElementCount> counts = m_result.formula.Counts();
+            const IsotopeTable* table = &IsotopeTable::BuiltIn();
+            if (m_molecule.Labelled()) {
+                if (!LabelMolecule(m_molecule, m_text.Formula(), ion, counts, m_labelled, error)) {
+                    m_messages.Show(error, kLabelErrorCaption, platform::MessageIcon::Exclamation);
+                    return false;
+                }
+                counts = m_labelled.Counts();
+                table = &m_labelled.Table();
+            }
+            if (ComputeHighResPattern(counts, z, m_options.highRes.power, m_pattern, error, {},
+                                      *table) != HighResOutcome::Done) {
                 m_messages.Show(error, "Formula Error", platform::MessageIcon::Exclamation);
                 return false;
             }
             for (const Centroid& c : m_pattern.centroids) {
                 if (c.intensity > tallest) tallest = c.intensity, tallestMz = c.mz;
             }
+            tallestMz += m_text.MassDeltaOn(ion);  // the unit peaks have it already
         } else {
             for (const UnitPeak& p : m_result.peaks) {
                 if (p.intensity > tallest) tallest = p.intensity, tallestMz = p.mass;
             }
         }
-        if (!m_options.bQuiet) NoteDropped(m_err, formula, m_result.dropped);
-        const std::string notes = JoinedNotes(FormulaNotes(formula, m_result.dropped));
+        const std::vector<std::string> noted = MoleculeNotes(m_text, formula, m_result.dropped);
+        if (!m_options.bQuiet) ShowNotes(m_err, formula, noted);
+        const std::string notes = JoinedNotes(noted);
 
         AppendCsvField(m_strOut, formula);
         m_strOut += ',';
@@ -76,6 +95,10 @@ class SummaryWriter final : public FormulaWriter {
             m_strOut += m_options.charge > 0 ? "M+." : "M-.";
         }
         m_strOut += ',';
+        if (!m_molecule.labelling.Empty()) {
+            if (m_result.bLabelled) AppendCsvField(m_strOut, m_result.labelled.Description());
+            m_strOut += ',';
+        }
         AppendShortest(m_strOut, m_result.weights.monoisotopic);
         m_strOut += ',';
         AppendShortest(m_strOut, m_result.weights.average);
@@ -96,6 +119,9 @@ class SummaryWriter final : public FormulaWriter {
     UnitCalculator m_calculator;
     UnitResult m_result;
     HighResPattern m_pattern;
+    const MoleculeOptions& m_molecule;
+    MoleculeText m_text;
+    LabelledFormula m_labelled;  // the molecule's labels at --resolution
 };
 
 }  // namespace

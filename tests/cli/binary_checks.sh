@@ -134,6 +134,7 @@ jobs_same_as_one)
              "formulas.txt --min-intensity 1 --strict -" \
              "formulas.txt --format summary -" "formulas.txt --format summary --strict -" \
              "formulas.txt --format json --min-intensity 0.1 -" \
+             "formulas.txt --label 13C2 --format summary -" \
              "values.txt --find - --ion [M+H]+,[M+Na]+ --ppm 20"; do
     input=${run%% *}
     args=${run#* }

@@ -30,7 +30,7 @@ const std::string kUsage =
     "                   [--format report|table|csv|json|summary] [-o FILE] FORMULA...\n"
     "       quarvex-cli [options] -        (formulas from standard input, one a line)\n"
     "       quarvex-cli --ion '[M+H]+,[M+Na]+' [options] FORMULA...\n"
-    "       quarvex-cli --abbreviations | --elements | --version\n"
+    "       quarvex-cli --abbreviations | --elements | --isotope-table | --version\n"
     "       quarvex-cli --fine [--coverage P | --threshold T] [options] FORMULA...\n"
     "       quarvex-cli --resolution R[@M0] [--instrument tof|orbitrap|fticr] [--profile]\n"
     "                   [options] FORMULA...\n"
@@ -41,6 +41,11 @@ const std::string kUsage =
     "                   [--format table|csv|json] [FORMULA...]\n"
     "       quarvex-cli --find MZ[,MZ...]|- [--ion ION] [--ppm X | --mda X] [--ranges TEXT]\n"
     "                   [--compare FILE] [--top N]\n"
+    "       quarvex-cli --label 13C6,15N2 [--enrich 13C=99] [--isotopes FILE] [options] "
+    "FORMULA...\n"
+    "       quarvex-cli --peptide|--dna|--rna [--fixed-mod MOD@WHERE] [options] SEQUENCE...\n"
+    "       quarvex-cli --library FILE.csv [--ion ION] [--resolution R[@M0]]\n"
+    "                   [--format msp|mgf|csv] [-o FILE]\n"
     "       quarvex-cli --list-spectra FILE [--format table|csv|json]\n"
     "       quarvex-cli --show-spectrum FILE [--spectrum index=N|scan=N|id=ID | --rt FROM-TO]\n"
     "                   [--format table|csv|json]\n"
@@ -147,7 +152,7 @@ TEST(Cli, OutputsErrorsAndExitCodes) {
          {"--format", "xml", "C6H6"},
          "",
          "",
-         "quarvex-cli: --format: xml not in {report,table,csv,json,summary}\n" + kUsage,
+         "quarvex-cli: --format: xml not in {report,table,csv,json,summary,msp,mgf}\n" + kUsage,
          2},
         {"bad charge",
          {"--charge", "+", "C6H6"},
@@ -226,7 +231,9 @@ TEST(Cli, ArgumentsAreFormulaTextAsTyped) {
         EXPECT_EQ(run.err.rfind(std::string(c.formula) + ": note: \"[13C]6\" read as C136", 0),
                   std::string(c.formula) == "[13C]6H6" ? 0u : std::string::npos)
             << run.err;
-        if (std::string(c.formula) != "[13C]6H6") EXPECT_EQ(run.err, "");
+        if (std::string(c.formula) != "[13C]6H6") {
+            EXPECT_EQ(run.err, "");
+        }
         const std::string title = std::string("Isotope Pattern Report for   : ") + c.title + "\n";
         EXPECT_NE(run.out.find(title), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("Isotope Pattern Report", run.out.find(title) + 1),

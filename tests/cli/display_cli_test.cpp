@@ -230,8 +230,7 @@ TEST(Strict, FormulasWithNotesFail) {
     EXPECT_EQ(csv.err,
               "[13C]6H6: error: \"[13C]6\" read as C136: the brackets are skipped and 13 "
               "and 6 were read as one count; an isotope label is not formula text (give "
-              "it with --label, e.g. --label 13C6, where quarvex-cli has that option) "
-              "(--strict)\n"
+              "it with --label, e.g. --label 13C6) (--strict)\n"
               "2H2O: error: \"2H2\" read as H22: 2 and 2 were read as one count "
               "(--strict)\n");
 

@@ -95,6 +95,33 @@ std::string MixedValues(int count, double low, double high, std::uint64_t seed) 
     return lines;
 }
 
+// `count` sequences, one a line, of `letters` (3 to 40 of them), with ProForma modifications
+// now and then and about one in ten that fails (a letter that is no residue, a bracket left
+// open, an unknown modification), and blank lines.
+std::string MixedSequences(int count, const std::string& letters, bool peptide,
+                           std::uint64_t seed) {
+    static const std::vector<std::string> kOdd = {"PEP1TIDE",     "PEPT[Oxidation", "B",   "",
+                                                  "M[Nonsense]K", "ACGU",           "ACGT"};
+    Random random(seed);
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+        if (random.Uniform(0, 9) == 0) {
+            lines += kOdd[random.Next() % kOdd.size()];
+        } else {
+            const int length = random.Uniform(3, 40);
+            if (peptide && random.Uniform(0, 7) == 0) lines += "[Acetyl]-";
+            for (int k = 0; k < length; ++k) {
+                const char letter = letters[random.Next() % letters.size()];
+                lines += letter;
+                if (peptide && letter == 'M' && random.Uniform(0, 2) == 0) lines += "[Oxidation]";
+                if (peptide && letter == 'K' && random.Uniform(0, 4) == 0) lines += "[+15.9949]";
+            }
+        }
+        lines += '\n';
+    }
+    return lines;
+}
+
 struct JobsCase {
     const char* name;
     std::vector<std::string> args;  // without --jobs
@@ -154,6 +181,56 @@ TEST(CliJobs, FormulasComeOutAsFromOneJob) {
         SCOPED_TRACE(c.name);
         ExpectSameAsOneJob(c.args, MixedFormulas(c.count, 7 + c.count));
     }
+}
+
+TEST(CliJobs, LabelsAndSequencesComeOutAsFromOneJob) {
+    // Labels on the mixed formulas: those with fewer atoms than the label asks for fail alone.
+    const std::string table = ::testing::TempDir() + "quarvex_jobs_isotopes.txt";
+    {
+        std::ofstream file(table);
+        file << RunCli({"--isotope-table"}).out;
+    }
+    const JobsCase labelled[] = {
+        {"report", {"--label", "13C2", "-"}, 1500},
+        {"csv enriched",
+         {"--label", "13C2,15N1", "--enrich", "13C=99", "--format", "csv", "-"},
+         2000},
+        {"table isotopes",
+         {"--isotopes", table, "--enrich", "2H=50", "--format", "table", "-"},
+         800},
+        {"summary", {"--label", "13C3", "--ion", "[M+H]+", "--format", "summary", "-"}, 2000},
+        {"fine marks",
+         {"--fine", "--label", "13C2", "--mark-peaks", "--threshold", "0.001", "--format", "json",
+          "-"},
+         800},
+        {"centroids marks cutoff",
+         {"--resolution", "60000", "--label", "15N1", "--mark-peaks", "--min-intensity", "0.5",
+          "--format", "csv", "-"},
+         1000},
+    };
+    for (const JobsCase& c : labelled) {
+        SCOPED_TRACE(c.name);
+        ExpectSameAsOneJob(c.args, MixedFormulas(c.count, 3 + c.count));
+    }
+    std::remove(table.c_str());
+    const std::string residues = "ACDEFGHIKLMNPQRSTVWY";
+    const JobsCase peptides[] = {
+        // "-" first: --fixed-mod takes every value that follows it.
+        {"report", {"--peptide", "-", "--fixed-mod", "Carbamidomethyl@C"}, 800},
+        {"json ions", {"--peptide", "--ion", "[M+H]+,[M+2H]2+", "--format", "json", "-"}, 800},
+        {"centroids marks",
+         {"--peptide", "--resolution", "60000", "--mark-peaks", "--format", "table", "-"},
+         400},
+        {"summary labelled", {"--peptide", "--label", "15N1", "--format", "summary", "-"}, 1500},
+    };
+    for (const JobsCase& c : peptides) {
+        SCOPED_TRACE(std::string("peptide ") + c.name);
+        ExpectSameAsOneJob(c.args, MixedSequences(c.count, residues, true, 17 + c.count));
+    }
+    ExpectSameAsOneJob({"--dna", "--five-prime", "phosphate", "--format", "csv", "-"},
+                       MixedSequences(600, "ACGT", false, 29));
+    ExpectSameAsOneJob({"--rna", "--resolution", "30000", "--format", "json", "-"},
+                       MixedSequences(300, "ACGU", false, 31));
 }
 
 TEST(CliJobs, ManyLongListingsAndTheHeaderOnce) {
@@ -277,7 +354,7 @@ TEST(CliJobs, BadJobCountsAreUsageErrors) {
     const std::vector<std::vector<std::string>> oneThread = {
         {"--plot", "x.svg", "C6H6"},    {"--print-table", "x.pdf", "C6H6"},
         {"--compare", "x.csv", "C6H6"}, {"--list-spectra", "x.csv"},
-        {"--show-spectrum", "x.csv"},
+        {"--show-spectrum", "x.csv"},   {"--library", "x.csv"},
     };
     for (std::vector<std::string> args : oneThread) {
         const std::string mode = args[0];

@@ -102,6 +102,32 @@ TEST_F(Plot, IonsArePagesOfTheirOwnOnTheMzAxis) {
     }
 }
 
+TEST_F(Plot, LabelsAndSequencesAreDrawnWithWhatWasLabelled) {
+    // 13C6-glucose [M+H]+ at m/z 187.090794; PEPTIDE [M+2H]2+ at 400.687258.
+    const CliRun run =
+        RunCli({"--plot", At("labelled.pdf"), "--label", "13C6", "--ion", "[M+H]+", "C6H12O6"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string page = Shell("pdftotext -raw '" + At("labelled.pdf") + "' -");
+    for (const char* text : {"Isotope Model for : C6H12O6 [M+H]+", "Labelled : 13C6", "187.0908"}) {
+        EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+    }
+    const CliRun peptide =
+        RunCli({"--plot", At("peptide.pdf"), "--peptide", "--ion", "[M+2H]2+", "PEPTIDE"});
+    EXPECT_EQ(peptide.status, 0) << peptide.err;
+    const std::string text = Shell("pdftotext -raw '" + At("peptide.pdf") + "' -");
+    EXPECT_NE(text.find("Sequence : C34H53N7O15"), std::string::npos) << text;
+    EXPECT_NE(text.find("400.6873"), std::string::npos) << text;
+    const CliRun figure = RunCli({"--plot", At("figure.svg"), "--resolution", "60000", "--label",
+                                  "13C6", "--ion", "[M+H]+", "C6H12O6"});
+    EXPECT_EQ(figure.status, 0) << figure.err;
+    EXPECT_NE(ReadFile(At("figure.svg")).find("187.0908"), std::string::npos);
+    // A mass modification cannot be drawn at a resolving power: that formula fails alone.
+    const CliRun delta =
+        RunCli({"--plot", At("delta.svg"), "--resolution", "60000", "--peptide", "PEPT[+10]IDE"});
+    EXPECT_EQ(delta.status, 1);
+    EXPECT_NE(delta.err.find("PEPT[+10]IDE: a mass modification has no atoms"), std::string::npos);
+}
+
 TEST_F(Plot, PagesHaveTheSizeAndResolutionAsked) {
     struct Case {
         const char* name;
