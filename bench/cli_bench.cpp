@@ -37,7 +37,8 @@ class CountingBuffer final : public std::streambuf {
 
 void RunFormat(benchmark::State& state, const char* format, const char* label = nullptr) {
     const std::string input = quarvex::bench::FormulaGenerator().Lines(kFormulas);
-    std::vector<const char*> argv = {"quarvex-cli", "--format", format};
+    // One thread: the figures in docs/benchmarks.md are of one (--jobs has its own script).
+    std::vector<const char*> argv = {"quarvex-cli", "--jobs", "1", "--format", format};
     if (label) {  // every generated formula has carbon
         argv.push_back("--label");
         argv.push_back(label);

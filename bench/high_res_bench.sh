@@ -42,7 +42,7 @@ measure() {  # LABEL COMMAND...: wall seconds, user+system CPU seconds, peak res
 }
 echo "== whole processes (best of five)"
 for i in 1 2 3 4 5; do
-    measure "10,000 formulas --resolution 60000 --format csv" sh -c "\"$cli\" --resolution 60000 --format csv - < \"$tmp/formulas.txt\""
+    measure "10,000 formulas --resolution 60000 --format csv" sh -c "\"$cli\" --jobs 1 --resolution 60000 --format csv - < \"$tmp/formulas.txt\""
 done
 for i in 1 2 3 4 5; do
     measure "albumin --fine --coverage 0.999 --format csv" "$cli" --fine --coverage 0.999 --format csv C2934H4615N781O897S39

@@ -338,10 +338,11 @@ class CalculationWriter final : public FormulaWriter {
 Outcome RunCalculation(const CliOptions& options, std::istream& in, std::ostream& out,
                        std::ostream& err) {
     if (options.format == OutputFormat::Summary) return RunSummary(options, in, out, err);
-    return RunTextOutput(options, in, out, err,
-                         [&](std::string& text, const std::function<void()>&) {
-                             return std::make_unique<CalculationWriter>(options, text, err);
-                         });
+    return RunTextOutput(
+        options, in, out, err,
+        [&](std::string& text, std::ostream& messages, const std::function<void()>&) {
+            return std::make_unique<CalculationWriter>(options, text, messages);
+        });
 }
 
 }  // namespace quarvex::cli

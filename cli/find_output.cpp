@@ -2,12 +2,16 @@
 #include "cli/find_output.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
 
 #include "cli/compare_output.h"
 #include "cli/headless_dialog.h"
+#include "cli/jobs.h"
 #include "cli/output.h"
 #include "engine/numbers.h"
 
@@ -69,6 +73,10 @@ class FindWriter {
             BlockTable(target, ion, found);
         }
     }
+
+    // The next table block is not the first: it starts with the blank line between blocks.
+    // (A thread of --jobs writes every block so; the first blank line of the run is dropped.)
+    void NotFirst() { m_bFirstBlock = false; }
 
     // A search cut at its bound: json says so in its line; table and csv list nothing.
     void Cut(double target, const FinderIon& ion, const std::string& message) {
@@ -214,25 +222,28 @@ Outcome RunFind(const FindOptions& given, std::istream& in, std::ostream& out, s
     }
     const FindOptions& options = given.bCompare ? compared : given;
     OutputSink sink(out, "");
-    FindWriter writer(options, sink.Buffer());
-    bool cut = false;
-    bool compareFailed = false;
-    bool badLine = false;
-    std::vector<FinderCandidate> found;
-    // A block cut at its bound: the message on standard error, and in json's line.
-    const auto cutBlock = [&](double target, const FinderIon& ion, const std::string& problem) {
-        cut = true;
-        const std::string message = problem + kNarrowHint;
-        err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text << ": "
-            << message << '\n';
-        writer.Cut(target, ion, message);
-    };
-    const auto search = [&](double target) {
+    std::atomic<bool> cut = false;
+    std::atomic<bool> compareFailed = false;
+    std::atomic<bool> badLine = false;
+    // One m/z value's blocks, every ion's, into `writer` with the messages on `messages`;
+    // `begin` before each block, `flush` after it. The finder and the spectrum are only read.
+    const auto search = [&](double target, FindWriter& writer, std::vector<FinderCandidate>& found,
+                            std::ostream& messages, const std::function<void()>& begin,
+                            const std::function<void()>& flush) {
+        // A block cut at its bound: the message on standard error, and in json's line.
+        const auto cutBlock = [&](const FinderIon& ion, const std::string& problem) {
+            cut = true;
+            const std::string message = problem + kNarrowHint;
+            messages << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
+                     << ": " << message << '\n';
+            writer.Cut(target, ion, message);
+        };
         for (const FinderIon& ion : options.ions) {
+            begin();
             std::string message;
             if (finder.Find(target, ion, found, message) != FindOutcome::Done) {
-                cutBlock(target, ion, message);
-                sink.FlushIfFull();
+                cutBlock(ion, message);
+                flush();
                 continue;
             }
             if (options.bCompare) {
@@ -246,38 +257,119 @@ Outcome RunFind(const FindOptions& given, std::istream& in, std::ostream& out, s
                     ScoreFinderCandidates(spectrum.peaks, ion, options.compare.power, compare,
                                           TolerancePpm(options.finder, target), found, message);
                 if (scored == FinderScoreOutcome::TooMany) {
-                    cutBlock(target, ion, message);
+                    cutBlock(ion, message);
+                    flush();
                     continue;
                 }
                 if (scored == FinderScoreOutcome::BadInput) {
                     compareFailed = true;
-                    err << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' ' << ion.text
-                        << ": " << options.compareFile << ": " << message << '\n';
+                    messages << kProgram << ": m/z " << FormatNumber("%.6g", target) << ' '
+                             << ion.text << ": " << options.compareFile << ": " << message << '\n';
+                    flush();
                     continue;
                 }
                 if (options.top > 0 && found.size() > options.top) found.resize(options.top);
             }
             writer.Block(target, ion, found);
-            sink.FlushIfFull();
+            flush();
         }
     };
-    if (options.bStdin) {
+    // Calls `each` with every m/z value, in order, and `bad` with the message of a line of
+    // standard input that is not one.
+    const auto forEachTarget = [&](const std::function<void(double)>& each,
+                                   const std::function<void(const std::string&)>& bad) {
+        if (!options.bStdin) {
+            for (const double target : options.targets) each(target);
+            return;
+        }
         std::string line;
         long long number = 0;
         while (std::getline(in, line)) {
             ++number;
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
             double target = 0;
-            if (!ParseTargetMz(line, target, error)) {
+            std::string problem;
+            if (!ParseTargetMz(line, target, problem)) {
                 // A bad value, as --find abc is; the other lines are still searched.
-                err << kProgram << ": --find: line " << number << ": " << error << '\n';
                 badLine = true;
+                bad(std::string(kProgram) + ": --find: line " + std::to_string(number) + ": " +
+                    problem + '\n');
                 continue;
             }
-            search(target);
+            each(target);
         }
+    };
+    if (options.jobs <= 1) {
+        FindWriter writer(options, sink.Buffer());
+        std::vector<FinderCandidate> found;
+        const std::function<void()> begin = [] {};
+        const std::function<void()> flush = [&sink] { sink.FlushIfFull(); };
+        forEachTarget([&](double target) { search(target, writer, found, err, begin, flush); },
+                      [&](const std::string& message) { err << message; });
     } else {
-        for (const double target : options.targets) search(target);
+        FindWriter head(options, sink.Buffer());  // csv's header
+        OrderedJobs jobs(options.jobs);
+        std::vector<std::unique_ptr<FindWriter>> writers;
+        std::vector<std::vector<FinderCandidate>> found(static_cast<size_t>(jobs.Jobs()));
+        for (int worker = 0; worker < jobs.Jobs(); ++worker) {
+            writers.push_back(std::make_unique<FindWriter>(options, jobs.Text(worker).out));
+            writers.back()->NotFirst();
+            jobs.Text(worker).out.clear();
+        }
+        const UntiedInput untied(in);
+        bool first = true;  // before the run's first table block
+        // Values in chunks; a line that is not one is its message.
+        struct Value {
+            double target;
+            std::string bad;
+        };
+        jobs.Run(
+            [&](const OrderedJobs::Submit& submit) {
+                std::vector<Value> chunk;
+                const auto send = [&] {
+                    submit([&, chunk = std::move(chunk)](int worker) {
+                        const auto w = static_cast<size_t>(worker);
+                        // Each block's messages keep their place among the blocks' text.
+                        const std::function<void()> begin = [&jobs, worker] {
+                            jobs.PublishMessages(worker);
+                            jobs.Mark(worker);
+                        };
+                        const std::function<void()> flush = [] {};
+                        for (const Value& value : chunk) {
+                            begin();
+                            if (value.bad.empty()) {
+                                search(value.target, *writers[w], found[w], jobs.Text(worker).err,
+                                       begin, flush);
+                            } else {
+                                jobs.Text(worker).err << value.bad;
+                            }
+                        }
+                        jobs.PublishMessages(worker);
+                        return true;
+                    });
+                    chunk.clear();
+                };
+                forEachTarget(
+                    [&](double target) {
+                        chunk.push_back({target, std::string()});
+                        if (ChunkReady(chunk.size(), options.bStdin, in)) send();
+                    },
+                    [&](const std::string& message) {
+                        chunk.push_back({0, message});
+                        if (ChunkReady(chunk.size(), options.bStdin, in)) send();
+                    });
+                if (!chunk.empty()) send();
+            },
+            [&](std::string_view messages, std::string_view text) {
+                err << messages;
+                if (first && options.format == OutputFormat::Table && !text.empty()) {
+                    first = false;
+                    sink.Buffer() += text.substr(1);  // the blank line before a later block
+                } else {
+                    sink.Buffer() += text;
+                }
+                sink.FlushIfFull();
+            });
     }
     if (!sink.Finish(err)) return Outcome::OutputFailed;
     if (badLine) return Outcome::UsageError;

@@ -638,10 +638,11 @@ bool HighResWriter::Write(const std::string& formula, const Ion* ion) {
 Outcome RunHighRes(const CliOptions& options, std::istream& in, std::ostream& out,
                    std::ostream& err) {
     if (options.format == OutputFormat::Summary) return RunSummary(options, in, out, err);
-    return RunTextOutput(options, in, out, err,
-                         [&](std::string& text, const std::function<void()>& flush) {
-                             return std::make_unique<HighResWriter>(options, text, err, flush);
-                         });
+    return RunTextOutput(
+        options, in, out, err,
+        [&](std::string& text, std::ostream& messages, const std::function<void()>& flush) {
+            return std::make_unique<HighResWriter>(options, text, messages, flush);
+        });
 }
 
 }  // namespace quarvex::cli

@@ -12,6 +12,7 @@
 
 #include "app/dialog_ids.h"
 #include "cli/headless_dialog.h"
+#include "cli/jobs.h"
 #include "cli/plot_output.h"
 #include "cli/table_output.h"
 #include "engine/numbers.h"
@@ -242,6 +243,17 @@ IONS, TITLE, PEPMASS, CHARGE, peaks, END IONS) or csv (name,formula,ion,precurso
 intensity). A row that fails is reported as FILE:LINE: message and the others go on
 (status 1). Example: quarvex-cli --library compounds.csv --resolution 60000 -o lib.msp
 
+Threads (--jobs N): many formulas, or many --find values, are worked on by N threads
+(default: every core; --jobs 1: one thread). The output is the same byte for byte whatever
+N -- standard output, standard error and the exit status -- in input order; formulas from
+standard input are read as they come, at most 2,048 in flight, each written as soon as those
+before it are; --min-intensity, --strict, the notes, --format summary (a row written out
+per formula), labels, sequences and --mark-peaks come out the same. --plot, --print-table,
+--compare, --library, --list-spectra and --show-spectrum run on one thread and refuse
+--jobs. On
+two cores, 10,000 small molecules take 0.07 s with --jobs 2 against 0.11 s with --jobs 1
+(whole process, report; docs/benchmarks.md).
+
 Exit status:
   0  every formula calculated and the output written
   1  a formula failed, or the output could not be written
@@ -272,6 +284,7 @@ constexpr long long kMinDpi = 50;
 constexpr long long kMaxDpi = 1200;
 constexpr double kMaxPngPixels = 100e6;
 constexpr long long kMaxTop = 1'000'000;
+constexpr long long kMaxJobs = 256;
 // The comparison's resolving power when --resolution is not given: TOF, constant.
 constexpr double kDefaultComparedResolvingPower = 30000;
 // The widest m/z tolerance a comparison takes (ComparePatterns refuses more).
@@ -303,6 +316,7 @@ struct OptionTexts {
     CompareTexts comparison;  // --spectrum, --rt, --noise (ComparisonTexts adds the others)
     FindTexts find;
     bool bPlotAll = false;
+    std::string jobs;
     std::string minIntensity;
     std::string listSpectra;
     std::string showSpectrum;
@@ -364,6 +378,7 @@ constexpr OptionName kOptions[] = {
     {"--rt", "--rt"},
     {"--noise", "--noise"},
     {"--plot-all", "--plot-all"},
+    {"--jobs", "--jobs"},
     {"--library", "--library"},
     {"--peptide", "--peptide"},
     {"--dna", "--dna"},
@@ -722,6 +737,10 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
     app.add_flag("--plot-all", texts.bPlotAll,
                  "With --compare and --plot: a mirror plot of every candidate, by rank (default: "
                  "the best only)");
+    app.add_option("--jobs", texts.jobs,
+                   "Threads for many formulas or m/z values (default: every core); the "
+                   "output is the same as with --jobs 1")
+        ->type_name("N");
     app.add_flag("--peptide", texts.bPeptide,
                  "Each FORMULA is a peptide or protein sequence (one-letter codes, ProForma "
                  "modifications: PEPTM[Oxidation]IDE)");
@@ -957,6 +976,15 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
     options.bPlotAll = texts.bPlotAll;
     options.printTable = texts.printTable;
     options.compareFile = texts.compare;
+    options.jobs = DefaultJobs();
+    if (given.Has("--jobs")) {
+        long long jobs = 0;
+        if (!ReadWholeNumber(texts.jobs, jobs) || jobs < 1 || jobs > kMaxJobs) {
+            return "--jobs: N must be a whole number of threads from 1 to 256, not \"" +
+                   texts.jobs + "\"";
+        }
+        options.jobs = static_cast<int>(jobs);
+    }
     options.bListIsotopes = texts.bListIsotopes;
     options.bMarkPeaks = texts.bMarkPeaks;
     options.libraryFile = texts.library;
@@ -1025,7 +1053,9 @@ std::string ReadValues(const OptionTexts& texts, const GivenOptions& given, CliO
             }
             find.compareFile = texts.compare;
             find.compare = ComparisonTexts(texts);
-            return CheckFindOptions(find, options.find);
+            const std::string problem = CheckFindOptions(find, options.find);
+            options.find.jobs = options.jobs;
+            return problem;
         }
         case Mode::Compare: {
             if (given.Has("--format") && (options.format == OutputFormat::Report ||

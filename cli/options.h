@@ -101,6 +101,7 @@ struct FindOptions {
     ComparisonSetup compare;
     bool bIonGiven = false;  // else the ion comes from the measured spectrum
     std::size_t top = 0;     // 0: all
+    int jobs = 1;            // --jobs: threads searching the m/z values
 };
 
 // Reads --find's texts. Empty when they are good, else the usage error naming the option and
@@ -169,6 +170,7 @@ struct CliOptions {
     bool bListIsotopes = false;  // --isotope-table
     bool bMarkPeaks = false;     // --mark-peaks
     std::string libraryFile;     // --library FILE
+    int jobs = 1;                // --jobs (default: every core); 1: one thread
 };
 
 // A mode's row in the dispatcher's table: the option that chooses it, the options it accepts

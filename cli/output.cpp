@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "app/quarvex_dlg_core.h"
 #include "cli/headless_dialog.h"
+#include "cli/jobs.h"
 #include "cli/listings.h"
 #include "cli/options.h"
 #include "engine/isotope_table.h"
@@ -246,6 +248,79 @@ void AppendJsonNotes(std::string& out, const std::vector<std::string>& notes) {
     out += ']';
 }
 
+namespace {
+
+// After a formula: --format summary writes its row out at once, the others when the buffer is
+// full.
+void FlushAfterFormula(const CliOptions& options, OutputSink& sink) {
+    if (options.format == OutputFormat::Summary) {
+        sink.FlushNow();
+    } else {
+        sink.FlushIfFull();
+    }
+}
+
+// RunTextOutput's formulas on options.jobs threads, a writer each.
+bool RunFormulaJobs(const CliOptions& options, std::istream& in, std::ostream& err,
+                    OutputSink& sink, const StartFormulaWriter& start) {
+    OrderedJobs jobs(options.jobs);
+    std::vector<std::unique_ptr<FormulaWriter>> writers;
+    for (int worker = 0; worker < jobs.Jobs(); ++worker) {
+        ItemText& text = jobs.Text(worker);
+        writers.push_back(start(text.out, text.err, [&jobs, worker] { jobs.Publish(worker); }));
+        if (worker == 0) {
+            err << text.err.str();
+            sink.Buffer() += text.out;
+        }
+        text.out.clear();
+        text.err.str(std::string());
+    }
+    // Formulas in chunks; "-" reads standard input.
+    struct Formula {
+        std::string text;
+        const Ion* ion;
+    };
+    const bool reading =
+        std::find(options.formulas.begin(), options.formulas.end(), "-") != options.formulas.end();
+    const UntiedInput untied(in);
+    return jobs.Run(
+        [&](const OrderedJobs::Submit& submit) {
+            std::vector<Formula> chunk;
+            const auto send = [&] {
+                submit([&jobs, &writers, chunk = std::move(chunk)](int worker) {
+                    bool ok = true;
+                    for (const Formula& formula : chunk) {
+                        jobs.Mark(worker);
+                        ok = writers[static_cast<size_t>(worker)]->Write(formula.text,
+                                                                         formula.ion) &&
+                             ok;
+                        jobs.PublishMessages(worker);
+                    }
+                    return ok;
+                });
+                chunk.clear();
+            };
+            ForEachFormula(options.formulas, options.ions, in,
+                           [&](const std::string& formula, const Ion* ion) {
+                               chunk.push_back({formula, ion});
+                               if (ChunkReady(chunk.size(), reading, in)) send();
+                               return true;
+                           });
+            if (!chunk.empty()) send();
+        },
+        [&](std::string_view text, std::string_view out) {
+            err << text;
+            if (text.empty()) {
+                // A piece of text ends where one thread checks its buffer: at a formula's end
+                // for --format summary, which one thread writes out after every formula.
+                sink.Buffer() += out;
+                FlushAfterFormula(options, sink);
+            }
+        });
+}
+
+}  // namespace
+
 Outcome RunTextOutput(const CliOptions& options, std::istream& in, std::ostream& out,
                       std::ostream& err, const StartFormulaWriter& start) {
     OutputSink sink(out, options.output);
@@ -254,21 +329,20 @@ Outcome RunTextOutput(const CliOptions& options, std::istream& in, std::ostream&
     if (options.bListElements) AppendElementList(sink.Buffer());
     if (options.bListIsotopes) sink.Buffer() += IsotopeTableText(options.molecule.isotopes);
     bool allCalculated = true;
-    if (!options.formulas.empty()) {
+    if (options.formulas.empty()) {
+    } else if (options.jobs <= 1) {
         // Started only when FORMULAs are given: csv then has its header line, even when
         // standard input brings no formula.
         const std::unique_ptr<FormulaWriter> writer =
-            start(sink.Buffer(), [&sink] { sink.FlushIfFull(); });
+            start(sink.Buffer(), err, [&sink] { sink.FlushIfFull(); });
         ForEachFormula(options.formulas, options.ions, in,
                        [&](const std::string& formula, const Ion* ion) {
                            allCalculated = writer->Write(formula, ion) && allCalculated;
-                           if (options.format == OutputFormat::Summary) {
-                               sink.FlushNow();
-                           } else {
-                               sink.FlushIfFull();
-                           }
+                           FlushAfterFormula(options, sink);
                            return true;
                        });
+    } else {
+        allCalculated = RunFormulaJobs(options, in, err, sink, start);
     }
     if (!sink.Finish(err)) return Outcome::OutputFailed;
     return allCalculated ? Outcome::Success : Outcome::CalculationFailed;

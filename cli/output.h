@@ -118,12 +118,15 @@ class FormulaWriter {
     // it failed (its messages are then on standard error).
     virtual bool Write(const std::string& formula, const Ion* ion) = 0;
 };
-// Starts a run's writer: its text goes to `out`, `flush` writes out what it holds.
+// Starts a writer: its text goes to `out`, its messages to `err`, `flush` writes out what
+// `out` holds.
 using StartFormulaWriter = std::function<std::unique_ptr<FormulaWriter>(
-    std::string& out, const std::function<void()>& flush)>;
+    std::string& out, std::ostream& err, const std::function<void()>& flush)>;
 
 // A text mode's run: the -o file opened, --abbreviations and --elements listed, then every
-// formula (as every ion) through the writer that `start` makes when there are formulas.
+// formula (as every ion) through the writer that `start` makes when there are formulas. With
+// --jobs N above 1 each of N threads has its own writer and the text comes out as one
+// writer's would (OrderedJobs); only the first writer's start-up text (csv's header) is kept.
 Outcome RunTextOutput(const CliOptions& options, std::istream& in, std::ostream& out,
                       std::ostream& err, const StartFormulaWriter& start);
 

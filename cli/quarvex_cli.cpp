@@ -63,6 +63,7 @@ constexpr AcceptedOption kFindOptions[] = {
     {"--resolution", "--compare"},
     {"--instrument", "--compare"},
     {"--plot-all", "--compare"},
+    {"--jobs"},
 };
 constexpr AcceptedOption kCompareOptions[] = {
     {"--compare"},
@@ -134,6 +135,7 @@ constexpr AcceptedOption kFineOptions[] = {
     {"--ion"},
     {"--mark-peaks"},
     {"FORMULA"},
+    {"--jobs"},
     // what each FORMULA is and what its atoms carry
     {"--peptide"},
     {"--dna"},
@@ -161,6 +163,7 @@ constexpr AcceptedOption kCentroidOptions[] = {
     {"--ion"},
     {"--mark-peaks"},
     {"FORMULA"},
+    {"--jobs"},
     // what each FORMULA is and what its atoms carry
     {"--peptide"},
     {"--dna"},
@@ -185,6 +188,7 @@ constexpr AcceptedOption kCalculationOptions[] = {
     {"--isotope-table"},
     {"--ion"},
     {"FORMULA"},
+    {"--jobs"},
     // what each FORMULA is and what its atoms carry
     {"--peptide"},
     {"--dna"},

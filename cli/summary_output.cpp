@@ -128,10 +128,11 @@ class SummaryWriter final : public FormulaWriter {
 
 Outcome RunSummary(const CliOptions& options, std::istream& in, std::ostream& out,
                    std::ostream& err) {
-    return RunTextOutput(options, in, out, err,
-                         [&](std::string& text, const std::function<void()>&) {
-                             return std::make_unique<SummaryWriter>(options, text, err);
-                         });
+    return RunTextOutput(
+        options, in, out, err,
+        [&](std::string& text, std::ostream& messages, const std::function<void()>&) {
+            return std::make_unique<SummaryWriter>(options, text, messages);
+        });
 }
 
 }  // namespace quarvex::cli

@@ -114,7 +114,8 @@ def main():
     try:
         one = timed(lambda: quarvex.patterns(formulas, threads=1), rounds)
         two = timed(lambda: quarvex.patterns(formulas, threads=2), rounds)
-        cli = timed_process([options.cli, "--format", "csv", "-"], listing.name, rounds)
+        cli = timed_process([options.cli, "--jobs", "1", "--format", "csv", "-"], listing.name,
+                            rounds)
     finally:
         os.unlink(listing.name)
     line("patterns(10,000 formulas, threads=1)", *one,

@@ -207,8 +207,10 @@ TEST(SummaryFormat, RowsAreWrittenAsFormulasCome) {
     std::ostringstream err;
     CheckingInput buffer(out);
     std::istream in(&buffer);
-    const char* argv[] = {"quarvex-cli", "--format", "summary", "-"};
-    EXPECT_EQ(cli::RunQuarvexCli(4, argv, in, out, err), 0) << err.str();
+    // One thread: it reads the next line only after the formula's row is written (with
+    // several, binary_checks.sh jobs_streaming waits for each row while the input is open).
+    const char* argv[] = {"quarvex-cli", "--jobs", "1", "--format", "summary", "-"};
+    EXPECT_EQ(cli::RunQuarvexCli(6, argv, in, out, err), 0) << err.str();
     EXPECT_TRUE(buffer.m_bRowBeforeSecondLine);
     EXPECT_EQ(Lines(out.str()).size(), 3u);
 }
