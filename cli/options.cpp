@@ -750,6 +750,8 @@ void AddOptions(CLI::App& app, OptionTexts& texts) {
                    "With a sequence: a modification on every residue of its kind, e.g. "
                    "Carbamidomethyl@C (repeatable, or a comma list)")
         ->type_name("MOD@WHERE")
+        ->expected(1)  // one value each time, so that `--fixed-mod X -` leaves "-" a formula
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--five-prime", texts.fivePrime,
                    "With --dna or --rna: the 5' end (default hydroxyl)")

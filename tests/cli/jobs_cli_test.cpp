@@ -215,8 +215,7 @@ TEST(CliJobs, LabelsAndSequencesComeOutAsFromOneJob) {
     std::remove(table.c_str());
     const std::string residues = "ACDEFGHIKLMNPQRSTVWY";
     const JobsCase peptides[] = {
-        // "-" first: --fixed-mod takes every value that follows it.
-        {"report", {"--peptide", "-", "--fixed-mod", "Carbamidomethyl@C"}, 800},
+        {"report", {"--peptide", "--fixed-mod", "Carbamidomethyl@C", "-"}, 800},
         {"json ions", {"--peptide", "--ion", "[M+H]+,[M+2H]2+", "--format", "json", "-"}, 800},
         {"centroids marks",
          {"--peptide", "--resolution", "60000", "--mark-peaks", "--format", "table", "-"},

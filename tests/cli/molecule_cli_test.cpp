@@ -164,6 +164,11 @@ TEST(CliSequences, PeptideDnaAndModifications) {
         {"--peptide", "--fixed-mod", "Carbamidomethyl@C,Oxidation@M", "--format", "json", "PEPCM"});
     EXPECT_NE(fixed.out.find("\"sequence_formula\":\"C25H40N6O10S2\""), std::string::npos)
         << fixed.out;
+    // One value per --fixed-mod, repeated: the sequence right after it stays a sequence.
+    const CliRun repeated = RunCli({"--peptide", "--format", "json", "--fixed-mod",
+                                    "Carbamidomethyl@C", "--fixed-mod", "Oxidation@M", "PEPCM"});
+    EXPECT_EQ(repeated.status, 0) << repeated.err;
+    EXPECT_EQ(repeated.out, fixed.out);
     // Errors: a residue with no composition (status 1, the others go on), a fixed
     // modification that is no modification (status 2), --fixed-mod without a sequence.
     const CliRun bad = RunCli({"--peptide", "PEPXIDE", "PEPTIDE"});
