@@ -5,7 +5,7 @@
 # FT-ICR) and ionisation (EI: radical ions from GC-EI/GC-FI; ESI: adducts from ESI/MALDI).
 #
 #   /usr/bin/python3 tools/scoring/error_model.py --cli build/cli/quarvex-cli \
-#       [--cases /work/shared/spectra/massbank/cases.tsv] [--plots docs]
+#       [--cases CASES.tsv] [--plots docs]
 #
 # Debian packages: python3-numpy, python3-scipy, python3-matplotlib. Reads only the "tune"
 # cases. For each case the right ion's centroids (quarvex-cli at the case's resolving power)

@@ -13,7 +13,9 @@ import subprocess
 
 import numpy as np
 
-DEFAULT_CASES = "/work/shared/spectra/massbank/cases.tsv"
+# The cases file (file, formula, ion, resolving power, instrument, set per line); the
+# QUARVEX_CASES environment variable names it when --cases is not given.
+DEFAULT_CASES = os.environ.get("QUARVEX_CASES", "cases.tsv")
 
 
 def read_record(path):
