@@ -267,13 +267,24 @@ FinderScoreOutcome ScoreFinderCandidates(std::span<const MeasuredPeak> measured,
 }
 
 double FormulaLogPrior(std::span<const ElementCount> counts) {
-    // Learned on the tune cases (tools/scoring/prior.py), nats per atom.
-    constexpr double kPerP = 3.20, kPerS = 2.36, kPerHalogen = 3.49, kPerSi = 5.55, kPerN = 0.88;
-    double n = 0, p = 0, s = 0, x = 0, si = 0;
+    // Fitted on HMDB's metabolite formulas against the finder's other candidates
+    // (tools/scoring/hmdb_prior.py): nats per atom, and for each element/carbon ratio its
+    // centre and nats per unit squared.
+    constexpr double kPerP = 1.50, kPerS = 1.41, kPerHalogen = 2.84, kPerSi = 6.82, kPerN = 0.65;
+    constexpr struct {
+        double centre, weight;
+    } kHydrogen{1.432, 2.05}, kOxygen{0.591, 2.78}, kNitrogen{0.482, 4.73};
+    double c = 0, h = 0, n = 0, o = 0, p = 0, s = 0, x = 0, si = 0;
     for (const ElementCount& e : counts) {
         const std::string_view symbol = ElementAt(e.element).symbol;
-        if (symbol == "N")
+        if (symbol == "C")
+            c += e.count;
+        else if (symbol == "H")
+            h += e.count;
+        else if (symbol == "N")
             n += e.count;
+        else if (symbol == "O")
+            o += e.count;
         else if (symbol == "P")
             p += e.count;
         else if (symbol == "S")
@@ -283,7 +294,13 @@ double FormulaLogPrior(std::span<const ElementCount> counts) {
         else if (symbol == "F" || symbol == "Cl" || symbol == "Br" || symbol == "I")
             x += e.count;
     }
-    return -(kPerP * p + kPerS * s + kPerHalogen * x + kPerSi * si + kPerN * n);
+    const double carbons = std::max(c, 1.0);
+    const auto away = [carbons](double atoms, auto ratio) {
+        const double d = atoms / carbons - ratio.centre;
+        return ratio.weight * d * d;
+    };
+    return -(kPerP * p + kPerS * s + kPerHalogen * x + kPerSi * si + kPerN * n +
+             away(h, kHydrogen) + away(o, kOxygen) + away(n, kNitrogen));
 }
 
 void SortBestFirst(std::vector<FinderCandidate>& candidates) {

@@ -68,12 +68,16 @@ struct FinderCandidate {
     double logLikelihood = std::numeric_limits<double>::quiet_NaN();
 };
 
-// How plausible a formula M is before any spectrum, in nats: a log-linear prior learned on
-// the tune cases of the real spectra against the other candidates of the finder's default
-// space (tools/scoring/prior.py; docs/formula-finder.md has how and what it gave):
-//   prior = -(3.20 nP + 2.36 nS + 3.49 (nF + nCl + nBr + nI) + 5.55 nSi + 0.88 nN)
-// Caffeine C8H10N4O2: -3.52; C10H11N8OP, which a flavonoid's cluster C15H14O6 must beat:
-// -(3.20 + 7.04) = -10.24. The finder ranks by the pattern's LL plus this.
+// How plausible a formula M is before any spectrum, in nats: a log-linear prior fitted on
+// 3,877 formulas of HMDB 4.0 (the metabolite list Debian's openms-common ships), each
+// against the other candidates of the finder's default space at 5 ppm
+// (tools/scoring/hmdb_prior.py; docs/formula-finder.md has how and what it gave). Atoms cost,
+// and element/carbon ratios cost by their squared distance from the list's centres:
+//   prior = -(1.50 nP + 1.41 nS + 2.84 (nF + nCl + nBr + nI) + 6.82 nSi + 0.65 nN
+//             + 2.05 (H/C - 1.432)^2 + 2.78 (O/C - 0.591)^2 + 4.73 (N/C - 0.482)^2)
+// with C taken as at least 1. Catechin C15H14O6: -1.710; C10H11N8OP, which a flavonoid's
+// cluster C15H14O6 must beat: -(1.50 + 5.20 + 0.226 + 0.670 + 0.478) = -8.074. The finder
+// ranks by the pattern's LL plus this; no measured case was used to fit it.
 double FormulaLogPrior(std::span<const ElementCount> counts);
 
 // The ion of a search as counts: k x M + adduct, charge z. A default (`neutral`) one means M

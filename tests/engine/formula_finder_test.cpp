@@ -279,18 +279,32 @@ TEST(FormulaFinder, MeasuredPatternRanksCaffeineFirstAsEveryIon) {
     }
 }
 
-// The prior's worked example: each P, S, halogen, Si and N atom costs its weight in nats.
-TEST(FormulaFinder, PriorCostsHeteroatoms) {
+// The prior's worked examples: heteroatoms cost their weight in nats each, and H/C, O/C and
+// N/C cost by their squared distance from the centres; a formula without carbon counts as C1.
+TEST(FormulaFinder, PriorCostsHeteroatomsAndUncommonRatios) {
     const auto counts = [](std::initializer_list<std::pair<const char*, int>> atoms) {
         std::vector<ElementCount> out;
         for (const auto& [symbol, count] : atoms) out.push_back({FindElement(symbol), count});
         return out;
     };
-    EXPECT_EQ(FormulaLogPrior(counts({{"C", 15}, {"H", 14}, {"O", 6}})), 0.0);
-    EXPECT_NEAR(FormulaLogPrior(counts({{"C", 8}, {"H", 10}, {"N", 4}, {"O", 2}})), -3.52, 1e-12);
-    EXPECT_NEAR(FormulaLogPrior(counts({{"C", 10}, {"H", 11}, {"N", 8}, {"O", 1}, {"P", 1}})),
-                -10.24, 1e-12);
-    EXPECT_NEAR(FormulaLogPrior(counts({{"C", 12}, {"H", 4}, {"Cl", 6}})), -20.94, 1e-12);
+    const struct {
+        const char* name;
+        std::vector<ElementCount> formula;
+        double prior;
+    } cases[] = {
+        {"catechin C15H14O6", counts({{"C", 15}, {"H", 14}, {"O", 6}}), -1.7100800},
+        {"caffeine C8H10N4O2", counts({{"C", 8}, {"H", 10}, {"N", 4}, {"O", 2}}), -2.9926979},
+        {"C10H11N8OP", counts({{"C", 10}, {"H", 11}, {"N", 8}, {"O", 1}, {"P", 1}}), -8.0744809},
+        {"C12H4Cl6", counts({{"C", 12}, {"H", 4}, {"Cl", 6}}), -21.5843840},
+        {"water, no carbon", counts({{"H", 2}, {"O", 1}}), -2.2253129},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(FormulaLogPrior(c.formula), c.prior, 1e-6) << c.name;
+    }
+    // At the centres only the ratio terms of the other elements are left: C1000 H1432 O591 N482
+    // costs its 482 nitrogens and nothing for its ratios.
+    EXPECT_NEAR(FormulaLogPrior(counts({{"C", 1000}, {"H", 1432}, {"O", 591}, {"N", 482}})),
+                -0.65 * 482, 1e-9);
 }
 
 TEST(FormulaFinder, CutsASearchBeyondItsBoundsWithAMessage) {

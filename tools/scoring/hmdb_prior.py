@@ -1,0 +1,141 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# Fits the formula finder's prior on a public list of metabolite formulas, not on the
+# measured cases: HMDB 4.0's formulas as Debian's openms-common ships them
+# (/usr/share/openms/CHEMISTRY/HMDBMappingFile.tsv: monoisotopic mass, formula, ids).
+#
+#   /usr/bin/python3 tools/scoring/hmdb_prior.py --cli build/cli/quarvex-cli \
+#       [--hmdb FILE] [--sample 4000] [--dump /tmp/finder.tsv]
+#
+# Each sampled formula M (within the finder's default ranges, 100-1000 Da) is searched as
+# [M+H]+ at 5 ppm with the finder's default ranges and rules; every formula found is a
+# decoy. A conditional logit, P(M) = exp(-w.f_M) / sum over the candidates exp(-w.f), fits
+# the weights w: nats per P, S, halogen, Si and N atom, and for each of the H/C, O/C and N/C
+# ratios a quadratic a r + b r^2, printed as its centre r0 = -a / 2b and width b (the
+# engine writes the prior as -sum(cost per atom) - sum b (r - r0)^2, zero for a formula of
+# C, H and O at the centres). With --dump (quarvex-score-eval's finder dump of the tune
+# cases) it also counts how often the pattern's log-likelihood plus this prior puts the
+# right formula first there; nothing is fitted on those cases.
+#
+# Debian packages: python3-numpy, python3-scipy, openms-common (the list).
+import argparse
+import collections
+import random
+import re
+import subprocess
+import sys
+
+import numpy as np
+from scipy.optimize import minimize
+from scipy.special import logsumexp
+
+RANGES = dict(C=60, H=120, N=10, O=20, P=3, S=4, Cl=10, Br=6, F=3, I=1, Si=1)
+PROTON = 1.00727646688
+L2 = 0.01  # a weak pull of the weights towards 0
+ATOMS = ["P", "S", "halogen", "Si", "N"]
+RATIOS = ["H/C", "O/C", "N/C"]
+
+
+def counts(formula):
+    n = collections.Counter()
+    for symbol, count in re.findall(r"([A-Z][a-z]?)(\d*)", formula):
+        n[symbol] += int(count) if count else 1
+    return n
+
+
+def features(n):
+    c = max(n["C"], 1)
+    row = [n["P"], n["S"], n["F"] + n["Cl"] + n["Br"] + n["I"], n["Si"], n["N"]]
+    for symbol in ("H", "O", "N"):
+        r = n[symbol] / c
+        row += [r, r * r]
+    return row
+
+
+def read_list(path):
+    formulas = []
+    for line in open(path):
+        parts = line.rstrip("\n").split("\t")
+        if len(parts) < 2 or not re.fullmatch(r"([A-Z][a-z]?\d*)+", parts[1]):
+            continue
+        try:
+            mass = float(parts[0])
+        except ValueError:
+            continue
+        n = counts(parts[1])
+        if n["C"] and 100 <= mass <= 1000 and all(s in RANGES and n[s] <= RANGES[s] for s in n):
+            formulas.append((mass, parts[1]))
+    return formulas
+
+
+def search(cli, sample):
+    """One block of candidates per sampled formula: (feature matrix, index of the formula)."""
+    queries = {"%.6f" % (mass + PROTON): counts(formula) for mass, formula in sample}
+    out = subprocess.run([cli, "--find", "-", "--ion", "[M+H]+", "--ppm", "5", "--top",
+                          "1000000", "--format", "csv"], input="\n".join(queries) + "\n",
+                         capture_output=True, text=True, check=True).stdout
+    blocks = collections.OrderedDict()
+    for line in out.splitlines()[1:]:
+        query, _, formula = line.split(",")[:3]
+        blocks.setdefault(query, []).append(counts(formula))
+    data = []
+    for query, found in blocks.items():
+        right = [i for i, n in enumerate(found) if n == queries["%.6f" % float(query)]]
+        if right:
+            data.append((np.array([features(n) for n in found], dtype=float), right[0]))
+    return data
+
+
+def fit(data):
+    def nll(w):
+        total, grad = 0.0, np.zeros_like(w)
+        for x, right in data:
+            s = -x @ w
+            lse = logsumexp(s)
+            total += lse - s[right]
+            grad += x[right] - np.exp(s - lse) @ x
+        return total + L2 * w @ w, grad + 2 * L2 * w
+
+    return minimize(nll, np.zeros(len(ATOMS) + 2 * len(RATIOS)), jac=True,
+                    method="L-BFGS-B").x
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cli", required=True)
+    ap.add_argument("--hmdb", default="/usr/share/openms/CHEMISTRY/HMDBMappingFile.tsv")
+    ap.add_argument("--sample", type=int, default=4000)
+    ap.add_argument("--seed", type=int, default=11)
+    ap.add_argument("--dump")
+    args = ap.parse_args()
+    formulas = read_list(args.hmdb)
+    random.Random(args.seed).shuffle(formulas)
+    data = search(args.cli, formulas[:args.sample])
+    w = fit(data)
+    alone = np.mean([np.argmax(-x @ w) == right for x, right in data])
+    print("%d formulas in range, %d searched, %d found among their candidates; "
+          "the prior alone puts %.1f %% first" %
+          (len(formulas), min(args.sample, len(formulas)), len(data), 100 * alone))
+    print("nats per atom: " + ", ".join("%s %.2f" % (k, v) for k, v in zip(ATOMS, w)))
+    for i, name in enumerate(RATIOS):
+        a, b = w[len(ATOMS) + 2 * i], w[len(ATOMS) + 2 * i + 1]
+        print("%s: centre %.3f, nats per unit squared %.2f" % (name, -a / (2 * b), b))
+    if args.dump:
+        sys.path.insert(0, __file__.rsplit("/", 1)[0])
+        import prior
+
+        hits = collections.Counter()
+        total = collections.Counter()
+        for case in prior.load(args.dump):
+            if case["right"] < 0:
+                continue
+            x = np.array([features(n) for n in case["n"]], dtype=float)
+            total[case["group"]] += 1
+            hits[case["group"]] += int(np.argmax(case["ll"] - x @ w) == case["right"])
+        print("pattern LL + this prior, right formula first: %.1f %% of %d (%s)" %
+              (100 * sum(hits.values()) / sum(total.values()), sum(total.values()),
+               ", ".join("%s %d/%d" % (g, hits[g], total[g]) for g in sorted(total))))
+
+
+if __name__ == "__main__":
+    main()
