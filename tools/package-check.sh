@@ -36,8 +36,20 @@ echo "-- $(basename "$deb"): $(du -k "$deb" | cut -f1) kB, made in $(($(date +%s
 dpkg-deb -f "$deb" Package Version Architecture Section Depends Recommends
 
 echo "-- lintian"
-# Errors fail the check; the warnings and notes are shown.
-lintian --fail-on error --info "$deb" | tee "$work/lintian" || fail "lintian reports errors"
+# Errors fail the check; warnings and notes are shown. What lintian 2.116 (Debian 12) still
+# says, and why it stays:
+#   W maintscript-calls-ldconfig: CPack writes postinst/postrm calling ldconfig for any shared
+#     object under /usr/lib/*, here the private module in /usr/lib/quarvex, which ld.so never
+#     searches; the call is harmless and CPack has no switch for it.
+#   I hardening-no-bindnow, hardening-no-fortify-functions: the project's Release flags are
+#     its own (no -D_FORTIFY_SOURCE, no -z now), as in every build and benchmark.
+#   I binary-has-unneeded-section .comment: the compiler's version note; CPack strips symbols
+#     only.
+#   I spelling-error-in-binary characte: a fragment of a longer string the compiler split.
+status=0
+lintian --fail-on error --display-info "$deb" >"$work/lintian" 2>&1 || status=$?
+grep -v '^running with root' "$work/lintian" || true
+[ "$status" = 0 ] || fail "lintian reports errors (status $status)"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
