@@ -454,7 +454,9 @@ CAboutMwtDlg::CAboutMwtDlg(QWidget* parent) : QDialog(parent) {
 
 void CQuarvexApp::SetUpApplication() {
     QApplication::setApplicationName(QStringLiteral("quarvex"));
-    QApplication::setDesktopFileName(QStringLiteral("quarvex"));
+    // The desktop entry the package installs, org.quarvex.Quarvex.desktop: the window's app id
+    // on Wayland, so that its taskbar entry shows that entry's name and icon.
+    QApplication::setDesktopFileName(QStringLiteral(QUARVEX_APP_ID));
     QApplication::setWindowIcon(platform::LoadIconResource(kIcon));
 }
 

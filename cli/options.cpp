@@ -1286,14 +1286,14 @@ std::string CheckFindOptions(const FindTexts& texts, FindOptions& options) {
     return {};
 }
 
-CommandLineOutcome ReadCommandLine(int argc, const char* const* argv,
-                                   std::span<const ModeRow> modes, CliOptions& options,
-                                   std::string& text) {
-    OptionTexts texts;
-    CLI::App app{
-        "Isotope patterns and molecular weights of chemical formulas, as the Quarvex "
-        "window calculates them.",
-        kProgram};
+namespace {
+
+constexpr const char* kSummary =
+    "Isotope patterns and molecular weights of chemical formulas, as the Quarvex window "
+    "calculates them.";
+
+// The option parser of quarvex-cli, its options bound to `texts`.
+void SetUpParser(CLI::App& app, OptionTexts& texts) {
     app.footer(kHelpFooter);
     app.get_formatter()->column_width(26);
     // A repeated option takes its last value, as in most Unix tools.
@@ -1301,6 +1301,37 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv,
     app.set_version_flag("--version", std::string(kProgram) + " " + QUARVEX_VERSION,
                          "Print the version and exit");
     AddOptions(app, texts);
+}
+
+}  // namespace
+
+CommandLineHelp DescribeCommandLine() {
+    OptionTexts texts;
+    CLI::App app{kSummary, kProgram};
+    SetUpParser(app, texts);
+    CommandLineHelp help;
+    help.summary = kSummary;
+    help.usage = kShortUsage;
+    help.footer = kHelpFooter;
+    for (const CLI::Option* option : app.get_options()) {
+        OptionHelp entry;
+        for (const std::string& name : option->get_snames()) entry.names.push_back("-" + name);
+        for (const std::string& name : option->get_lnames()) entry.names.push_back("--" + name);
+        if (entry.names.empty() && !option->get_positional()) continue;
+        if (option->get_type_size_max() != 0) entry.value = option->get_type_name();
+        if (entry.value.empty() && option->get_positional()) entry.value = option->get_name();
+        entry.description = option->get_description();
+        help.options.push_back(std::move(entry));
+    }
+    return help;
+}
+
+CommandLineOutcome ReadCommandLine(int argc, const char* const* argv,
+                                   std::span<const ModeRow> modes, CliOptions& options,
+                                   std::string& text) {
+    OptionTexts texts;
+    CLI::App app{kSummary, kProgram};
+    SetUpParser(app, texts);
     const BracketArguments bracketed(argc, argv);
     try {
         app.parse(bracketed.Count(), bracketed.Arguments());

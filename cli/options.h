@@ -203,6 +203,25 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv,
                                    std::span<const ModeRow> modes, CliOptions& options,
                                    std::string& text);
 
+// One option as --help lists it: its names ("-o", "--output"), the value it takes as --help
+// names it ("FILE", "tof|orbitrap|fticr"; empty for a flag) and its one-line description.
+// FORMULA, the positional argument, has no names.
+struct OptionHelp {
+    std::vector<std::string> names;
+    std::string value;
+    std::string description;
+};
+
+// What --help prints, in parts, for the manual page and the shell completion: built from the
+// same option parser as ReadCommandLine, so that they list exactly the options it takes.
+struct CommandLineHelp {
+    std::string summary;  // the line at the top of --help
+    std::string usage;    // the short usage, "Usage: quarvex-cli ..." to "Run ... for more."
+    std::string footer;   // the text after the options: details, exit status, examples
+    std::vector<OptionHelp> options;  // in --help's order, --help and --version included
+};
+CommandLineHelp DescribeCommandLine();
+
 // "quarvex-cli: PROBLEM" and the short usage on `err`; returns Outcome::UsageError. For the
 // usage errors that only a run finds (a line of --find - that is not an m/z).
 Outcome UsageError(std::ostream& err, std::string_view problem);

@@ -28,13 +28,16 @@ std::unique_ptr<render::RenderModule> LoadRenderModule(std::string& error) {
     if (const char* path = std::getenv("QUARVEX_RENDER_MODULE"); path != nullptr && *path != '\0') {
         candidates.emplace_back(path);
     } else {
+        // /usr/bin/quarvex-cli loads /usr/bin/../lib/quarvex/libquarvex_render.so; in the build
+        // tree build/cli/quarvex-cli loads build/lib/quarvex/libquarvex_render.so.
         const std::string directory = ExecutableDirectory();
-        if (!directory.empty()) candidates.push_back(directory + "/" + render::kRenderModuleFile);
-#ifdef QUARVEX_RENDER_MODULE_BUILD_PATH
-        candidates.emplace_back(QUARVEX_RENDER_MODULE_BUILD_PATH);
-#endif
+        if (!directory.empty()) {
+            candidates.push_back(directory + "/" + render::kRenderModuleDirectory + "/" +
+                                 render::kRenderModuleFile);
+        }
     }
-    error = "cannot find " + std::string(render::kRenderModuleFile);
+    error = "cannot find " +
+            (candidates.empty() ? std::string(render::kRenderModuleFile) : candidates.front());
     for (const std::string& candidate : candidates) {
         if (access(candidate.c_str(), F_OK) != 0) continue;
         void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);

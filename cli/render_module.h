@@ -22,6 +22,9 @@ namespace quarvex::render {
 
 inline constexpr int kRenderApiVersion = 4;
 inline constexpr const char* kRenderModuleFile = "libquarvex_render.so";
+// Where the module lies relative to the directory of the program that loads it: /usr/bin and
+// /usr/lib/quarvex when installed, build/cli and build/lib/quarvex in the build tree.
+inline constexpr const char* kRenderModuleDirectory = "../lib/quarvex";
 inline constexpr const char* kRenderModuleEntry = "QuarvexRenderModule";
 
 enum class PlotFormat { Svg, Png, Pdf };

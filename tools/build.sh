@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# tools/build.sh DIR [cmake options...]: configure (once) and build into DIR, Release by default.
+# tools/build.sh [--programs] DIR [cmake options...]: configure (once) and build into DIR,
+# Release by default; --programs builds only the programs and the rendering module (what ./run
+# starts), not the tests and benchmarks.
 # Says what it does, one line per stage, and shows the build's own [n/m] progress: on a
 # terminal in one line rewritten in place, in a log (CI) at every tenth of the way.
 # Warnings and errors are shown whole.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+targets=()
+if [ "${1:-}" = --programs ]; then
+  targets=(quarvex-programs)
+  shift
+fi
 dir=$1
 shift
 tty=0
@@ -28,8 +35,10 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
   fi
   rm -f "$log"
 fi
-steps=$( (ninja -C "$dir" -n 2>/dev/null || true) | grep -c '^\[' || true)
+steps=$( (ninja -C "$dir" -n "${targets[@]}" 2>/dev/null || true) | grep -c '^\[' || true)
 if [ "${steps:-0}" -gt 0 ]; then
   echo "== $dir: compiling and linking"
 fi
-cmake --build "$dir" -j "$(nproc)" 2>&1 | awk -v tty="$tty" -v width="$width" -f tools/progress.awk
+target_args=()
+[ ${#targets[@]} -eq 0 ] || target_args=(--target "${targets[@]}")
+cmake --build "$dir" -j "$(nproc)" "${target_args[@]}" 2>&1 | awk -v tty="$tty" -v width="$width" -f tools/progress.awk

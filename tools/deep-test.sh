@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The deep half of ./test --deep: the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for a bounded time.
+# The deep half of ./test --deep: the Debian package made from the Release build that ./test
+# has just built and checked (tools/package-check.sh), the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a bounded time.
 # FUZZ_SECONDS (default 60) sets the time per fuzz target. Inputs may grow to 1100 bytes
 # from the start (-len_control=0), so that formulas near the entry's 1024 characters and
 # expanded formulas of many elements are tried, not only short ones.
@@ -10,6 +11,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Leaks inside system libraries only, each named and explained in the file.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}
+
+tools/package-check.sh build
 
 echo "== sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 tools/build.sh build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEX_SANITIZE=ON \
