@@ -179,8 +179,9 @@ FORMULA, --charge, --limit, -o, --plot or --print-table. With --compare FILE (an
 options) every candidate is simulated as the ion and scored against the measured spectrum;
 best first by Score, the pattern's log-likelihood (its m/z error included) plus a prior
 over formulas (each P, S, halogen, Si and N atom costs, and so do H/C, O/C and N/C far from
-a metabolite list's; docs/formula-finder.md) mapped to 0..1 as Pattern is; --ppm the tolerance of the search and of the anchor peak's match; csv
-adds pattern_score,score. Examples:
+a metabolite list's; docs/formula-finder.md) mapped to 0..1 as Pattern is; --ppm the
+tolerance of the search and of the anchor peak's match; csv adds pattern_score,score.
+Examples:
   quarvex-cli --find 195.0877 --ion '[M+H]+' --top 5
   quarvex-cli --find 195.0877 --ion '[M+H]+' --compare caffeine.csv --top 5
 
