@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <istream>
@@ -20,13 +19,6 @@
 namespace quarvex::cli {
 
 namespace {
-
-template <typename T>
-void AppendChars(std::string& out, T value) {
-    char buffer[32];  // a double's shortest form needs at most 24 characters
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
 
 void AppendUnicodeEscape(std::string& out, unsigned char byte) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -65,12 +57,9 @@ size_t Utf8SequenceLength(std::string_view text) {
 
 }  // namespace
 
-void AppendShortest(std::string& out, double value) { AppendChars(out, value); }
-void AppendShortest(std::string& out, float value) { AppendChars(out, value); }
-
 void AppendJsonNumber(std::string& out, double value) {
     if (std::isfinite(value)) {
-        AppendChars(out, value);
+        AppendShortest(out, value);
     } else {
         out += "null";
     }
@@ -78,7 +67,7 @@ void AppendJsonNumber(std::string& out, double value) {
 
 void AppendJsonNumber(std::string& out, float value) {
     if (std::isfinite(value)) {
-        AppendChars(out, value);
+        AppendShortest(out, value);
     } else {
         out += "null";
     }
@@ -129,19 +118,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
                 }
         }
         ++i;
-    }
-    out += '"';
-}
-
-void AppendCsvField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\n\r") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
     }
     out += '"';
 }

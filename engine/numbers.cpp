@@ -293,4 +293,31 @@ bool SplitNumberRange(std::string_view text, std::string_view& first, std::strin
     return false;
 }
 
+namespace {
+
+template <typename T>
+void AppendChars(std::string& out, T value) {
+    char buffer[32];  // a double's shortest form needs at most 24 characters
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+void AppendShortest(std::string& out, double value) { AppendChars(out, value); }
+void AppendShortest(std::string& out, float value) { AppendChars(out, value); }
+
+void AppendCsvField(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\n\r") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
 }  // namespace quarvex

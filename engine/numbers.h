@@ -30,6 +30,16 @@ std::string FormatNumber(const char* format, double value);
 // 60000 with 0 -> "60000". AppendFixed appends it without a temporary string.
 void AppendFixed(std::string& out, double value, int decimals);
 std::string FixedText(double value, int decimals);
+
+// The shortest text that reads back to the same value (std::to_chars): 78.04695019 stays
+// "78.04695019", the float 6.6f gives "6.6" and 100.0 gives "100". What the csv and json
+// outputs write.
+void AppendShortest(std::string& out, double value);
+void AppendShortest(std::string& out, float value);
+
+// A CSV field: as it is, or in double quotes (inner quotes doubled) when it holds a comma,
+// a quote, a line feed or a carriage return (RFC 4180). Bytes are kept as they are.
+void AppendCsvField(std::string& out, std::string_view text);
 // A whole number with its thousands grouped by commas, as the program's texts write resolving
 // powers: 30000 -> "30,000", 1234567.6 -> "1,234,568", -1500 -> "-1,500".
 std::string GroupedText(double value);

@@ -118,7 +118,9 @@ float ReadLimit(py::handle limit) {
     return result;
 }
 
-ChargeState ReadCharge(py::handle charge) {
+namespace {
+
+ChargeState ReadChargeState(py::handle charge) {
     if (PyUnicode_Check(charge.ptr())) {
         const std::string_view text = TextView(charge, "charge");
         if (text == "neutral") return kNeutral;
@@ -133,6 +135,16 @@ ChargeState ReadCharge(py::handle charge) {
                    "charge");
     }
     throw py::type_error("charge must be \"neutral\", \"positive\" or \"negative\"");
+}
+
+}  // namespace
+
+ChargeState ReadCharge(py::handle charge, bool withIon) {
+    const ChargeState state = ReadChargeState(charge);
+    if (withIon && state != kNeutral) {
+        throw InputError("ion and charge cannot be combined: the ion sets the charge (charge=)");
+    }
+    return state;
 }
 
 const char* ChargeName(ChargeState charge) {

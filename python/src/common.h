@@ -76,8 +76,9 @@ bool TypeFormula(std::string_view given, std::string& typed, std::string& error)
 // number, read as the shortest text that gives it back (1e-06 reads as "1e-06": the same
 // number as "0.000001"). Both give ReadIntensityLimit's value: 1e-6 -> 1e-9 absolute.
 float ReadLimit(py::handle limit);
-// "neutral", "positive", "negative" (or 0, 1, -1).
-ChargeState ReadCharge(py::handle charge);
+// "neutral", "positive", "negative" (or 0, 1, -1). With an ion (`withIon`) only neutral: the
+// ion sets the charge.
+ChargeState ReadCharge(py::handle charge, bool withIon);
 // None (false), or an ion as mass spectrometrists write it, "[M+H]+".
 bool ReadIon(py::handle ion, Ion& out, std::string_view argument);
 // None: every core this process may run on; else a count from 1 to 1024.

@@ -64,10 +64,7 @@ py::object FineCall(py::handle formula, py::handle coverage, py::handle threshol
     const FineLimit limit = ReadFineLimit(coverage, threshold);
     Ion parsed;
     const bool hasIon = ReadIon(ion, parsed, "ion");
-    const ChargeState state = ReadCharge(charge);
-    if (hasIon && state != kNeutral) {
-        throw InputError("ion and charge cannot be combined: the ion sets the charge (charge=)");
-    }
+    const ChargeState state = ReadCharge(charge, hasIon);
     FineResult result;
     Interrupts interrupts;
     bool done = false;
@@ -98,10 +95,7 @@ py::list FineBatchCall(py::handle formulas, py::handle coverage, py::handle thre
     const TextItems items(formulas, "formulas");
     const FineLimit limit = ReadFineLimit(coverage, threshold);
     const IonItems ions(ion, items.size(), "ion");
-    const ChargeState state = ReadCharge(charge);
-    if (ions.Any() && state != kNeutral) {
-        throw InputError("ion and charge cannot be combined: the ion sets the charge (charge=)");
-    }
+    const ChargeState state = ReadCharge(charge, ions.Any());
     const int threadCount = ReadThreads(threads);
     const bool raise = ReadRaise(errors);
     std::vector<FineResult> results(items.size());
@@ -127,10 +121,7 @@ HighResResult HighResCall(py::handle formula, py::handle resolution, py::handle 
     const ResolvingPower power = ReadResolvingPower(resolution, instrument);
     Ion parsed;
     const bool hasIon = ReadIon(ion, parsed, "ion");
-    const ChargeState state = ReadCharge(charge);
-    if (hasIon && state != kNeutral) {
-        throw InputError("ion and charge cannot be combined: the ion sets the charge (charge=)");
-    }
+    const ChargeState state = ReadCharge(charge, hasIon);
     HighResResult result;
     Interrupts interrupts;
     bool done = false;
@@ -151,10 +142,7 @@ py::list CentroidsBatchCall(py::handle formulas, py::handle resolution, py::hand
     const TextItems items(formulas, "formulas");
     const ResolvingPower power = ReadResolvingPower(resolution, instrument);
     const IonItems ions(ion, items.size(), "ion");
-    const ChargeState state = ReadCharge(charge);
-    if (ions.Any() && state != kNeutral) {
-        throw InputError("ion and charge cannot be combined: the ion sets the charge (charge=)");
-    }
+    const ChargeState state = ReadCharge(charge, ions.Any());
     const int threadCount = ReadThreads(threads);
     const bool raise = ReadRaise(errors);
     std::vector<HighResResult> results(items.size());

@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common.h"
+#include "engine/numbers.h"
 #include "high_res.h"
 #include "parts.h"
 #include "unit.h"
@@ -17,29 +17,6 @@
 namespace quarvex::python {
 
 namespace {
-
-// The shortest text that reads back to the same value, as quarvex-cli's csv writes numbers.
-template <typename T>
-void AppendShortest(std::string& out, T value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out.append(buffer, end);
-}
-
-// A field as it is, or quoted (inner quotes doubled) when it holds a comma, a quote or a line
-// break (RFC 4180), as quarvex-cli writes formulas.
-void AppendField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\n\r") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
 
 // Where the text goes: a file, through a temporary file beside it that replaces it only when
 // complete, or a string.
@@ -116,10 +93,10 @@ bool AllOf(const py::tuple& items) {
 // "formula," or "formula,ion," of a result.
 void Lead(std::string& lead, const Subject& s, bool ions) {
     lead.clear();
-    AppendField(lead, s.formula);
+    AppendCsvField(lead, s.formula);
     lead += ',';
     if (ions) {
-        AppendField(lead, s.ion);
+        AppendCsvField(lead, s.ion);
         lead += ',';
     }
 }
@@ -250,7 +227,7 @@ py::object WriteCsv(py::handle results, py::handle path) {
                         out += ',';
                         AppendShortest(out, r->centroidIntensity[i]);
                         out += ',';
-                        AppendField(out, PartsText(r->parts[i]));
+                        AppendCsvField(out, PartsText(r->parts[i]));
                         out += '\n';
                     }
                     rows += r->centroidMz.size();

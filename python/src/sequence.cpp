@@ -83,10 +83,7 @@ py::object SequencePattern(const SequenceData& s, py::handle ion, py::handle cha
                            py::handle limit) {
     Ion parsed;
     const bool hasIon = ReadIon(ion, parsed, "ion");
-    const ChargeState state = ReadCharge(charge);
-    if (hasIon && state != kNeutral) {
-        throw InputError("ion and charge cannot be combined: the ion sets the charge (charge=)");
-    }
+    const ChargeState state = ReadCharge(charge, hasIon);
     const float intensityLimit = ReadLimit(limit);
     PatternResult result;
     Interrupts interrupts;

@@ -56,10 +56,7 @@ py::object PatternCall(py::handle formula, py::handle ion, py::handle charge, py
     const std::string_view text = TextView(formula, "formula");
     Ion parsed;
     const bool hasIon = ReadIon(ion, parsed, "ion");
-    const ChargeState state = ReadCharge(charge);
-    if (hasIon && state != kNeutral) {
-        throw InputError("ion and charge cannot be combined: the ion sets the charge (charge=)");
-    }
+    const ChargeState state = ReadCharge(charge, hasIon);
     const float intensityLimit = ReadLimit(limit);
     PatternResult result;
     Interrupts interrupts;
@@ -79,10 +76,7 @@ py::list PatternsCall(py::handle formulas, py::handle ion, py::handle charge, py
                       py::handle threads, py::handle errors) {
     const TextItems items(formulas, "formulas");
     const IonItems ions(ion, items.size(), "ion");
-    const ChargeState state = ReadCharge(charge);
-    if (ions.Any() && state != kNeutral) {
-        throw InputError("ion and charge cannot be combined: the ion sets the charge (charge=)");
-    }
+    const ChargeState state = ReadCharge(charge, ions.Any());
     const float intensityLimit = ReadLimit(limit);
     const int threadCount = ReadThreads(threads);
     const bool raise = ReadRaise(errors);

@@ -29,18 +29,14 @@ import numpy as np
 from scipy.optimize import minimize
 from scipy.special import logsumexp
 
+sys.path.insert(0, __file__.rsplit("/", 1)[0])
+from prior import counts, load  # noqa: E402  (the tune-case tool beside this one)
+
 RANGES = dict(C=60, H=120, N=10, O=20, P=3, S=4, Cl=10, Br=6, F=3, I=1, Si=1)
 PROTON = 1.00727646688
 L2 = 0.01  # a weak pull of the weights towards 0
 ATOMS = ["P", "S", "halogen", "Si", "N"]
 RATIOS = ["H/C", "O/C", "N/C"]
-
-
-def counts(formula):
-    n = collections.Counter()
-    for symbol, count in re.findall(r"([A-Z][a-z]?)(\d*)", formula):
-        n[symbol] += int(count) if count else 1
-    return n
 
 
 def features(n):
@@ -121,12 +117,9 @@ def main():
         a, b = w[len(ATOMS) + 2 * i], w[len(ATOMS) + 2 * i + 1]
         print("%s: centre %.3f, nats per unit squared %.2f" % (name, -a / (2 * b), b))
     if args.dump:
-        sys.path.insert(0, __file__.rsplit("/", 1)[0])
-        import prior
-
         hits = collections.Counter()
         total = collections.Counter()
-        for case in prior.load(args.dump):
+        for case in load(args.dump):
             if case["right"] < 0:
                 continue
             x = np.array([features(n) for n in case["n"]], dtype=float)
