@@ -125,7 +125,9 @@ def variants(cases):
             ("no spacing term on TOF", dict(spacing_classes=("FT/ESI", "FT/EI"))),
             ("spacing at half weight", dict(spacing_weight=0.5)),
             ("no spacing term", dict(spacing_weight=0.0)),
-            ("Student's t, 1 d.f.", dict(dof=1.0)), ("Student's t, 4 d.f.", dict(dof=4.0))]
+            ("Student's t, 1 d.f.", dict(dof=1.0)), ("Student's t, 4 d.f.", dict(dof=4.0)),
+            ("anchor's error Student's t, 2 d.f.", dict(cal_dof=2.0)),
+            ("anchor's error Student's t, 4 d.f.", dict(cal_dof=4.0))]
     for sd in (0.03, 0.06, 0.1):
         runs.append(("isotope offset sd %.2f FWHM" % sd, dict(off_sd=sd)))
     for key, factors in (("s_cal", (0.5, 0.75, 1.5)), ("s1", (0.75, 1.5)), ("k_pos", (0.5, 2))):

@@ -5,7 +5,8 @@
 # (/usr/share/openms/CHEMISTRY/HMDBMappingFile.tsv: monoisotopic mass, formula, ids).
 #
 #   /usr/bin/python3 tools/scoring/hmdb_prior.py --cli build/cli/quarvex-cli \
-#       [--hmdb FILE] [--sample 4000] [--dump /tmp/finder.tsv]
+#       [--hmdb FILE] [--sample 4000] [--dump /tmp/finder.tsv] [--extra NAME,...]
+#       [--pattern-weights 0.7,1,1.5]
 #
 # Each sampled formula M (within the finder's default ranges, 100-1000 Da) is searched as
 # [M+H]+ at 5 ppm with the finder's default ranges and rules; every formula found is a
@@ -15,7 +16,10 @@
 # engine writes the prior as -sum(cost per atom) - sum b (r - r0)^2, zero for a formula of
 # C, H and O at the centres). With --dump (quarvex-score-eval's finder dump of the tune
 # cases) it also counts how often the pattern's log-likelihood plus this prior puts the
-# right formula first there; nothing is fitted on those cases.
+# right formula first there; nothing is fitted on those cases. --extra adds features that were
+# tried and not taken (halogens one by one: "F,Cl,Br,I" in place of the one halogen count;
+# "bare P" and "bare S", P and S beyond one per three O); --pattern-weights counts the tune
+# cases with the pattern's log-likelihood weighted by each factor before the prior is added.
 #
 # Debian packages: python3-numpy, python3-scipy, openms-common (the list).
 import argparse
@@ -37,15 +41,21 @@ PROTON = 1.00727646688
 L2 = 0.01  # a weak pull of the weights towards 0
 ATOMS = ["P", "S", "halogen", "Si", "N"]
 RATIOS = ["H/C", "O/C", "N/C"]
+EXTRA = {
+    "F": lambda n: n["F"], "Cl": lambda n: n["Cl"], "Br": lambda n: n["Br"], "I": lambda n: n["I"],
+    "bare P": lambda n: max(0.0, n["P"] - n["O"] / 3),
+    "bare S": lambda n: max(0.0, n["S"] - n["O"] / 3),
+}
 
 
-def features(n):
+def features(n, extra=()):
     c = max(n["C"], 1)
-    row = [n["P"], n["S"], n["F"] + n["Cl"] + n["Br"] + n["I"], n["Si"], n["N"]]
+    split = "F" in extra  # the halogens one by one instead of their sum
+    row = [n["P"], n["S"], 0 if split else n["F"] + n["Cl"] + n["Br"] + n["I"], n["Si"], n["N"]]
     for symbol in ("H", "O", "N"):
         r = n[symbol] / c
         row += [r, r * r]
-    return row
+    return row + [EXTRA[k](n) for k in extra]
 
 
 def read_list(path):
@@ -64,25 +74,34 @@ def read_list(path):
     return formulas
 
 
-def search(cli, sample):
+def search(cli, sample, extra):
     """One block of candidates per sampled formula: (feature matrix, index of the formula)."""
     queries = {"%.6f" % (mass + PROTON): counts(formula) for mass, formula in sample}
     out = subprocess.run([cli, "--find", "-", "--ion", "[M+H]+", "--ppm", "5", "--top",
                           "1000000", "--format", "csv"], input="\n".join(queries) + "\n",
                          capture_output=True, text=True, check=True).stdout
-    blocks = collections.OrderedDict()
+    # The csv lists each query's candidates together: one block at a time, features only, so
+    # that millions of candidates are never held as formulas.
+    data, query, found = [], None, []
+
+    def close():
+        if query is not None:
+            right = [i for i, n in enumerate(found) if n == queries["%.6f" % float(query)]]
+            if right:
+                data.append((np.array([features(n, extra) for n in found], dtype=float),
+                             right[0]))
+
     for line in out.splitlines()[1:]:
-        query, _, formula = line.split(",")[:3]
-        blocks.setdefault(query, []).append(counts(formula))
-    data = []
-    for query, found in blocks.items():
-        right = [i for i, n in enumerate(found) if n == queries["%.6f" % float(query)]]
-        if right:
-            data.append((np.array([features(n) for n in found], dtype=float), right[0]))
+        q, _, formula = line.split(",")[:3]
+        if q != query:
+            close()
+            query, found = q, []
+        found.append(counts(formula))
+    close()
     return data
 
 
-def fit(data):
+def fit(data, extra):
     def nll(w):
         total, grad = 0.0, np.zeros_like(w)
         for x, right in data:
@@ -92,7 +111,7 @@ def fit(data):
             grad += x[right] - np.exp(s - lse) @ x
         return total + L2 * w @ w, grad + 2 * L2 * w
 
-    return minimize(nll, np.zeros(len(ATOMS) + 2 * len(RATIOS)), jac=True,
+    return minimize(nll, np.zeros(len(ATOMS) + 2 * len(RATIOS) + len(extra)), jac=True,
                     method="L-BFGS-B").x
 
 
@@ -103,11 +122,17 @@ def main():
     ap.add_argument("--sample", type=int, default=4000)
     ap.add_argument("--seed", type=int, default=11)
     ap.add_argument("--dump")
+    ap.add_argument("--extra", default="", help="comma-separated: F,Cl,Br,I / bare P / bare S")
+    ap.add_argument("--pattern-weights", default="1")
     args = ap.parse_args()
+    extra = [k for k in args.extra.split(",") if k]
+    if any(k not in EXTRA for k in extra) or (set(extra) & {"F", "Cl", "Br", "I"}
+                                               not in (set(), {"F", "Cl", "Br", "I"})):
+        sys.exit("--extra takes F,Cl,Br,I (all four), bare P and bare S")
     formulas = read_list(args.hmdb)
     random.Random(args.seed).shuffle(formulas)
-    data = search(args.cli, formulas[:args.sample])
-    w = fit(data)
+    data = search(args.cli, formulas[:args.sample], extra)
+    w = fit(data, extra)
     alone = np.mean([np.argmax(-x @ w) == right for x, right in data])
     print("%d formulas in range, %d searched, %d found among their candidates; "
           "the prior alone puts %.1f %% first" %
@@ -116,18 +141,21 @@ def main():
     for i, name in enumerate(RATIOS):
         a, b = w[len(ATOMS) + 2 * i], w[len(ATOMS) + 2 * i + 1]
         print("%s: centre %.3f, nats per unit squared %.2f" % (name, -a / (2 * b), b))
+    if extra:
+        print("extra, nats per unit: " + ", ".join(
+            "%s %.2f" % (k, v) for k, v in zip(extra, w[len(ATOMS) + 2 * len(RATIOS):])))
     if args.dump:
-        hits = collections.Counter()
-        total = collections.Counter()
-        for case in load(args.dump):
-            if case["right"] < 0:
-                continue
-            x = np.array([features(n) for n in case["n"]], dtype=float)
-            total[case["group"]] += 1
-            hits[case["group"]] += int(np.argmax(case["ll"] - x @ w) == case["right"])
-        print("pattern LL + this prior, right formula first: %.1f %% of %d (%s)" %
-              (100 * sum(hits.values()) / sum(total.values()), sum(total.values()),
-               ", ".join("%s %d/%d" % (g, hits[g], total[g]) for g in sorted(total))))
+        cases = [c for c in load(args.dump) if c["right"] >= 0]
+        priors = [np.array([features(n, extra) for n in c["n"]], dtype=float) @ w for c in cases]
+        for weight in (float(v) for v in args.pattern_weights.split(",")):
+            hits = collections.Counter()
+            total = collections.Counter()
+            for case, prior in zip(cases, priors):
+                total[case["group"]] += 1
+                hits[case["group"]] += int(np.argmax(weight * case["ll"] - prior) == case["right"])
+            print("%g x pattern LL + this prior, right formula first: %.1f %% of %d (%s)" %
+                  (weight, 100 * sum(hits.values()) / sum(total.values()), sum(total.values()),
+                   ", ".join("%s %d/%d" % (g, hits[g], total[g]) for g in sorted(total))))
 
 
 if __name__ == "__main__":

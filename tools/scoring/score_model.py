@@ -36,6 +36,7 @@ DEFAULTS = dict(
     spacing_classes=None,  # classes whose spacing term counts (None: all)
     dof=2.0,          # Student's t degrees of freedom (intensity and spacing)
     mass_weight=1.0,  # weight of the anchor's calibration term
+    cal_dof=0.0,      # the anchor's error Student's t with these d.f. (0: normal)
     spacing_weight=1.0,
     gate=math.inf,  # a measured peak more than this many intensity scales off is not taken
     excess=4.0,     # nor one over this many times the expected
@@ -150,7 +151,8 @@ def case_ll(case, prep, model, detail=False):
     s = em["s_cal"] * emz[:, 0] * 1e-6
     z = shift / s
     cut_b = cut
-    anchor_ll = opts["mass_weight"] * (-0.5 * z * z - LOG_ROOT_2PI - np.log(s)) - \
+    cal_ll = -0.5 * z * z - LOG_ROOT_2PI if opts["cal_dof"] <= 0 else t_logpdf(z, opts["cal_dof"])
+    anchor_ll = opts["mass_weight"] * (cal_ll - np.log(s)) - \
         (math.log(lam0) - alpha * np.log(np.maximum(100.0 / cut, 1.0)))
     mrel = mint[None, :] * scale[:, None]     # m x M, % of the anchor
     dist = np.rint(emz - emz[:, :1])          # nominal distance from the anchor, Da
