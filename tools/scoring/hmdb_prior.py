@@ -17,9 +17,10 @@
 # C, H and O at the centres). With --dump (quarvex-score-eval's finder dump of the tune
 # cases) it also counts how often the pattern's log-likelihood plus this prior puts the
 # right formula first there; nothing is fitted on those cases. --extra adds features that were
-# tried and not taken (halogens one by one: "F,Cl,Br,I" in place of the one halogen count;
-# "bare P" and "bare S", P and S beyond one per three O); --pattern-weights counts the tune
-# cases with the pattern's log-likelihood weighted by each factor before the prior is added.
+# tried and not taken ("halogens": F, Cl, Br and I weighed one by one in place of the one
+# halogen count; "bare P" and "bare S": P and S beyond one per three O); --pattern-weights
+# counts the tune cases with the pattern's log-likelihood weighted by each factor before the
+# prior is added.
 #
 # Debian packages: python3-numpy, python3-scipy, openms-common (the list).
 import argparse
@@ -39,23 +40,25 @@ from prior import counts, load  # noqa: E402  (the tune-case tool beside this on
 RANGES = dict(C=60, H=120, N=10, O=20, P=3, S=4, Cl=10, Br=6, F=3, I=1, Si=1)
 PROTON = 1.00727646688
 L2 = 0.01  # a weak pull of the weights towards 0
-ATOMS = ["P", "S", "halogen", "Si", "N"]
+HALOGENS = ["F", "Cl", "Br", "I"]
 RATIOS = ["H/C", "O/C", "N/C"]
-EXTRA = {
-    "F": lambda n: n["F"], "Cl": lambda n: n["Cl"], "Br": lambda n: n["Br"], "I": lambda n: n["I"],
-    "bare P": lambda n: max(0.0, n["P"] - n["O"] / 3),
-    "bare S": lambda n: max(0.0, n["S"] - n["O"] / 3),
-}
+BARE = {"bare P": "P", "bare S": "S"}  # P or S beyond one per three O
+EXTRA = ["halogens"] + list(BARE)      # "halogens": one weight each instead of one for all
+
+
+def atoms(extra):
+    return ["P", "S"] + (HALOGENS if "halogens" in extra else ["halogen"]) + ["Si", "N"]
 
 
 def features(n, extra=()):
     c = max(n["C"], 1)
-    split = "F" in extra  # the halogens one by one instead of their sum
-    row = [n["P"], n["S"], 0 if split else n["F"] + n["Cl"] + n["Br"] + n["I"], n["Si"], n["N"]]
+    halogens = [n[x] for x in HALOGENS]
+    row = [n["P"], n["S"]] + (halogens if "halogens" in extra else [sum(halogens)])
+    row += [n["Si"], n["N"]]
     for symbol in ("H", "O", "N"):
         r = n[symbol] / c
         row += [r, r * r]
-    return row + [EXTRA[k](n) for k in extra]
+    return row + [max(0.0, n[BARE[k]] - n["O"] / 3) for k in extra if k in BARE]
 
 
 def read_list(path):
@@ -111,7 +114,7 @@ def fit(data, extra):
             grad += x[right] - np.exp(s - lse) @ x
         return total + L2 * w @ w, grad + 2 * L2 * w
 
-    return minimize(nll, np.zeros(len(ATOMS) + 2 * len(RATIOS) + len(extra)), jac=True,
+    return minimize(nll, np.zeros(len(features(collections.Counter(), extra))), jac=True,
                     method="L-BFGS-B").x
 
 
@@ -122,13 +125,12 @@ def main():
     ap.add_argument("--sample", type=int, default=4000)
     ap.add_argument("--seed", type=int, default=11)
     ap.add_argument("--dump")
-    ap.add_argument("--extra", default="", help="comma-separated: F,Cl,Br,I / bare P / bare S")
+    ap.add_argument("--extra", default="", help="comma-separated: " + ", ".join(EXTRA))
     ap.add_argument("--pattern-weights", default="1")
     args = ap.parse_args()
     extra = [k for k in args.extra.split(",") if k]
-    if any(k not in EXTRA for k in extra) or (set(extra) & {"F", "Cl", "Br", "I"}
-                                               not in (set(), {"F", "Cl", "Br", "I"})):
-        sys.exit("--extra takes F,Cl,Br,I (all four), bare P and bare S")
+    if any(k not in EXTRA for k in extra):
+        sys.exit("--extra takes " + ", ".join(EXTRA))
     formulas = read_list(args.hmdb)
     random.Random(args.seed).shuffle(formulas)
     data = search(args.cli, formulas[:args.sample], extra)
@@ -137,13 +139,15 @@ def main():
     print("%d formulas in range, %d searched, %d found among their candidates; "
           "the prior alone puts %.1f %% first" %
           (len(formulas), min(args.sample, len(formulas)), len(data), 100 * alone))
-    print("nats per atom: " + ", ".join("%s %.2f" % (k, v) for k, v in zip(ATOMS, w)))
+    names = atoms(extra)
+    print("nats per atom: " + ", ".join("%s %.2f" % (k, v) for k, v in zip(names, w)))
     for i, name in enumerate(RATIOS):
-        a, b = w[len(ATOMS) + 2 * i], w[len(ATOMS) + 2 * i + 1]
+        a, b = w[len(names) + 2 * i], w[len(names) + 2 * i + 1]
         print("%s: centre %.3f, nats per unit squared %.2f" % (name, -a / (2 * b), b))
-    if extra:
-        print("extra, nats per unit: " + ", ".join(
-            "%s %.2f" % (k, v) for k, v in zip(extra, w[len(ATOMS) + 2 * len(RATIOS):])))
+    bare = [k for k in extra if k in BARE]
+    if bare:
+        print("nats per unit: " + ", ".join(
+            "%s %.2f" % (k, v) for k, v in zip(bare, w[len(names) + 2 * len(RATIOS):])))
     if args.dump:
         cases = [c for c in load(args.dump) if c["right"] >= 0]
         priors = [np.array([features(n, extra) for n in c["n"]], dtype=float) @ w for c in cases]
